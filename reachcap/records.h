@@ -1,0 +1,31 @@
+// Record types that reachcap reads and writes. Plain records of doubles; their
+// schemas are registered in records.cpp.
+#ifndef REACHCAP_RECORDS_H_
+#define REACHCAP_RECORDS_H_
+
+// One row of the geomorphology table: one stream reach (arc).
+struct GeomorphologyRecord {
+  double ARC_ID = 0;
+  double LENGTH = 0;
+  double SLOPE = 0;
+  double BF_WIDTH = 0;  // bankfull; required in the table, not used
+  double BF_DEPTH = 0;
+  double SL_WIDTH = 0;  // summer low flow
+  double SL_DEPTH = 0;
+  double WB_WIDTH = 0;  // winter base flow
+  double WB_DEPTH = 0;
+  double D50 = 0;       // median grain size
+};
+
+// One row of the habitat table that reachcap writes and spawnrun reads.
+struct HabitatRecord {
+  double ARC_ID = 0;
+  double LENGTH = 0;
+  double SPAWNER_KL = 0;
+  double EGG_GRAV_R = 0;
+  double SUMMER0_KL = 0;
+  double WINTER0_KL = 0;
+  double SUMMER1_KL = 0;
+};
+
+#endif  // REACHCAP_RECORDS_H_
