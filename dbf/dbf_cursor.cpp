@@ -1,0 +1,123 @@
+#include "dbf/dbf_cursor.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Bytes of the file a cursor keeps in memory; at least two records.
+constexpr int64_t kBlockSize = 1 << 16;
+
+std::ios_base::openmode stream_mode(std::ios_base::openmode table_mode) {
+  return (table_mode & std::ios_base::out)
+             ? std::ios_base::in | std::ios_base::out | std::ios_base::binary
+             : std::ios_base::in | std::ios_base::binary;
+}
+
+}  // namespace
+
+DBFCursor::DBFCursor(DBFTable& table, int64_t index)
+    : table_(table), position_(table.record_offset(index)) {
+  if (!file_.open(table_.path(), stream_mode(table_.mode())))
+    throw table_creation_error(table_.path(), table_.mode());
+  // The cursor does its own buffering: positioned reads and writes of whole
+  // blocks go straight to the file.
+  file_.pubsetbuf(nullptr, 0);
+  block_.resize(size_t(std::max<int64_t>(kBlockSize, 2 * (table_.record_length() + 1))));
+}
+
+DBFCursor::~DBFCursor() {
+  try {
+    flush();
+  } catch (...) {
+    // Destruction may happen while another failure unwinds.
+  }
+}
+
+int64_t DBFCursor::index_of(int64_t offset) const {
+  int64_t length = table_.record_length();
+  return length > 0 ? (offset - table_.header_length()) / length : 0;
+}
+
+void DBFCursor::seek(int64_t index) {
+  position_ = table_.record_offset(index);
+  loaded_ = false;
+}
+
+const char* DBFCursor::record() {
+  if (!loaded_) {
+    if (!cover(position_, table_.record_length()))
+      throw table_io_error("read record " + std::to_string(index_of(position_)) + " of",
+                           table_.path());
+    loaded_ = true;
+  }
+  return at(position_);
+}
+
+char* DBFCursor::record_for_update() {
+  char* bytes = const_cast<char*>(record());
+  // The caller changes the bytes in the block; mark them for writing now.
+  mark_dirty(position_, position_ + table_.record_length());
+  return bytes;
+}
+
+void DBFCursor::next() {
+  position_ += table_.record_length();
+  loaded_ = false;
+}
+
+void DBFCursor::append() {
+  const int64_t length = table_.record_length();
+  const int64_t offset = table_.record_offset(table_.record_count());
+  // The blank record and the end marker behind it, in one write.
+  if (offset < block_start_ || offset > block_start_ + block_len_ ||
+      offset + length + 1 > block_start_ + int64_t(block_.size())) {
+    flush();
+    block_start_ = offset;
+    block_len_ = 0;
+  }
+  char* bytes = at(offset);
+  std::memset(bytes, dbf_format::kBlank, size_t(length));
+  bytes[length] = dbf_format::kEndMarker;
+  block_len_ = std::max(block_len_, offset + length + 1 - block_start_);
+  mark_dirty(offset, offset + length + 1);
+  table_.count_append();
+  position_ = offset;
+  loaded_ = false;
+}
+
+void DBFCursor::mark_dirty(int64_t begin, int64_t end) {
+  if (dirty_begin_ == dirty_end_) {
+    dirty_begin_ = begin;
+    dirty_end_ = end;
+  } else {
+    dirty_begin_ = std::min(dirty_begin_, begin);
+    dirty_end_ = std::max(dirty_end_, end);
+  }
+}
+
+bool DBFCursor::cover(int64_t offset, int64_t size) {
+  if (offset >= block_start_ && offset + size <= block_start_ + block_len_)
+    return true;
+  flush();
+  block_start_ = offset;
+  block_len_ = 0;
+  if (file_.pubseekoff(offset, std::ios_base::beg, std::ios_base::in) !=
+      std::streampos(offset))
+    return false;
+  block_len_ = file_.sgetn(block_.data(), std::streamsize(block_.size()));
+  return block_len_ >= size;
+}
+
+void DBFCursor::flush() {
+  if (dirty_begin_ == dirty_end_) return;
+  const int64_t begin = dirty_begin_;
+  const int64_t size = dirty_end_ - dirty_begin_;
+  dirty_begin_ = dirty_end_ = 0;
+  if (file_.pubseekoff(begin, std::ios_base::beg, std::ios_base::out) !=
+          std::streampos(begin) ||
+      file_.sputn(at(begin), size) != size || file_.pubsync() != 0)
+    throw table_io_error("write record " + std::to_string(index_of(begin)) + " of",
+                         table_.path());
+}

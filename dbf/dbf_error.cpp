@@ -1,0 +1,29 @@
+#include "dbf/dbf_error.h"
+
+std::string DBFException::detail() const { return " general error"; }
+
+std::string DBFException::message() const { return "DBF Error:" + detail(); }
+
+std::string missing_field::detail() const {
+  return " Field \"" + name_ + "\" not found";
+}
+
+std::string type_mismatch::detail() const {
+  return " Type mismatch\n\"" + name_ + "\": expecting '" + expected_ +
+         "', found '" + found_ + "'";
+}
+
+std::string table_creation_error::detail() const {
+  return " Unable to open \"" + path_ + "\" in mode " + mode_name(mode_);
+}
+
+std::string table_io_error::detail() const {
+  return " Unable to " + action_ + " \"" + path_ + "\"";
+}
+
+std::string mode_name(std::ios_base::openmode mode) {
+  if (mode == read_only) return "\"read_only\"";
+  if (mode == read_write) return "\"read_write\"";
+  if (mode == create_new) return "\"create_new\"";
+  return "(unrecognized)";
+}

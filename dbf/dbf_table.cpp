@@ -1,0 +1,162 @@
+#include "dbf/dbf_table.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+
+namespace {
+
+using namespace dbf_format;
+
+uint16_t get16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
+
+int32_t get32(const unsigned char* p) {
+  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                 uint32_t(p[3]) << 24);
+}
+
+void put16(char* p, uint16_t v) {
+  p[0] = char(v & 0xFF);
+  p[1] = char(v >> 8);
+}
+
+void put32(char* p, int32_t v) {
+  uint32_t u = uint32_t(v);
+  for (int i = 0; i < 4; ++i) p[i] = char((u >> (8 * i)) & 0xFF);
+}
+
+// The name stored in an 11-byte descriptor slot.
+std::string read_name(const unsigned char* p) {
+  size_t n = 0;
+  while (n < kNameSize && p[n] != 0) ++n;
+  std::string name(reinterpret_cast<const char*>(p), n);
+  size_t end = name.find_last_not_of(' ');
+  // A name of blanks only stays as it is.
+  if (end != std::string::npos) name.erase(end + 1);
+  return name;
+}
+
+}  // namespace
+
+DBFTable::DBFTable(std::string path, std::ios_base::openmode mode)
+    : path_(std::move(path)), mode_(mode) {
+  if (mode_ & std::ios_base::trunc) {
+    header_length_ = kHeaderSize + 1;
+    record_length_ = 1;
+    header_dirty_ = true;
+    std::ofstream created(path_, std::ios_base::out | std::ios_base::trunc |
+                                     std::ios_base::binary);
+    if (!created) throw table_creation_error(path_, mode_);
+  } else {
+    read_header();
+  }
+}
+
+void DBFTable::read_header() {
+  std::ifstream in(path_, std::ios_base::in | std::ios_base::binary);
+  if (!in) throw table_creation_error(path_, mode_);
+  // The fixed header: only the first 12 bytes must be there.
+  unsigned char header[kHeaderSize] = {};
+  in.read(reinterpret_cast<char*>(header), kHeaderSize);
+  if (in.gcount() < 12) throw table_creation_error(path_, mode_);
+  record_count_ = get32(header + 4);
+  header_length_ = get16(header + 8);
+  record_length_ = get16(header + 10);
+  if (record_count_ < 0) throw table_creation_error(path_, mode_);
+  if (header_length_ < kHeaderSize) throw table_creation_error(path_, mode_);
+
+  const int n = header_length_ / kDescriptorSize - 1;
+  if (n > 0 && in.gcount() < kHeaderSize) throw table_creation_error(path_, mode_);
+  std::vector<unsigned char> descriptors(size_t(n) * kDescriptorSize);
+  in.read(reinterpret_cast<char*>(descriptors.data()),
+          std::streamsize(descriptors.size()));
+  // Only the bytes after the decimal count of the last descriptor may be
+  // missing at the end of the file.
+  if (n > 0 && in.gcount() < (n - 1) * kDescriptorSize + 18)
+    throw table_creation_error(path_, mode_);
+
+  fields_.reserve(size_t(n));
+  int64_t widths = 0;
+  for (int i = 0; i < n; ++i) {
+    const unsigned char* d = descriptors.data() + i * kDescriptorSize;
+    DBFFieldDesc field;
+    field.name = read_name(d);
+    field.type = char(d[11]);
+    field.width = d[16];
+    field.decimals = d[17];
+    widths += field.width;
+    fields_.push_back(std::move(field));
+  }
+  // A record shorter than its fields would let a field run into the next
+  // record.
+  if (record_length_ < 1 + widths) throw table_creation_error(path_, mode_);
+  // A file shorter than its own header holds no records where it says.
+  in.clear();
+  in.seekg(0, std::ios_base::end);
+  if (!in || int64_t(in.tellg()) < header_length_)
+    throw table_creation_error(path_, mode_);
+}
+
+DBFTable::~DBFTable() {
+  try {
+    close();
+  } catch (...) {
+    // Destruction may happen while another failure unwinds; the header is
+    // left as far as it was written.
+  }
+}
+
+void DBFTable::add_field(const DBFFieldDesc& field) {
+  if (record_count_ != 0) throw DBFException();
+  fields_.push_back(field);
+  record_length_ = uint16_t(record_length_ + field.width);
+  header_length_ = uint16_t(header_length_ + kDescriptorSize);
+  header_dirty_ = true;
+}
+
+void DBFTable::close() {
+  if (!header_dirty_ && !count_dirty_) return;
+  write_header();
+}
+
+void DBFTable::write_header() {
+  std::fstream out(path_, std::ios_base::in | std::ios_base::out |
+                              std::ios_base::binary);
+  if (!out) throw table_io_error("write the header of", path_);
+
+  std::time_t now = std::time(nullptr);
+  std::tm local = *std::localtime(&now);
+  char dated[7];
+  dated[0] = char(local.tm_year);
+  dated[1] = char(local.tm_mon + 1);
+  dated[2] = char(local.tm_mday);
+  put32(dated + 3, record_count_);
+  out.seekp(1);
+  out.write(dated, sizeof dated);
+
+  if (header_dirty_) {
+    std::string bytes(size_t(kHeaderSize - 8) + kDescriptorSize * fields_.size() + 1,
+                      '\0');
+    put16(&bytes[0], header_length_);
+    put16(&bytes[2], record_length_);
+    char* d = &bytes[kHeaderSize - 8];
+    for (const DBFFieldDesc& field : fields_) {
+      std::memcpy(d, field.name.data(),
+                  std::min<size_t>(field.name.size(), kNameSize));
+      d[11] = field.type;
+      d[16] = char(field.width & 0xFF);
+      d[17] = char(field.decimals & 0xFF);
+      d += kDescriptorSize;
+    }
+    *d = kTerminator;
+    out.seekp(0);
+    out.put(kVersion);
+    out.seekp(8);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+  }
+  out.flush();
+  if (!out) throw table_io_error("write the header of", path_);
+  count_dirty_ = false;
+  header_dirty_ = false;
+}

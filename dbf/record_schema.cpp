@@ -1,0 +1,68 @@
+#include "dbf/record_schema.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dbf/number_text.h"
+
+namespace {
+
+bool accepts(char type, char kind) {
+  if (type == 'C') return kind == kTextKind;
+  if (type == 'N' || type == 'F') return kind == kNumberKind;
+  return false;
+}
+
+}  // namespace
+
+RecordBinding RecordBinding::bind(const RecordSchema& schema, const DBFTable& table) {
+  RecordBinding binding;
+  binding.fields_.reserve(schema.fields().size());
+  for (const SchemaField& s : schema.fields()) {
+    int offset = 1;
+    const DBFFieldDesc* found = nullptr;
+    for (const DBFFieldDesc& field : table.fields()) {
+      if (field.name == s.name) {
+        found = &field;
+        break;
+      }
+      offset += field.width;
+    }
+    if (found == nullptr) throw missing_field(s.name);
+    if (!accepts(found->type, s.kind)) throw type_mismatch(s.name, s.kind, found->type);
+    binding.fields_.push_back(
+        BoundField{s.kind, s.member, offset, found->type, found->width, found->decimals});
+  }
+  return binding;
+}
+
+void RecordBinding::read_record(const char* bytes, void* object) const {
+  char* base = static_cast<char*>(object);
+  for (const BoundField& f : fields_) {
+    const char* text = bytes + f.offset;
+    if (f.kind == kNumberKind) {
+      *reinterpret_cast<double*>(base + f.member) = read_number(text, size_t(f.width));
+    } else {
+      size_t n = size_t(f.width);
+      while (n > 0 && text[n - 1] == ' ') --n;
+      // assign() reuses the member's storage from record to record.
+      reinterpret_cast<std::string*>(base + f.member)->assign(text, n);
+    }
+  }
+}
+
+void RecordBinding::write_record(const void* object, char* bytes) const {
+  const char* base = static_cast<const char*>(object);
+  for (const BoundField& f : fields_) {
+    char* field = bytes + f.offset;
+    if (f.kind == kNumberKind) {
+      format_number(*reinterpret_cast<const double*>(base + f.member), f.type, f.width,
+                    f.decimals, field);
+    } else {
+      const std::string& text = *reinterpret_cast<const std::string*>(base + f.member);
+      const size_t n = std::min(text.size(), size_t(f.width));
+      std::memcpy(field, text.data(), n);
+      std::memset(field + n, ' ', size_t(f.width) - n);
+    }
+  }
+}

@@ -1,0 +1,77 @@
+// DBFCursor: a position in one table's records and the current record's
+// bytes. A cursor reads and writes through a file stream of its own and keeps
+// a block of the file in memory, so that reading a table front to back or
+// appending records one by one costs one system call per block, not per
+// record. Changed bytes reach the file when the block is flushed: when the
+// cursor moves out of it, on flush(), and when the cursor is destroyed.
+#ifndef DBF_DBF_CURSOR_H_
+#define DBF_DBF_CURSOR_H_
+
+#include <cstdint>
+#include <fstream>
+#include <vector>
+
+#include "dbf/dbf_table.h"
+
+class DBFCursor {
+ public:
+  // A cursor on record index of table (index may equal the record count).
+  // The table must outlive the cursor. Raises table_creation_error when the
+  // file cannot be opened.
+  DBFCursor(DBFTable& table, int64_t index);
+
+  // Writes back what changed, swallowing errors; call flush() first to hear
+  // of them.
+  ~DBFCursor();
+
+  DBFCursor(const DBFCursor&) = delete;
+  DBFCursor& operator=(const DBFCursor&) = delete;
+
+  // Makes record index the current record. A changed current record is
+  // written back first.
+  void seek(int64_t index);
+
+  // The current record's bytes, record length of them, deletion flag first.
+  // Valid until the cursor moves. Raises table_io_error when the record lies
+  // beyond the end of the file or cannot be read.
+  const char* record();
+
+  // The same bytes, for change; written back when the cursor leaves the
+  // record.
+  char* record_for_update();
+
+  // Writes back a changed current record and moves to the following one.
+  void next();
+
+  // Writes back a changed current record, adds a blank record at the end of
+  // the table followed by the end marker, and makes it the current record.
+  void append();
+
+  // Writes every changed byte to the file. Raises table_io_error.
+  void flush();
+
+ private:
+  // Makes the block cover [offset, offset + size): what the file holds there
+  // plus what was written. Returns false when the file ends before.
+  bool cover(int64_t offset, int64_t size);
+  // Notes that [begin, end), inside the block, must reach the file.
+  void mark_dirty(int64_t begin, int64_t end);
+  char* at(int64_t offset) { return block_.data() + (offset - block_start_); }
+  int64_t index_of(int64_t offset) const;
+
+  DBFTable& table_;
+  std::filebuf file_;
+  int64_t position_;
+  bool loaded_ = false;
+
+  // The block: block_len_ bytes of the file from block_start_; the bytes in
+  // [dirty_begin_, dirty_end_) were changed and not yet written. Its size is
+  // fixed at construction and reused for the cursor's life.
+  std::vector<char> block_;
+  int64_t block_start_ = 0;
+  int64_t block_len_ = 0;
+  int64_t dirty_begin_ = 0;
+  int64_t dirty_end_ = 0;
+};
+
+#endif  // DBF_DBF_CURSOR_H_

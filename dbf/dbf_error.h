@@ -1,0 +1,90 @@
+// The table errors. Every failure of the table library reaches the caller as
+// a DBFException or one of its subclasses; message() gives the line that the
+// programs print.
+#ifndef DBF_DBF_ERROR_H_
+#define DBF_DBF_ERROR_H_
+
+#include <ios>
+#include <string>
+
+class DBFException {
+ public:
+  DBFException() = default;
+  virtual ~DBFException() = default;
+
+  // The description of the case; begins with a blank. " general error" here.
+  virtual std::string detail() const;
+
+  // "DBF Error:" followed by detail().
+  std::string message() const;
+};
+
+// A field that a record type names is not in the table.
+class missing_field : public DBFException {
+ public:
+  explicit missing_field(std::string name) : name_(std::move(name)) {}
+  // " Field \"<name>\" not found".
+  std::string detail() const override;
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+};
+
+// A table field whose type letter does not take the member's kind
+// ('c' text, 'f' number).
+class type_mismatch : public DBFException {
+ public:
+  type_mismatch(std::string name, char expected, char found)
+      : name_(std::move(name)), expected_(expected), found_(found) {}
+  // " Type mismatch\n\"<name>\": expecting '<expected>', found '<found>'".
+  std::string detail() const override;
+
+ private:
+  std::string name_;
+  char expected_;
+  char found_;
+};
+
+// A table file that cannot be opened, created, or whose header is unusable.
+class table_creation_error : public DBFException {
+ public:
+  table_creation_error(std::string path, std::ios_base::openmode mode)
+      : path_(std::move(path)), mode_(mode) {}
+  // " Unable to open \"<path>\" in mode <mode name>".
+  std::string detail() const override;
+
+ private:
+  std::string path_;
+  std::ios_base::openmode mode_;
+};
+
+// A read or write of an open table that failed: a record beyond the end of
+// the file, a short read, a failed write. Reading and writing never fail
+// silently.
+class table_io_error : public DBFException {
+ public:
+  // action reads as "read record 12 of" or "write the header of".
+  table_io_error(std::string action, std::string path)
+      : action_(std::move(action)), path_(std::move(path)) {}
+  // " Unable to <action> \"<path>\"".
+  std::string detail() const override;
+
+ private:
+  std::string action_;
+  std::string path_;
+};
+
+// The open modes of a table: sets of the standard open flags.
+inline const std::ios_base::openmode read_only =
+    std::ios_base::in | std::ios_base::binary;
+inline const std::ios_base::openmode read_write =
+    std::ios_base::in | std::ios_base::out | std::ios_base::binary;
+inline const std::ios_base::openmode create_new =
+    std::ios_base::in | std::ios_base::out | std::ios_base::trunc |
+    std::ios_base::binary;
+
+// "\"read_only\"", "\"read_write\"", "\"create_new\"" or "(unrecognized)".
+std::string mode_name(std::ios_base::openmode mode);
+
+#endif  // DBF_DBF_ERROR_H_

@@ -1,0 +1,120 @@
+// dBase table files: the byte layout, and DBFTable, which opens or creates one
+// file and holds its header facts and field list. Records are reached through
+// a DBFCursor (dbf_cursor.h); their field texts through a TypedTable.
+//
+// FILE LAYOUT. Integers little-endian.
+//
+//   Header, 32 bytes at offset 0:
+//   OFFSET SIZE  WRITTEN                          READ
+//    0      1    version 3                        ignored
+//    1      3    date of last change: year-1900,  ignored
+//                month 1-12, day 1-31
+//    4      4    record count                     signed; negative is malformed
+//    8      2    header length = 32+32*fields+1   unsigned; below 32 malformed
+//   10      2    record length = 1+sum of widths  unsigned; below that sum
+//                                                 malformed
+//   12     20    zero                             ignored
+//
+//   Field descriptors, 32 bytes each from offset 32, header length/32-1 of
+//   them on reading:
+//    0     11    name, zero-padded, cut to 11     up to the first zero byte,
+//                                                 trailing blanks removed
+//   11      1    type letter (C, N, F, ...)
+//   12      4    zero                             ignored
+//   16      1    width (low 8 bits)
+//   17      1    decimal count (low 8 bits)
+//   18     14    zero                             ignored
+//
+//   Terminator 0x0D after the last descriptor; skipped on reading, like
+//   anything else before the header length.
+//
+//   Record i at header length + i * record length: a deletion flag (written
+//   as a blank, never interpreted), then the fields in descriptor order, each
+//   exactly its width. After the last appended record: end marker 0x1A. A
+//   table that never had a record appended ends at its terminator.
+#ifndef DBF_DBF_TABLE_H_
+#define DBF_DBF_TABLE_H_
+
+#include <cstdint>
+#include <ios>
+#include <string>
+#include <vector>
+
+#include "dbf/dbf_error.h"
+
+namespace dbf_format {
+constexpr int kHeaderSize = 32;
+constexpr int kDescriptorSize = 32;
+constexpr int kNameSize = 11;
+constexpr char kVersion = 3;
+constexpr char kTerminator = 0x0D;
+constexpr char kEndMarker = 0x1A;
+constexpr char kBlank = 0x20;
+}  // namespace dbf_format
+
+// One field of a table.
+struct DBFFieldDesc {
+  std::string name;
+  char type = 'N';
+  int32_t width = 0;     // one byte in the file
+  int32_t decimals = 0;  // one byte in the file
+};
+
+// One open table file. The header is read when the table is opened and
+// written back, as far as it changed, when the table is closed or destroyed.
+class DBFTable {
+ public:
+  // Opens the table at path. A mode holding the truncate flag creates the
+  // file (or empties it): no fields, no records. Any other mode reads the
+  // existing header. Raises table_creation_error when the file cannot be
+  // opened or created, or its header is malformed.
+  DBFTable(std::string path, std::ios_base::openmode mode);
+
+  // Closes the table, swallowing any error: a table may be destroyed while
+  // another failure unwinds.
+  ~DBFTable();
+
+  DBFTable(const DBFTable&) = delete;
+  DBFTable& operator=(const DBFTable&) = delete;
+
+  // Appends a field. Raises DBFException when the table has records.
+  void add_field(const DBFFieldDesc& field);
+
+  // Writes the date and record count when records were appended, and the
+  // whole header when the field list changed. Does nothing otherwise, or when
+  // called again. Raises table_io_error when the header cannot be written.
+  void close();
+
+  const std::vector<DBFFieldDesc>& fields() const { return fields_; }
+  int32_t record_count() const { return record_count_; }
+  uint16_t header_length() const { return header_length_; }
+  uint16_t record_length() const { return record_length_; }
+  const std::string& path() const { return path_; }
+  std::ios_base::openmode mode() const { return mode_; }
+
+  // Byte offset of record index.
+  int64_t record_offset(int64_t index) const {
+    return header_length_ + index * int64_t{record_length_};
+  }
+
+ private:
+  friend class DBFCursor;
+  // Counts one record appended by a cursor.
+  void count_append() {
+    ++record_count_;
+    count_dirty_ = true;
+  }
+  void read_header();
+  void write_header();
+
+  std::string path_;
+  std::ios_base::openmode mode_;
+  int32_t record_count_ = 0;
+  uint16_t header_length_ = 0;
+  uint16_t record_length_ = 0;
+  std::vector<DBFFieldDesc> fields_;
+  bool header_dirty_ = false;
+  bool count_dirty_ = false;
+};
+
+#endif  // DBF_DBF_TABLE_H_

@@ -1,0 +1,22 @@
+// Numbers as the texts of table fields: reading a numeric field, and the
+// fixed-point (N) and exponent (F) texts written into one.
+#ifndef DBF_NUMBER_TEXT_H_
+#define DBF_NUMBER_TEXT_H_
+
+#include <cstddef>
+
+// The number that the longest valid prefix of text[0, size) forms: leading
+// white space, an optional sign, digits with an optional decimal point ".",
+// an optional exponent (e or E, optional sign, digits). No hexadecimal, inf
+// or nan; the locale plays no part. Text without digits reads as 0. The
+// result is the correctly rounded double of that prefix.
+double read_number(const char* text, size_t size);
+
+// Fills field[0, width) with the text of value for a field of type letter
+// 'N' (fixed point, decimals digits after the point, right-aligned) or 'F'
+// (exponent form filling the field). A value whose text does not fit, and a
+// NaN or infinite value, fills the field with '*'. Any other type letter is
+// written as N.
+void format_number(double value, char type, int width, int decimals, char* field);
+
+#endif  // DBF_NUMBER_TEXT_H_
