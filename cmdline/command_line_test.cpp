@@ -1,0 +1,221 @@
+#include "cmdline/command_line.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char kReachcapUsage[] =
+    "\n\t-i <geomorphology dbf>\n\t-o <coho habitat dbf>\n\t-p <habparams dbf> "
+    "[...]";
+const char kSpawnrunUsage[] =
+    "\n\t-t <topology dbf>\n\t-i <coho habitat dbf>\n\t-o <coho pop dbf>"
+    "\n\t-s <scalar coho pop dbf>\n\t-p <coho pop params dbf> [...]";
+
+using Args = std::vector<const char*>;
+using Values = std::vector<std::string>;
+
+// The command line of "prog" followed by args.
+CommandLine line_of(Args args) {
+  args.insert(args.begin(), "prog");
+  return CommandLine(static_cast<int>(args.size()), args.data());
+}
+
+TEST(CommandLineTest, GroupsArgumentsByOption) {
+  CommandLine line = line_of({"x", "-t", "-5", "-0.25", "-.5", "-", "", "--x",
+                              "-v", "-t", "y"});
+  EXPECT_EQ(Values({"x"}), line.values("-"));
+  // Numbers, a lone '-' and empty arguments are values; a repeated option
+  // continues its list.
+  EXPECT_EQ(Values({"-5", "-0.25", "-.5", "-", "", "y"}), line.values("-t"));
+  EXPECT_TRUE(line.has("--x"));
+  EXPECT_EQ(Values(), line.values("--x"));
+  EXPECT_TRUE(line.has("-v"));
+  EXPECT_EQ(Values(), line.values("-v"));
+  EXPECT_FALSE(line.has("-T"));
+}
+
+TEST(CommandLineTest, KeepsNoProgramPathAndNoEmptyDashEntry) {
+  CommandLine line = line_of({"-a", "b"});
+  EXPECT_FALSE(line.has("-"));
+  EXPECT_FALSE(line.has("prog"));
+  EXPECT_EQ(Values({"b"}), line.values("-a"));
+
+  // argv as main gets it, ending with a null entry.
+  const char* argv[] = {"prog", "a", "-b", "c", nullptr};
+  CommandLine terminated(argv);
+  EXPECT_EQ(Values({"a"}), terminated.values("-"));
+  EXPECT_EQ(Values({"c"}), terminated.values("-b"));
+  CommandLine counted(4, argv);
+  EXPECT_EQ(Values({"c"}), counted.values("-b"));
+
+  // No arguments at all, not even the program path.
+  const char* bare[] = {nullptr};
+  EXPECT_TRUE(CommandLine(bare).matches(""));
+  EXPECT_TRUE(CommandLine(0, bare).matches(""));
+}
+
+struct MatchCase {
+  const char* usage;
+  Args args;
+  bool matches;
+};
+
+void PrintTo(const MatchCase& c, std::ostream* out) {
+  *out << testing::PrintToString(std::string(c.usage)) << " with";
+  for (const char* arg : c.args) *out << " '" << arg << "'";
+}
+
+class CommandLineMatchTest : public testing::TestWithParam<MatchCase> {};
+
+TEST_P(CommandLineMatchTest, Matches) {
+  const MatchCase& c = GetParam();
+  EXPECT_EQ(c.matches, line_of(c.args).matches(c.usage));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reachcap, CommandLineMatchTest,
+    testing::Values(
+        MatchCase{kReachcapUsage,
+                  {"-i", "geo.dbf", "-o", "hab.dbf", "-p", "a.dbf", "b.dbf"},
+                  true},
+        MatchCase{kReachcapUsage,
+                  {"-p", "a.dbf", "-i", "geo.dbf", "-p", "b.dbf", "-o",
+                   "hab.dbf"},
+                  true},
+        MatchCase{kReachcapUsage,
+                  {"-o", "hab.dbf", "-i", "geo.dbf", "-p", "a.dbf"}, true},
+        // -o missing.
+        MatchCase{kReachcapUsage, {"-i", "geo.dbf", "-p", "a.dbf"}, false},
+        // -i with two values, then with none.
+        MatchCase{kReachcapUsage,
+                  {"-i", "a.dbf", "b.dbf", "-o", "hab.dbf", "-p", "c.dbf"},
+                  false},
+        MatchCase{kReachcapUsage, {"-i", "-o", "hab.dbf", "-p", "a.dbf"},
+                  false},
+        // A value before the first option.
+        MatchCase{kReachcapUsage,
+                  {"x.dbf", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "a.dbf"},
+                  false},
+        // -v is not declared, although it comes without values.
+        MatchCase{kReachcapUsage,
+                  {"-i", "geo.dbf", "-o", "hab.dbf", "-p", "a.dbf", "-v"},
+                  false},
+        // -p must have at least one value.
+        MatchCase{kReachcapUsage, {"-i", "geo.dbf", "-o", "hab.dbf", "-p"},
+                  false},
+        MatchCase{kReachcapUsage, {}, false}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Spawnrun, CommandLineMatchTest,
+    testing::Values(
+        MatchCase{kSpawnrunUsage,
+                  {"-t", "top.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-s",
+                   "sum.dbf", "-p", "a.dbf", "b.dbf"},
+                  true},
+        // "-5" is a value of -t, not an option.
+        MatchCase{kSpawnrunUsage,
+                  {"-t", "-5", "-i", "hab.dbf", "-o", "pop.dbf", "-s",
+                   "sum.dbf", "-p", "a.dbf"},
+                  true},
+        // -s missing.
+        MatchCase{kSpawnrunUsage,
+                  {"-t", "top.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-p",
+                   "a.dbf"},
+                  false},
+        // -t given twice with one value each has two values.
+        MatchCase{kSpawnrunUsage,
+                  {"-t", "a.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-s",
+                   "sum.dbf", "-p", "a.dbf", "-t", "b.dbf"},
+                  false},
+        // Option names are case-sensitive.
+        MatchCase{kSpawnrunUsage,
+                  {"-T", "top.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-s",
+                   "sum.dbf", "-p", "a.dbf"},
+                  false},
+        MatchCase{kSpawnrunUsage, {}, false}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Other, CommandLineMatchTest,
+    testing::Values(
+        MatchCase{"", {}, true},
+        MatchCase{"", {"x"}, false},
+        MatchCase{"", {"-v"}, false},
+        // A declared option is required even when it takes no values.
+        MatchCase{"-v", {}, false},
+        MatchCase{"-v", {"-v"}, true},
+        MatchCase{"-v", {"-v", "x"}, false},
+        // Values over several occurrences count together.
+        MatchCase{"-x <a> <b>", {"-x", "a", "-x", "b"}, true},
+        MatchCase{"-x [<a> <b>]", {"-x", "a"}, false},
+        MatchCase{"-x [<a> <b>]", {"-x"}, true},
+        // Leading values belong to "-", which is then required too.
+        MatchCase{"<file> -x <a>", {"f", "-x", "a"}, true},
+        MatchCase{"<file> -x <a>", {"-x", "a"}, false},
+        // "-" declared with no values can never be met: its entry only
+        // exists when it has a value.
+        MatchCase{" ", {}, false}));
+
+TEST(CommandLineTest, ValuesAfterMatch) {
+  CommandLine line = line_of(
+      {"-p", "a.dbf", "-i", "geo.dbf", "-p", "b.dbf", "-o", "hab.dbf"});
+  ASSERT_TRUE(line.matches(kReachcapUsage));
+  EXPECT_EQ("geo.dbf", line.first("-i"));
+  EXPECT_EQ("hab.dbf", line.first("-o"));
+  EXPECT_EQ("a.dbf", line.first("-p"));
+  EXPECT_EQ(Values({"a.dbf", "b.dbf"}), line.values("-p"));
+}
+
+TEST(CommandLineTest, MalformedUsagePassesTheException) {
+  const char usage[] = "-x <a";
+  CommandLine line = line_of({"-x", "a"});
+  try {
+    line.matches(usage);
+    FAIL() << "matched";
+  } catch (const command_line_exception& e) {
+    EXPECT_EQ(usage, e.text);
+    EXPECT_EQ(usage + 5, e.position);
+  }
+}
+
+TEST(CommandLineTest, AccessorErrorsNameTheOption) {
+  CommandLine line = line_of({"-v"});
+  {
+    try {
+      line.first("-z");
+      FAIL() << "no error";
+    } catch (const std::out_of_range& e) {
+      EXPECT_STREQ("option -z is not on the command line", e.what());
+    }
+  }
+  {
+    try {
+      line.values("-z");
+      FAIL() << "no error";
+    } catch (const std::out_of_range& e) {
+      EXPECT_STREQ("option -z is not on the command line", e.what());
+    }
+  }
+  {
+    try {
+      line.first("-v");
+      FAIL() << "no error";
+    } catch (const std::out_of_range& e) {
+      EXPECT_STREQ("option -v has no value", e.what());
+    }
+  }
+  EXPECT_EQ(Values(), line.values("-v"));
+}
+
+TEST(CommandLineTest, UsageLine) {
+  EXPECT_EQ(
+      "usage: ./bin/reachcap \n\t-i <geomorphology dbf>\n\t-o <coho habitat "
+      "dbf>\n\t-p <habparams dbf> [...]\n",
+      usage_line("./bin/reachcap", kReachcapUsage));
+  EXPECT_EQ("usage:  -v\n", usage_line(nullptr, "-v"));
+}
+
+}  // namespace

@@ -41,6 +41,10 @@ struct DeclarationCase {
   const char* declared;
 };
 
+void PrintTo(const DeclarationCase& c, std::ostream* out) {
+  *out << testing::PrintToString(std::string(c.usage));
+}
+
 class UsageGrammarDeclarationTest
     : public testing::TestWithParam<DeclarationCase> {};
 
@@ -118,6 +122,10 @@ struct ErrorCase {
   const char* usage;
   std::ptrdiff_t position;  // offset of the failing character
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* out) {
+  *out << testing::PrintToString(std::string(c.usage));
+}
 
 class UsageGrammarErrorTest : public testing::TestWithParam<ErrorCase> {};
 
