@@ -1,0 +1,91 @@
+#include "reachcap/driver.h"
+
+#include <iostream>
+
+#include "cmdline/command_line.h"
+#include "dbf/typed_table.h"
+#include "params/parameter_set.h"
+#include "reachcap/habitat_parameters.h"
+#include "reachcap/reach_capacity.h"
+#include "reachcap/records.h"
+
+const char kReachcapUsage[] =
+    "\n\t-i <geomorphology dbf>\n\t-o <coho habitat dbf>\n\t-p <habparams dbf> [...]";
+
+namespace {
+
+const SchemaRegistration<GeomorphologyRecord> kGeomorphologyRecord{
+    {"ARC_ID", &GeomorphologyRecord::ARC_ID},
+    {"LENGTH", &GeomorphologyRecord::LENGTH},
+    {"SLOPE", &GeomorphologyRecord::SLOPE},
+    {"BF_WIDTH", &GeomorphologyRecord::BF_WIDTH},
+    {"BF_DEPTH", &GeomorphologyRecord::BF_DEPTH},
+    {"SL_WIDTH", &GeomorphologyRecord::SL_WIDTH},
+    {"SL_DEPTH", &GeomorphologyRecord::SL_DEPTH},
+    {"WB_WIDTH", &GeomorphologyRecord::WB_WIDTH},
+    {"WB_DEPTH", &GeomorphologyRecord::WB_DEPTH},
+    {"D50", &GeomorphologyRecord::D50},
+};
+
+const SchemaRegistration<HabitatRecord> kHabitatRecord{
+    {"ARC_ID", &HabitatRecord::ARC_ID},
+    {"LENGTH", &HabitatRecord::LENGTH},
+    {"SPAWNER_KL", &HabitatRecord::SPAWNER_KL},
+    {"EGG_GRAV_R", &HabitatRecord::EGG_GRAV_R},
+    {"SUMMER0_KL", &HabitatRecord::SUMMER0_KL},
+    {"WINTER0_KL", &HabitatRecord::WINTER0_KL},
+    {"SUMMER1_KL", &HabitatRecord::SUMMER1_KL},
+};
+
+const DBFFieldDesc kHabitatFields[] = {
+    {"ARC_ID", 'N', 9, 0},      {"LENGTH", 'N', 9, 3},      {"SPAWNER_KL", 'N', 13, 5},
+    {"EGG_GRAV_R", 'N', 13, 5}, {"SUMMER0_KL", 'N', 13, 5}, {"WINTER0_KL", 'N', 13, 5},
+    {"SUMMER1_KL", 'N', 13, 5},
+};
+
+int fail(const std::string& message) {
+  std::cerr << message << '\n' << std::flush;
+  return 1;
+}
+
+}  // namespace
+
+int reachcap_main(int argc, char** argv) {
+  try {
+    const CommandLine command_line(argc, argv);
+    if (!command_line.matches(kReachcapUsage)) {
+      std::cout << usage_line(argc > 0 ? argv[0] : nullptr, kReachcapUsage) << std::flush;
+      return -1;
+    }
+
+    ParameterSet parameters;
+    for (const std::string& path : command_line.values("-p")) parameters.load(path);
+
+    DBFTable geomorphology_table(command_line.first("-i"), read_only);
+    TypedTable<GeomorphologyRecord> geomorphology(geomorphology_table);
+
+    DBFTable habitat_table(command_line.first("-o"), create_new);
+    for (const DBFFieldDesc& field : kHabitatFields) habitat_table.add_field(field);
+    TypedTable<HabitatRecord> habitat(habitat_table);
+
+    const HabitatParameters habitat_parameters(parameters);
+
+    GeomorphologyRecord reach;
+    for (int32_t i = 0; i < geomorphology.size(); ++i) {
+      geomorphology.read(i, reach);
+      habitat.append(reach_capacity(habitat_parameters, reach));
+    }
+
+    // Closed here rather than by the destructor, so that a table that cannot
+    // be completed (a full disk) is reported instead of passing as success.
+    habitat.flush();
+    habitat_table.close();
+    return 0;
+  } catch (const command_line_exception& e) {
+    return fail(e.report());
+  } catch (const DBFException& e) {
+    return fail(e.message());
+  } catch (const missing_parameter_exception& e) {
+    return fail(e.message());
+  }
+}

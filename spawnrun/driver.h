@@ -1,0 +1,14 @@
+// The entry function of spawnrun.
+#ifndef SPAWNRUN_DRIVER_H_
+#define SPAWNRUN_DRIVER_H_
+
+// The command line that spawnrun accepts; also printed in its usage line.
+extern const char kSpawnrunUsage[];
+
+// Runs spawnrun on argv (argv[0] the program path). Returns 0 on success,
+// -1 when the command line does not fit the usage text (the usage line went
+// to standard output), 1 after any other failure (its message went to
+// standard error).
+int spawnrun_main(int argc, char** argv);
+
+#endif  // SPAWNRUN_DRIVER_H_
