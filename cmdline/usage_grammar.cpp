@@ -115,6 +115,8 @@ CountSet UsageGrammar::parse_placeholder() {
 }
 
 // group := '[' sequence ']'
+// Nesting recurses one level per '['; usage texts are program constants, so
+// the depth is whatever the program's own text holds.
 CountSet UsageGrammar::parse_group() {
   ++pos_;  // '['
   CountSet inner = parse_sequence();
