@@ -1,0 +1,139 @@
+#include "tests/e2e_support.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "dbf/dbf_cursor.h"
+
+namespace fs = std::filesystem;
+
+ScratchDir::ScratchDir() {
+  std::string pattern = (fs::temp_directory_path() / "coho-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(path_, ignored);
+}
+
+RunResult run(const std::string& program, const std::vector<std::string>& args,
+              const std::string& cwd) {
+  const std::string out_path = cwd + "/.stdout";
+  const std::string err_path = cwd + "/.stderr";
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0) _exit(127);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  RunResult result;
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  result.out = read_file(out_path);
+  result.err = read_file(err_path);
+  std::remove(out_path.c_str());
+  std::remove(err_path.c_str());
+  return result;
+}
+
+void write_table(const std::string& path, const std::vector<DBFFieldDesc>& fields,
+                 const std::vector<Row>& rows) {
+  DBFTable table(path, create_new);
+  for (const DBFFieldDesc& f : fields) table.add_field(f);
+  {
+    DBFCursor cursor(table, 0);
+    for (const Row& row : rows) {
+      cursor.append();
+      char* bytes = cursor.record_for_update();
+      int offset = 1;
+      for (size_t i = 0; i < fields.size() && i < row.size(); ++i) {
+        const std::string& text = row[i];
+        const size_t width = size_t(fields[i].width);
+        const size_t n = std::min(text.size(), width);
+        char* field = bytes + offset;
+        if (fields[i].type == 'C')
+          std::memcpy(field, text.data(), n);
+        else
+          std::memcpy(field + width - n, text.data(), n);
+        offset += fields[i].width;
+      }
+      cursor.next();
+    }
+  }
+  table.close();
+}
+
+std::string table_bytes(const std::vector<DBFFieldDesc>& fields, const std::vector<Row>& rows) {
+  auto put16 = [](std::string& s, size_t at, unsigned v) {
+    s[at] = char(v & 0xFF);
+    s[at + 1] = char(v >> 8);
+  };
+  const unsigned header_length = 32 + 32 * unsigned(fields.size()) + 1;
+  unsigned record_length = 1;
+  for (const DBFFieldDesc& f : fields) record_length += unsigned(f.width);
+  std::string bytes(32, '\0');
+  bytes[0] = 3;
+  const unsigned count = unsigned(rows.size());
+  for (int i = 0; i < 4; ++i) bytes[4 + i] = char((count >> (8 * i)) & 0xFF);
+  put16(bytes, 8, header_length);
+  put16(bytes, 10, record_length);
+  for (const DBFFieldDesc& f : fields) {
+    std::string d(32, '\0');
+    d.replace(0, std::min<size_t>(f.name.size(), 11), f.name, 0, 11);
+    d[11] = f.type;
+    d[16] = char(f.width);
+    d[17] = char(f.decimals);
+    bytes += d;
+  }
+  bytes += '\x0D';
+  for (const Row& row : rows) {
+    bytes += ' ';
+    for (const std::string& text : row) bytes += text;
+  }
+  if (!rows.empty()) bytes += '\x1A';
+  return bytes;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string read_table_undated(const std::string& path) {
+  std::string bytes = read_file(path);
+  for (size_t i = 1; i < 4 && i < bytes.size(); ++i) bytes[i] = 0;
+  return bytes;
+}
+
+bool file_exists(const std::string& path) { return fs::exists(path); }
+
+void write_parameters(const std::string& path,
+                      const std::vector<std::pair<std::string, std::string>>& values) {
+  std::vector<Row> rows;
+  for (const auto& [name, value] : values) rows.push_back({name, value});
+  write_table(path, {{"NAME", 'C', 40, 0}, {"VALUE", 'N', 20, 8}}, rows);
+}

@@ -1,0 +1,64 @@
+// Helpers for the end-to-end tests: a scratch folder, running a built program
+// with its output captured, writing input tables field text by field text,
+// and the exact bytes a table should have.
+#ifndef TESTS_E2E_SUPPORT_H_
+#define TESTS_E2E_SUPPORT_H_
+
+#include <string>
+#include <vector>
+
+#include "dbf/dbf_table.h"
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents on destruction.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  // path of name inside the folder.
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+struct RunResult {
+  int status = -1;  // exit status, 0 to 255; -1 when the program did not exit
+  std::string out;
+  std::string err;
+};
+
+// Runs program with args (argv[0] is program itself) in folder cwd.
+RunResult run(const std::string& program, const std::vector<std::string>& args,
+              const std::string& cwd);
+
+// One record as the texts of its fields: numbers right-aligned and text
+// left-aligned in their widths by write_table; exact field bytes in
+// table_bytes.
+using Row = std::vector<std::string>;
+
+// Creates a table at path with fields and rows, through the table library.
+void write_table(const std::string& path, const std::vector<DBFFieldDesc>& fields,
+                 const std::vector<Row>& rows);
+
+// The bytes a table with fields and rows (each text exactly its field's
+// width) must have, the date bytes 1 to 3 zero.
+std::string table_bytes(const std::vector<DBFFieldDesc>& fields, const std::vector<Row>& rows);
+
+// The file's bytes; empty when it cannot be read.
+std::string read_file(const std::string& path);
+
+// The file's bytes with the date bytes 1 to 3 zeroed.
+std::string read_table_undated(const std::string& path);
+
+bool file_exists(const std::string& path);
+
+// A parameter table (NAME C 40, VALUE N 20 8) of name/value texts.
+void write_parameters(const std::string& path,
+                      const std::vector<std::pair<std::string, std::string>>& values);
+
+#endif  // TESTS_E2E_SUPPORT_H_
