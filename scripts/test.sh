@@ -2,5 +2,5 @@
 # Builds everything and runs every test (unit and end-to-end).
 set -eu
 cd "$(dirname "$0")/.."
-scripts/build.sh "$@"
+scripts/build.sh
 ctest --test-dir build --output-on-failure

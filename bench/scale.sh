@@ -1,0 +1,97 @@
+#!/bin/sh
+# Scale benchmark: generates synthetic basins (cached in build/bench-cache),
+# runs reachcap then spawnrun on each, and prints wall time, records per
+# second and peak resident memory per program and size, next to the time
+# `cat` takes to read the geomorphology table (the I/O floor).
+#
+#   bench/scale.sh [--baseline GIT-REF] [SIZE...]
+#
+# Sizes default to 10000 100000 1000000 3000000 arcs. The result tables of
+# the 100,000-arc basin are compared byte for byte (date bytes aside) with
+# those of a baseline: the build of GIT-REF when given, else the previous run
+# of this script. Any difference fails the run.
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+baseline_ref=""
+if [ "${1:-}" = "--baseline" ]; then
+  baseline_ref=$2
+  shift 2
+fi
+sizes=${*:-10000 100000 1000000 3000000}
+
+scripts/deps.sh time >/dev/null
+scripts/build.sh >/dev/null
+bin=$root/build
+cache=$root/build/bench-cache
+mkdir -p "$cache"
+params="-p $root/examples/habitat_params.dbf"
+pop_params="-p $root/examples/coho_params.dbf"
+
+# measure NAME RECORDS COMMAND...: runs the command, prints one table row.
+measure() {
+  name=$1
+  records=$2
+  shift 2
+  /usr/bin/time -f "%e %M" -o "$cache/time.out" "$@" >/dev/null
+  read -r seconds kib <"$cache/time.out"
+  awk -v name="$name" -v n="$records" -v s="$seconds" -v k="$kib" -v floor="${floor:-0}" 'BEGIN {
+    rate = s > 0 ? n / s : 0
+    ratio = floor > 0 ? s / floor : 0
+    printf "%-9s %9d %8.2f %12.0f %9.1f %9.0f %8.1f\n", name, n, s, rate, k / 1024, k * 1024 / n, ratio
+  }'
+}
+
+# run_programs BIN DIR: reachcap then spawnrun of the build in BIN on DIR.
+run_programs() {
+  "$1/reachcap/reachcap" -i "$2/geo.dbf" -o "$2/hab.dbf" $params
+  "$1/spawnrun/spawnrun" -t "$2/topo.dbf" -i "$2/hab.dbf" -o "$2/pop.dbf" \
+    -s "$2/cycles.dbf" $pop_params
+}
+
+printf "%-9s %9s %8s %12s %9s %9s %8s\n" program arcs wall_s records/s peak_MB bytes/arc x_cat
+for n in $sizes; do
+  dir=$cache/$n
+  mkdir -p "$dir"
+  if [ ! -f "$dir/geo.dbf" ] || [ ! -f "$dir/topo.dbf" ]; then
+    "$bin/tools/basingen" -n "$n" -seed 42 -t "$dir/topo.dbf" -g "$dir/geo.dbf"
+  fi
+  cat "$dir/geo.dbf" "$dir/topo.dbf" >/dev/null  # warm the page cache
+  floor=""
+  measure cat "$n" cat "$dir/geo.dbf"
+  floor=$(cut -d' ' -f1 "$cache/time.out")
+  measure reachcap "$n" "$bin/reachcap/reachcap" -i "$dir/geo.dbf" -o "$dir/hab.dbf" $params
+  measure spawnrun "$n" "$bin/spawnrun/spawnrun" -t "$dir/topo.dbf" -i "$dir/hab.dbf" \
+    -o "$dir/pop.dbf" -s "$dir/cycles.dbf" $pop_params
+done
+
+# Results must not change with optimisation: compare the 100,000-arc tables.
+dir=$cache/100000
+[ -f "$dir/pop.dbf" ] || exit 0
+reference=$cache/reference
+if [ -n "$baseline_ref" ]; then
+  rm -rf "$cache/baseline-src" "$reference"
+  git worktree add --detach -f "$cache/baseline-src" "$baseline_ref" >/dev/null 2>&1
+  cmake -S "$cache/baseline-src" -B "$cache/baseline-build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Release -DCOHO_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$cache/baseline-build" --target reachcap spawnrun >/dev/null
+  mkdir -p "$reference"
+  cp "$dir/geo.dbf" "$dir/topo.dbf" "$reference/"
+  run_programs "$cache/baseline-build" "$reference"
+  git worktree remove --force "$cache/baseline-src"
+fi
+if [ -d "$reference" ]; then
+  for table in hab.dbf pop.dbf cycles.dbf; do
+    # Bytes 1 to 3 hold the date of the last change.
+    if ! cmp -s -n 1 "$dir/$table" "$reference/$table" ||
+       ! cmp -s -i 4 "$dir/$table" "$reference/$table"; then
+      echo "100,000 arcs: $table differs from the baseline" >&2
+      exit 1
+    fi
+  done
+  echo "100,000 arcs: result tables identical to the baseline (date bytes aside)"
+else
+  mkdir -p "$reference"
+  cp "$dir/hab.dbf" "$dir/pop.dbf" "$dir/cycles.dbf" "$reference/"
+  echo "100,000 arcs: result tables kept as the baseline of the next run"
+fi

@@ -1,0 +1,12 @@
+#!/bin/sh
+# Builds the programs, runs reachcap then spawnrun on the example basin in
+# examples/ with its results in out/, and shows the per-cycle table.
+set -eu
+cd "$(dirname "$0")/.."
+scripts/build.sh reachcap spawnrun dbfview >/dev/null
+mkdir -p out
+build/reachcap/reachcap -i examples/geomorphology.dbf -o out/habitat.dbf \
+  -p examples/habitat_params.dbf
+build/spawnrun/spawnrun -t examples/topology.dbf -i out/habitat.dbf \
+  -o out/population.dbf -s out/cycles.dbf -p examples/coho_params.dbf
+build/tools/dbfview out/cycles.dbf | column -s, -t
