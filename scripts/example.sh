@@ -3,6 +3,7 @@
 # examples/ with its results in out/, and shows the per-cycle table.
 set -eu
 cd "$(dirname "$0")/.."
+scripts/deps.sh bsdextrautils  # column, to align the table
 scripts/build.sh reachcap spawnrun dbfview >/dev/null
 mkdir -p out
 build/reachcap/reachcap -i examples/geomorphology.dbf -o out/habitat.dbf \
