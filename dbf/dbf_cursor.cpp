@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <string>
 
 namespace {
@@ -35,6 +36,8 @@ DBFCursor::~DBFCursor() {
   }
 }
 
+bool DBFCursor::writable() const { return (table_.mode() & std::ios_base::out) != 0; }
+
 int64_t DBFCursor::index_of(int64_t offset) const {
   int64_t length = table_.record_length();
   return length > 0 ? (offset - table_.header_length()) / length : 0;
@@ -56,6 +59,10 @@ const char* DBFCursor::record() {
 }
 
 char* DBFCursor::record_for_update() {
+  // A change that can never reach the file must not be accepted silently.
+  if (!writable())
+    throw table_io_error("change record " + std::to_string(index_of(position_)) + " of",
+                         table_.path());
   char* bytes = const_cast<char*>(record());
   // The caller changes the bytes in the block; mark them for writing now.
   mark_dirty(position_, position_ + table_.record_length());
@@ -68,6 +75,7 @@ void DBFCursor::next() {
 }
 
 void DBFCursor::append() {
+  if (!writable()) throw table_io_error("append a record to", table_.path());
   const int64_t length = table_.record_length();
   const int64_t offset = table_.record_offset(table_.record_count());
   // The blank record and the end marker behind it, in one write.
@@ -106,7 +114,13 @@ bool DBFCursor::cover(int64_t offset, int64_t size) {
   if (file_.pubseekoff(offset, std::ios_base::beg, std::ios_base::in) !=
       std::streampos(offset))
     return false;
-  block_len_ = file_.sgetn(block_.data(), std::streamsize(block_.size()));
+  try {
+    block_len_ = file_.sgetn(block_.data(), std::streamsize(block_.size()));
+  } catch (const std::exception&) {
+    // The unbuffered filebuf raises on a failed read(); so does nothing else.
+    block_len_ = 0;
+    return false;
+  }
   return block_len_ >= size;
 }
 

@@ -37,7 +37,7 @@ class DBFCursor {
   const char* record();
 
   // The same bytes, for change; written back when the cursor leaves the
-  // record.
+  // record. Raises table_io_error on a table opened without the out flag.
   char* record_for_update();
 
   // Writes back a changed current record and moves to the following one.
@@ -45,6 +45,7 @@ class DBFCursor {
 
   // Writes back a changed current record, adds a blank record at the end of
   // the table followed by the end marker, and makes it the current record.
+  // Raises table_io_error on a table opened without the out flag.
   void append();
 
   // Writes every changed byte to the file. Raises table_io_error.
@@ -58,6 +59,7 @@ class DBFCursor {
   void mark_dirty(int64_t begin, int64_t end);
   char* at(int64_t offset) { return block_.data() + (offset - block_start_); }
   int64_t index_of(int64_t offset) const;
+  bool writable() const;
 
   DBFTable& table_;
   std::filebuf file_;

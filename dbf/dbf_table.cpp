@@ -126,11 +126,12 @@ void DBFTable::write_header() {
   if (!out) throw table_io_error("write the header of", path_);
 
   std::time_t now = std::time(nullptr);
-  std::tm local = *std::localtime(&now);
+  const std::tm* local = std::localtime(&now);
+  if (local == nullptr) throw table_io_error("write the header of", path_);
   char dated[7];
-  dated[0] = char(local.tm_year);
-  dated[1] = char(local.tm_mon + 1);
-  dated[2] = char(local.tm_mday);
+  dated[0] = char(local->tm_year);
+  dated[1] = char(local->tm_mon + 1);
+  dated[2] = char(local->tm_mday);
   put32(dated + 3, record_count_);
   out.seekp(1);
   out.write(dated, sizeof dated);

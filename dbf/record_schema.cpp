@@ -19,7 +19,7 @@ RecordBinding RecordBinding::bind(const RecordSchema& schema, const DBFTable& ta
   RecordBinding binding;
   binding.fields_.reserve(schema.fields().size());
   for (const SchemaField& s : schema.fields()) {
-    int offset = 1;
+    int64_t offset = 1;
     const DBFFieldDesc* found = nullptr;
     for (const DBFFieldDesc& field : table.fields()) {
       if (field.name == s.name) {
@@ -30,8 +30,12 @@ RecordBinding RecordBinding::bind(const RecordSchema& schema, const DBFTable& ta
     }
     if (found == nullptr) throw missing_field(s.name);
     if (!accepts(found->type, s.kind)) throw type_mismatch(s.name, s.kind, found->type);
+    // Only a field list built with negative widths, or wider than the 16-bit
+    // record length, puts a field outside the record.
+    if (found->width < 0 || offset < 1 || offset + int64_t{found->width} > table.record_length())
+      throw DBFException();
     binding.fields_.push_back(
-        BoundField{s.kind, s.member, offset, found->type, found->width, found->decimals});
+        BoundField{s.kind, s.member, int(offset), found->type, found->width, found->decimals});
   }
   return binding;
 }

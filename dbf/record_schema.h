@@ -98,7 +98,8 @@ class RecordBinding {
   // Finds every schema field by name in table's fields (the first of equal
   // names), wherever it stands. Raises missing_field for the first schema
   // field that is absent, type_mismatch for one whose type letter does not
-  // take its kind.
+  // take its kind, DBFException for one that does not lie inside the record
+  // (possible only for a field list built with negative or too large widths).
   static RecordBinding bind(const RecordSchema& schema, const DBFTable& table);
 
   // Sets every bound member of the record at object from the record bytes.
