@@ -1,0 +1,113 @@
+// dbfview: prints a table as CSV on standard output, for looking at any
+// table the models read or write.
+//
+//   dbfview <dbf>
+//
+// The first line holds the field names; then one line per record, in table
+// order, deleted or not. A value is its field's text with the padding taken
+// off: trailing blanks for C fields, leading and trailing blanks for every
+// other type. A name or value holding a comma, a double quote, a carriage
+// return or a line feed is quoted, its quotes doubled. Lines end in a line
+// feed.
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cmdline/command_line.h"
+#include "dbf/dbf_cursor.h"
+#include "dbf/dbf_table.h"
+
+namespace {
+
+const char kUsage[] = "\n\t<dbf>";
+
+// Appends value to line as one CSV value.
+void append_value(std::string_view value, std::string& line) {
+  if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+    line.append(value);
+    return;
+  }
+  line += '"';
+  for (char ch : value) {
+    if (ch == '"') line += '"';
+    line += ch;
+  }
+  line += '"';
+}
+
+// The field text without its padding. Blanks and NUL bytes both count as
+// padding, since some writers pad with zeros.
+std::string_view trimmed(std::string_view text, char type) {
+  auto padding = [](char ch) { return ch == ' ' || ch == '\0'; };
+  size_t end = text.size();
+  while (end > 0 && padding(text[end - 1])) --end;
+  size_t begin = 0;
+  if (type != 'C') {
+    while (begin < end && padding(text[begin])) ++begin;
+  }
+  return text.substr(begin, end - begin);
+}
+
+void print_table(const std::string& path) {
+  DBFTable table(path, read_only);
+  const std::vector<DBFFieldDesc>& fields = table.fields();
+
+  // Field offsets inside a record, after the deletion flag. The table
+  // library has checked that the widths fit the record length.
+  std::vector<size_t> offsets;
+  size_t offset = 1;
+  for (const DBFFieldDesc& field : fields) {
+    offsets.push_back(offset);
+    offset += size_t(field.width);
+  }
+
+  // One line buffer reused for every record.
+  std::string line;
+  for (size_t f = 0; f < fields.size(); ++f) {
+    if (f > 0) line += ',';
+    append_value(fields[f].name, line);
+  }
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stdout);
+
+  DBFCursor cursor(table, 0);
+  for (int32_t i = 0; i < table.record_count(); ++i) {
+    cursor.seek(i);
+    const char* record = cursor.record();
+    line.clear();
+    for (size_t f = 0; f < fields.size(); ++f) {
+      if (f > 0) line += ',';
+      const std::string_view text(record + offsets[f], size_t(fields[f].width));
+      append_value(trimmed(text, fields[f].type), line);
+    }
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+  }
+}
+
+int fail(const std::string& message) {
+  std::cerr << "dbfview: " << message << '\n' << std::flush;
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const CommandLine command_line(argc, argv);
+    if (!command_line.matches(kUsage)) {
+      std::cout << usage_line(argc > 0 ? argv[0] : nullptr, kUsage) << std::flush;
+      return 255;
+    }
+    print_table(command_line.first("-"));
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return fail("cannot write standard output");
+    return 0;
+  } catch (const command_line_exception& e) {
+    return fail(e.report());
+  } catch (const DBFException& e) {
+    return fail(e.message());
+  }
+}

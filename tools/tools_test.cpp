@@ -1,0 +1,382 @@
+// End-to-end tests of the tools: each test runs the built programs in a
+// fresh temporary directory and checks exit status, output streams and the
+// tables they write.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dbf/typed_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TopologyRow {
+  double ARC_ID = 0, FNODE_ = 0, TNODE_ = 0, LENGTH = 0;
+};
+struct GeomorphologyRow {
+  double ARC_ID = 0, LENGTH = 0, SLOPE = 0, BF_WIDTH = 0, BF_DEPTH = 0, SL_WIDTH = 0,
+         SL_DEPTH = 0, WB_WIDTH = 0, WB_DEPTH = 0, D50 = 0;
+};
+const SchemaRegistration<TopologyRow> kTopologyRow{
+    {"ARC_ID", &TopologyRow::ARC_ID},
+    {"FNODE_", &TopologyRow::FNODE_},
+    {"TNODE_", &TopologyRow::TNODE_},
+    {"LENGTH", &TopologyRow::LENGTH},
+};
+const SchemaRegistration<GeomorphologyRow> kGeomorphologyRow{
+    {"ARC_ID", &GeomorphologyRow::ARC_ID},     {"LENGTH", &GeomorphologyRow::LENGTH},
+    {"SLOPE", &GeomorphologyRow::SLOPE},       {"BF_WIDTH", &GeomorphologyRow::BF_WIDTH},
+    {"BF_DEPTH", &GeomorphologyRow::BF_DEPTH}, {"SL_WIDTH", &GeomorphologyRow::SL_WIDTH},
+    {"SL_DEPTH", &GeomorphologyRow::SL_DEPTH}, {"WB_WIDTH", &GeomorphologyRow::WB_WIDTH},
+    {"WB_DEPTH", &GeomorphologyRow::WB_DEPTH}, {"D50", &GeomorphologyRow::D50},
+};
+
+template <typename Row>
+std::vector<Row> read_rows(const fs::path& path) {
+  DBFTable table(path.string(), read_only);
+  TypedTable<Row> typed(table);
+  std::vector<Row> rows(size_t(typed.size()));
+  for (int32_t i = 0; i < typed.size(); ++i) typed.read(i, rows[size_t(i)]);
+  return rows;
+}
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class ToolsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tools_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path path(const std::string& name) const { return dir_ / name; }
+
+  // Runs program with arguments (shell words) in the temporary directory,
+  // input on standard input.
+  Outcome run(const char* program, const std::string& arguments, const std::string& input = "") {
+    std::ofstream(path("stdin.txt"), std::ios::binary) << input;
+    const std::string command = "cd '" + dir_.string() + "' && '" + program + "' " + arguments +
+                                " < stdin.txt > stdout.txt 2> stderr.txt";
+    const int raw = std::system(command.c_str());
+    return Outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, file_text(path("stdout.txt")),
+               file_text(path("stderr.txt"))};
+  }
+
+  fs::path dir_;
+};
+
+// --- basingen ---------------------------------------------------------------
+
+TEST_F(ToolsTest, BasingenIsDeterministicForASeed) {
+  ASSERT_EQ(run(BASINGEN_PATH, "-n 500 -seed 42 -t a_t.dbf -g a_g.dbf").status, 0);
+  ASSERT_EQ(run(BASINGEN_PATH, "-g b_g.dbf -t b_t.dbf -seed 42 -n 500").status, 0);
+  ASSERT_EQ(run(BASINGEN_PATH, "-n 500 -seed 43 -t c_t.dbf -g c_g.dbf").status, 0);
+  // Bytes 1-3 hold the date of writing.
+  auto body = [&](const char* name) { return file_text(path(name)).substr(4); };
+  EXPECT_EQ(body("a_t.dbf"), body("b_t.dbf"));
+  EXPECT_EQ(body("a_g.dbf"), body("b_g.dbf"));
+  EXPECT_NE(body("a_t.dbf"), body("c_t.dbf"));
+  EXPECT_NE(body("a_g.dbf"), body("c_g.dbf"));
+}
+
+struct BasinCase {
+  int arcs;
+  int outlets;
+};
+
+class BasingenNetworkTest : public ToolsTest, public testing::WithParamInterface<BasinCase> {};
+
+// The tables hold the requested arcs, row for row the same arcs in both; the
+// network is a forest: node ids unique per upper end, and every arc reaches
+// an outlet by walking downstream.
+TEST_P(BasingenNetworkTest, WritesAConnectedDendriticNetwork) {
+  const BasinCase t = GetParam();
+  const Outcome r = run(BASINGEN_PATH, "-n " + std::to_string(t.arcs) + " -seed 9 -t t.dbf -g g.dbf");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  const std::vector<TopologyRow> topology = read_rows<TopologyRow>(path("t.dbf"));
+  const std::vector<GeomorphologyRow> geomorphology = read_rows<GeomorphologyRow>(path("g.dbf"));
+  ASSERT_EQ(topology.size(), size_t(t.arcs));
+  ASSERT_EQ(geomorphology.size(), size_t(t.arcs));
+
+  // Index of the arc each arc drains into, or -1 for an outlet.
+  std::map<double, int64_t> arc_at_fnode;
+  std::set<double> ids;
+  int mismatched_rows = 0;
+  for (size_t i = 0; i < topology.size(); ++i) {
+    EXPECT_TRUE(arc_at_fnode.emplace(topology[i].FNODE_, int64_t(i)).second) << "FNODE_ repeated";
+    EXPECT_TRUE(ids.insert(topology[i].ARC_ID).second) << "ARC_ID repeated";
+    if (geomorphology[i].ARC_ID != topology[i].ARC_ID ||
+        geomorphology[i].LENGTH != topology[i].LENGTH) {
+      ++mismatched_rows;
+    }
+  }
+  EXPECT_EQ(mismatched_rows, 0);
+  std::vector<int64_t> downstream(topology.size(), -1);
+  int outlets = 0;
+  for (size_t i = 0; i < topology.size(); ++i) {
+    const auto it = arc_at_fnode.find(topology[i].TNODE_);
+    if (it == arc_at_fnode.end()) {
+      ++outlets;
+    } else {
+      downstream[i] = it->second;
+    }
+  }
+  EXPECT_EQ(outlets, t.outlets);
+
+  // Every walk downstream ends at an outlet: a walk that meets an arc of its
+  // own path has found a ring.
+  enum { kUnknown, kOnPath, kReachesOutlet };
+  std::vector<char> state(topology.size(), kUnknown);
+  for (size_t start = 0; start < topology.size(); ++start) {
+    std::vector<int64_t> path;
+    int64_t at = int64_t(start);
+    while (at >= 0 && state[size_t(at)] == kUnknown) {
+      state[size_t(at)] = kOnPath;
+      path.push_back(at);
+      at = downstream[size_t(at)];
+    }
+    ASSERT_TRUE(at < 0 || state[size_t(at)] == kReachesOutlet)
+        << "ring below arc " << topology[start].ARC_ID;
+    for (int64_t arc : path) state[size_t(arc)] = kReachesOutlet;
+  }
+
+  // Narrower and shallower at lower flow; compared with a margin, as each
+  // value is rounded to 3 decimals.
+  int implausible = 0;
+  for (const GeomorphologyRow& g : geomorphology) {
+    const bool plausible = g.LENGTH >= 10 && g.LENGTH <= 10000 && g.SLOPE > 0 && g.SLOPE < 1 &&
+                           g.D50 > 0 && g.SL_WIDTH > 0 && g.SL_DEPTH > 0 &&
+                           g.SL_WIDTH <= g.WB_WIDTH + 0.001 && g.WB_WIDTH <= g.BF_WIDTH + 0.001 &&
+                           g.SL_DEPTH <= g.WB_DEPTH + 0.001 && g.WB_DEPTH <= g.BF_DEPTH + 0.001;
+    if (!plausible) ++implausible;
+  }
+  EXPECT_EQ(implausible, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BasingenNetworkTest,
+                         testing::Values(BasinCase{1, 1}, BasinCase{2, 1}, BasinCase{1234, 1},
+                                         BasinCase{120000, 2}));
+
+TEST_F(ToolsTest, BasingenChannelsWidenAndFlattenDownstream) {
+  ASSERT_EQ(run(BASINGEN_PATH, "-n 3000 -seed 5 -t t.dbf -g g.dbf").status, 0);
+  const std::vector<TopologyRow> topology = read_rows<TopologyRow>(path("t.dbf"));
+  const std::vector<GeomorphologyRow> geomorphology = read_rows<GeomorphologyRow>(path("g.dbf"));
+  std::set<double> fnodes, tnodes;
+  for (const TopologyRow& arc : topology) {
+    fnodes.insert(arc.FNODE_);
+    tnodes.insert(arc.TNODE_);
+  }
+  // Sources (nothing drains into them) against the outlet.
+  double source_width = 0, source_slope = 0, outlet_width = 0;
+  int sources = 0;
+  for (size_t i = 0; i < topology.size(); ++i) {
+    if (tnodes.count(topology[i].FNODE_) == 0) {
+      source_width += geomorphology[i].BF_WIDTH;
+      source_slope += geomorphology[i].SLOPE;
+      ++sources;
+    }
+    if (fnodes.count(topology[i].TNODE_) == 0) outlet_width = geomorphology[i].BF_WIDTH;
+  }
+  ASSERT_GT(sources, 300);
+  EXPECT_LT(source_width / sources, 4.0);
+  EXPECT_GT(source_slope / sources, 0.03);
+  EXPECT_GT(outlet_width, 20.0);
+}
+
+TEST_F(ToolsTest, BasingenErrors) {
+  const std::string usage =
+      std::string("usage: ") + BASINGEN_PATH +
+      " \n\t-n <arcs>\n\t-seed <seed>\n\t-t <topology dbf>\n\t-g <geomorphology dbf>\n";
+  {
+    const Outcome r = run(BASINGEN_PATH, "-n 10 -seed 1 -t t.dbf");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, usage);
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(fs::exists(path("t.dbf")));
+  }
+  {
+    const Outcome r = run(BASINGEN_PATH, "-n 0 -seed 1 -t t.dbf -g g.dbf");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "basingen: -n takes a whole number of arcs from 1 to 99999999, not \"0\"\n");
+    EXPECT_FALSE(fs::exists(path("t.dbf")));
+  }
+  {
+    const Outcome r = run(BASINGEN_PATH, "-n 1e3 -seed 1 -t t.dbf -g g.dbf");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "basingen: -n takes a whole number of arcs from 1 to 99999999, not \"1e3\"\n");
+  }
+  {
+    // -5 is a value, not an option.
+    const Outcome r = run(BASINGEN_PATH, "-n 10 -seed -5 -t t.dbf -g g.dbf");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "basingen: -seed takes a whole number from 0 to 18446744073709551615, not \"-5\"\n");
+  }
+  {
+    const Outcome r = run(BASINGEN_PATH, "-n 10 -seed 1 -t t.dbf -g no/such/dir/g.dbf");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "basingen: DBF Error: Unable to open \"no/such/dir/g.dbf\" in mode \"create_new\"\n");
+  }
+}
+
+// --- dbfmake and dbfview ----------------------------------------------------
+
+TEST_F(ToolsTest, DbfmakeThenDbfviewRoundTrips) {
+  // CR LF endings, an empty line, quoted values with a comma, a quote and a
+  // line break, leading blanks kept in text and dropped from numbers, an
+  // empty number left blank.
+  const std::string csv =
+      "NAME:C:12, VALUE:N:12:4,RATE:F:12,NOTE:C:16\r\n"
+      "alpha,1.5,2.5e-3,\"a, b\"\r\n"
+      "\r\n"
+      "  beta, -20 ,1e6,\"say \"\"hi\"\"\nagain\"\r\n"
+      "gamma,,0,\n";
+  const Outcome made = run(DBFMAKE_PATH, "-i - -o t.dbf", csv);
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.out, "");
+  EXPECT_EQ(made.err, "");
+
+  DBFTable table(path("t.dbf").string(), read_only);
+  ASSERT_EQ(table.fields().size(), 4u);
+  EXPECT_EQ(table.fields()[1].name, "VALUE");
+  EXPECT_EQ(table.fields()[1].type, 'N');
+  EXPECT_EQ(table.fields()[1].width, 12);
+  EXPECT_EQ(table.fields()[1].decimals, 4);
+  EXPECT_EQ(table.fields()[2].type, 'F');
+  EXPECT_EQ(table.record_count(), 3);
+
+  const Outcome viewed = run(DBFVIEW_PATH, "t.dbf");
+  EXPECT_EQ(viewed.status, 0);
+  EXPECT_EQ(viewed.err, "");
+  EXPECT_EQ(viewed.out,
+            "NAME,VALUE,RATE,NOTE\n"
+            "alpha,1.5000,0.25000E-002,\"a, b\"\n"
+            "  beta,-20.0000,1.00000E+006,\"say \"\"hi\"\"\nagain\"\n"
+            "gamma,,0.00000E+000,\n");
+}
+
+TEST_F(ToolsTest, DbfviewPrintsBasingenTables) {
+  ASSERT_EQ(run(BASINGEN_PATH, "-n 3 -seed 1 -t t.dbf -g g.dbf").status, 0);
+  const Outcome r = run(DBFVIEW_PATH, "t.dbf");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "ARC_ID,FNODE_,TNODE_,LENGTH");
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 4);
+  EXPECT_EQ(r.out.substr(r.out.find('\n') + 1, 2), "1,");
+}
+
+struct MakeErrorCase {
+  const char* label;
+  const char* csv;
+  const char* message;
+};
+
+void PrintTo(const MakeErrorCase& t, std::ostream* os) { *os << t.label; }
+
+class DbfmakeErrorTest : public ToolsTest, public testing::WithParamInterface<MakeErrorCase> {};
+
+TEST_P(DbfmakeErrorTest, ReportsTheLineAndWritesNoTable) {
+  const MakeErrorCase& t = GetParam();
+  std::ofstream(path("in.csv"), std::ios::binary) << t.csv;
+  const Outcome made = run(DBFMAKE_PATH, "-i in.csv -o t.dbf");
+  EXPECT_EQ(made.status, 1);
+  EXPECT_EQ(made.out, "");
+  EXPECT_EQ(made.err, std::string("dbfmake: ") + t.message + "\n");
+  EXPECT_FALSE(fs::exists(path("t.dbf")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, DbfmakeErrorTest,
+    testing::Values(
+        MakeErrorCase{"empty", "", "the input is empty; it needs a header line"},
+        MakeErrorCase{"no_width", "NAME:C\n",
+                      "line 1: field \"NAME:C\": not three or four parts; write "
+                      "NAME:TYPE:WIDTH[:DECIMALS], e.g. VALUE:N:20:8"},
+        MakeErrorCase{"bad_type", "NAME:D:8\n",
+                      "line 1: field \"NAME:D:8\": the type is C, N or F; write "
+                      "NAME:TYPE:WIDTH[:DECIMALS], e.g. VALUE:N:20:8"},
+        MakeErrorCase{"long_name", "VERY_LONG_NAME:N:8\n",
+                      "line 1: field \"VERY_LONG_NAME:N:8\": a name is a letter, then letters, "
+                      "digits or underscores, 10 characters at most; write "
+                      "NAME:TYPE:WIDTH[:DECIMALS], e.g. VALUE:N:20:8"},
+        MakeErrorCase{"wide", "V:N:255\n",
+                      "line 1: field \"V:N:255\": the width runs from 1 to 254; write "
+                      "NAME:TYPE:WIDTH[:DECIMALS], e.g. VALUE:N:20:8"},
+        MakeErrorCase{"decimals", "V:N:4:3\n",
+                      "line 1: field \"V:N:4:3\": decimals leave room for a digit and the "
+                      "point; write NAME:TYPE:WIDTH[:DECIMALS], e.g. VALUE:N:20:8"},
+        MakeErrorCase{"twice", "V:N:4,V:C:4\n", "line 1: field V is declared twice"},
+        MakeErrorCase{"too_few", "A:C:4,B:N:4\nx,1\ny\n",
+                      "line 3: 1 value where the header declares 2 fields"},
+        MakeErrorCase{"too_many", "A:C:4\n\nx,1\n",
+                      "line 3: 2 values where the header declares 1 field"},
+        MakeErrorCase{"not_number", "A:N:8:2\n1.5.2\n", "line 2, field A: \"1.5.2\" is not a number"},
+        MakeErrorCase{"no_fit", "A:N:6:2\n1000\n",
+                      "line 2, field A: 1000 does not fit 6 characters with 2 decimals"},
+        MakeErrorCase{"long_text", "A:C:3\nabcd\n",
+                      "line 2, field A: \"abcd\" is longer than 3 characters"},
+        MakeErrorCase{"open_quote", "A:C:3\nx\n\"ab\n", "line 3: a quoted value is never closed"},
+        MakeErrorCase{"after_quote", "A:C:3\n\"ab\"c\n",
+                      "line 2: a closing quote must end the value"},
+        MakeErrorCase{"inner_quote", "A:C:3\na\"b\n",
+                      "line 2: a quote inside an unquoted value; quote the whole value"}),
+    [](const testing::TestParamInfo<MakeErrorCase>& info) { return std::string(info.param.label); });
+
+TEST_F(ToolsTest, DbfviewAndDbfmakeUsageAndMissingFiles) {
+  {
+    const Outcome r = run(DBFVIEW_PATH, "");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, std::string("usage: ") + DBFVIEW_PATH + " \n\t<dbf>\n");
+  }
+  {
+    const Outcome r = run(DBFVIEW_PATH, "a.dbf b.dbf");
+    EXPECT_EQ(r.status, 255);
+  }
+  {
+    const Outcome r = run(DBFVIEW_PATH, "missing.dbf");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "dbfview: DBF Error: Unable to open \"missing.dbf\" in mode \"read_only\"\n");
+  }
+  {
+    const Outcome r = run(DBFMAKE_PATH, "-i missing.csv -o t.dbf");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "dbfmake: cannot open \"missing.csv\"\n");
+    EXPECT_FALSE(fs::exists(path("t.dbf")));
+  }
+  {
+    const Outcome r = run(DBFMAKE_PATH, "-o t.dbf", "A:C:3\n");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, std::string("usage: ") + DBFMAKE_PATH +
+                         " \n\t-i <csv, or - for standard input>\n\t-o <dbf>\n");
+  }
+}
+
+}  // namespace
