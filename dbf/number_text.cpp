@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -26,9 +25,16 @@ void fill_stars(char* field, int width) {
   if (width > 0) std::memset(field, '*', size_t(width));
 }
 
-// Writes the decimal digits of n, most significant first, into out; returns
-// their count. n = 0 gives no digit.
-int digits_of(uint64_t n, char* out) {
+// Digits of a finite, non-negative integral double: at most 309.
+constexpr int kMaxIntegerDigits = 320;
+
+// Writes the decimal digits of the integral value rounded, most significant
+// first, into out; returns their count. 0 gives no digit. Values beyond 64
+// bits (integers anyway) are printed exactly by snprintf.
+int digits_of(double rounded, char* out) {
+  if (rounded >= 18446744073709551616.0)
+    return std::snprintf(out, kMaxIntegerDigits, "%.0f", rounded);
+  uint64_t n = uint64_t(rounded);
   char reversed[20];
   int count = 0;
   while (n > 0) {
@@ -39,82 +45,123 @@ int digits_of(uint64_t n, char* out) {
   return count;
 }
 
-// The digits of the rounded magnitude, which may exceed 64 bits: either
-// written from a 64-bit integer or, for a larger double (an integer anyway),
-// printed exactly.
-std::string magnitude_digits(double rounded) {
-  char buffer[400];
-  if (rounded < 18446744073709551616.0) {
-    int n = digits_of(uint64_t(rounded), buffer);
-    return std::string(buffer, size_t(n));
-  }
-  int n = std::snprintf(buffer, sizeof buffer, "%.0f", rounded);
-  return std::string(buffer, size_t(n));
-}
-
+// N: "[-]integer part[.d digits]" right-aligned in w bytes. Negative decimal
+// counts (possible only through DBFTable::add_field) count as 0.
 void format_fixed(double x, int w, int d, char* field) {
-  if (!std::isfinite(x)) return fill_stars(field, w);
-  // The magnitude rounded half up to d decimals; a wide integer, so that
+  if (w <= 0) return;
+  if (d < 0) d = 0;
+  // The point and d digits alone would not fit; this also bounds d below.
+  if (!std::isfinite(x) || (d > 0 && d >= w)) return fill_stars(field, w);
+  // The magnitude rounded half up to d decimals, in a wide integer, so that
   // only the field width decides between digits and stars.
   const double rounded = std::floor(std::fabs(x) * power_of_ten(d) + 0.5);
   if (!std::isfinite(rounded)) return fill_stars(field, w);
-  std::string digits = magnitude_digits(rounded);
-  // digits holds the integer part followed by the last d digits.
-  if (int(digits.size()) < d) digits.insert(0, size_t(d) - digits.size(), '0');
-  std::string text;
-  if (x < 0) text += '-';
-  const size_t int_len = digits.size() - size_t(d);
-  if (int_len > 0)
-    text.append(digits, 0, int_len);
-  else if (d == 0)
-    text += '0';
-  if (d > 0) {
-    text += '.';
-    text.append(digits, int_len, size_t(d));
+  char digits[kMaxIntegerDigits];
+  const int n = digits_of(rounded, digits);  // integer part, then d decimals
+  const int int_len = n > d ? n - d : 0;
+  const int len =
+      (x < 0 ? 1 : 0) + (int_len > 0 ? int_len : (d == 0 ? 1 : 0)) + (d > 0 ? d + 1 : 0);
+  if (len > w) return fill_stars(field, w);
+
+  char* p = field;
+  std::memset(p, ' ', size_t(w - len));
+  p += w - len;
+  if (x < 0) *p++ = '-';
+  if (int_len > 0) {
+    std::memcpy(p, digits, size_t(int_len));
+    p += int_len;
+  } else if (d == 0) {
+    *p++ = '0';
   }
-  if (int(text.size()) > w) return fill_stars(field, w);
-  const size_t pad = size_t(w) - text.size();
-  std::memset(field, ' ', pad);
-  std::memcpy(field + pad, text.data(), text.size());
+  if (d > 0) {
+    *p++ = '.';
+    const int fraction_digits = n < d ? n : d;  // the rest are leading zeros
+    std::memset(p, '0', size_t(d - fraction_digits));
+    std::memcpy(p + (d - fraction_digits), digits + (n - fraction_digits),
+                size_t(fraction_digits));
+  }
 }
 
+// magnitude × 10^-e without overflowing the power of ten: dividing by an
+// exact power where there is one, and in two steps below 1e-308.
+double scale_down(double magnitude, int e) {
+  if (e >= 0) return magnitude / power_of_ten(e);
+  if (e >= -308) return magnitude * power_of_ten(-e);
+  return magnitude * 1e308 * power_of_ten(-e - 308);
+}
+
+// F: "[-]D.<k digits>E±ddd", filling w bytes.
 void format_exponent(double x, int w, char* field) {
   const bool negative = x < 0;
+  if (w <= 0) return;
   if (!std::isfinite(x) || w < (negative ? 8 : 7)) return fill_stars(field, w);
   const double magnitude = std::fabs(x);
   // The exponent is the logarithm cut toward zero, so a magnitude below 1
   // has a mantissa below 1 (0.05 gives 0.5E-001).
   int e = magnitude == 0 ? 0 : int(std::trunc(std::log10(magnitude)));
-  const double m = magnitude * power_of_ten(-e);
+  double m = scale_down(magnitude, e);
+  // log10 may round to the next integer near a power of ten.
+  if (magnitude >= 1 && m < 1) m = scale_down(magnitude, --e);
+  if (m >= 10) m = scale_down(magnitude, ++e);
   const int k = w - (negative ? 8 : 7);  // fraction digits
-
-  // The mantissa's digits, its last one rounded half up from the rest, the
-  // carry running into the digits before it.
-  std::string digits;
-  if (k <= 17) {
-    digits = magnitude_digits(std::floor(m * power_of_ten(k) + 0.5));
-  } else {
-    char buffer[400];
-    int n = std::snprintf(buffer, sizeof buffer, "%.*f", k, m);
-    for (int i = 0; i < n; ++i)
-      if (buffer[i] != '.') digits += buffer[i];
-    while (digits.size() > 1 && digits[0] == '0') digits.erase(0, 1);
-  }
-  if (digits.size() < size_t(k) + 1) digits.insert(0, size_t(k) + 1 - digits.size(), '0');
-  // A carry out of the leading digit (9.99995 to 10.0000) moves to the next
-  // exponent.
-  if (digits.size() > size_t(k) + 1) {
-    digits.resize(size_t(k) + 1);
-    ++e;
-  }
-  if (e > 999 || e < -999) return fill_stars(field, w);
 
   char* p = field;
   if (negative) *p++ = '-';
-  *p++ = digits[0];
-  *p++ = '.';
-  std::memcpy(p, digits.data() + 1, size_t(k));
-  p += k;
+  char* lead = p;           // the mantissa's integer digit
+  char* fraction = p + 2;   // its k fraction digits, after the point
+  lead[1] = '.';
+  bool round_up = false;
+  if (k <= 17) {
+    // m × 10^k in one rounding from |x| (exact for the usual exponents, so
+    // that a decimal tie such as 1.23445 stays a tie), then rounded half up.
+    const double scaled = scale_down(magnitude, e - k);
+    double rounded = std::floor(scaled);
+    if (scaled - rounded >= 0.5) rounded += 1;
+    char digits[24];
+    const int n = digits_of(rounded, digits);
+    if (n > k + 1) {
+      // A carry out of the leading digit (9.99995 to 10.0000) moves to the
+      // next exponent.
+      *lead = '1';
+      std::memset(fraction, '0', size_t(k));
+      ++e;
+    } else {
+      const int zeros = k + 1 - n;  // a mantissa below 1
+      char all[24];
+      std::memset(all, '0', size_t(zeros));
+      std::memcpy(all + zeros, digits, size_t(n));
+      *lead = all[0];
+      std::memcpy(fraction, all + 1, size_t(k));
+    }
+  } else {
+    // Wide fields: the exact expansion of m, which ends within 60 fraction
+    // digits since m >= 2^-4, cut after k digits and rounded half up.
+    constexpr int kExact = 64;
+    char exact[80];
+    std::snprintf(exact, sizeof exact, "%.*f", kExact, m);  // "D.<64 digits>"
+    *lead = exact[0];
+    const int copied = k < kExact ? k : kExact;
+    std::memcpy(fraction, exact + 2, size_t(copied));
+    std::memset(fraction + copied, '0', size_t(k - copied));
+    round_up = k < kExact && exact[2 + k] >= '5';
+  }
+  if (round_up) {
+    // The carry runs into the digits before; out of the leading digit it
+    // moves to the next exponent.
+    char* q = fraction + k;
+    while (q != fraction && *(q - 1) == '9') *--q = '0';
+    if (q != fraction) {
+      ++*(q - 1);
+    } else if (*lead != '9') {
+      ++*lead;
+    } else {
+      *lead = '1';
+      ++e;
+    }
+  }
+  if (e > 999 || e < -999) return fill_stars(field, w);
+
+  p = fraction + k;
   *p++ = 'E';
   *p++ = e >= 0 ? '+' : '-';
   const int a = e >= 0 ? e : -e;
