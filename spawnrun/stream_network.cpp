@@ -1,0 +1,166 @@
+#include "spawnrun/stream_network.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+// Maps a node or ARC_ID value to an unsigned key that sorts like the value:
+// numbers ascending, −0 equal to +0, and every NaN equal to every other NaN
+// and above +∞, so that any table sorts and searches well defined.
+std::uint64_t order_key(double value) {
+  if (value != value) return std::numeric_limits<std::uint64_t>::max();
+  if (value == 0) value = 0.0;
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
+  return (bits & kSign) ? ~bits : (bits | kSign);
+}
+
+// A key and the row (or position) it belongs to.
+struct Keyed {
+  std::uint64_t key;
+  std::int32_t row;
+};
+
+// Sorts by key, keeping the order of equal keys: a byte-wise LSD radix sort,
+// skipping the bytes in which all keys agree (most bytes of integral node
+// numbers). O(n) for 64-bit keys.
+void stable_sort_by_key(std::vector<Keyed>& items) {
+  std::size_t histogram[8][256] = {};
+  for (const Keyed& item : items) {
+    for (int b = 0; b < 8; ++b) ++histogram[b][(item.key >> (8 * b)) & 0xff];
+  }
+  std::vector<Keyed> buffer(items.size());
+  for (int b = 0; b < 8; ++b) {
+    std::size_t* counts = histogram[b];
+    if (items.empty() || counts[(items[0].key >> (8 * b)) & 0xff] == items.size()) continue;
+    std::size_t start = 0;
+    for (int v = 0; v < 256; ++v) start += std::exchange(counts[v], start);
+    for (const Keyed& item : items) buffer[counts[(item.key >> (8 * b)) & 0xff]++] = item;
+    items.swap(buffer);
+  }
+}
+
+// One topology row in TNODE_ order (ascending TNODE_, ties in table order).
+// Rows with one TNODE_ form a run; the climb takes a run's rows from its
+// front, so the first row of a run carries the run's state.
+struct Entry {
+  Arc arc;                 // the row; downstream_offset not used
+  std::int32_t up = -1;    // first row of the run that drains into this arc, or -1
+  std::int32_t next = 0;   // at a run's first row: its first row not yet placed
+  std::int32_t end = 0;    // at a run's first row: one past its last row
+  bool outlet = true;      // at a run's first row: its TNODE_ is no arc's FNODE_
+};
+
+}  // namespace
+
+StreamNetwork StreamNetwork::build(const std::vector<TopologyRecord>& rows) {
+  std::size_t i = 0;
+  return build(rows.size(), [&] { return rows[i++]; });
+}
+
+StreamNetwork StreamNetwork::from_rows(std::vector<Arc> rows) {
+  if (rows.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    throw std::length_error("stream network: too many arcs");
+  }
+  const auto n = static_cast<std::int32_t>(rows.size());
+
+  // The rows in TNODE_ order, grouped into runs.
+  std::vector<Keyed> keyed(rows.size());
+  for (std::int32_t i = 0; i < n; ++i) keyed[i] = {order_key(rows[i].TNODE_), i};
+  stable_sort_by_key(keyed);
+  std::vector<Entry> entries(rows.size());
+  for (std::int32_t k = 0, first = 0; k < n; ++k) {
+    entries[k].arc = rows[keyed[k].row];
+    if (k > 0 && keyed[k].key != keyed[k - 1].key) first = k;
+    entries[first].next = first;
+    entries[first].end = k + 1;
+  }
+  std::vector<Arc>().swap(rows);
+
+  // Link every row to the run that drains into it, merging the rows in
+  // FNODE_ order with the runs; a run that no row links to holds outlets.
+  // A NaN FNODE_ equals no TNODE_.
+  for (std::int32_t k = 0; k < n; ++k) keyed[k] = {order_key(entries[k].arc.FNODE_), k};
+  stable_sort_by_key(keyed);
+  std::int32_t run = 0;
+  for (const Keyed& row : keyed) {
+    if (row.key == std::numeric_limits<std::uint64_t>::max()) break;
+    while (run < n && order_key(entries[run].arc.TNODE_) < row.key) run = entries[run].end;
+    if (run < n && order_key(entries[run].arc.TNODE_) == row.key) {
+      entries[row.row].up = run;
+      entries[run].outlet = false;
+    }
+  }
+  std::vector<Keyed>().swap(keyed);
+
+  StreamNetwork network;
+  std::vector<Arc>& arcs = network.arcs_;
+  arcs.reserve(entries.size());
+  auto place = [&](std::int32_t k, std::int32_t downstream_position) {
+    const auto position = static_cast<std::int32_t>(arcs.size());
+    arcs.push_back(entries[k].arc);
+    arcs.back().downstream_offset = downstream_position < 0 ? 0 : downstream_position - position;
+    return position;
+  };
+
+  // Each outlet, then depth first the unplaced arcs that drain into the arc
+  // on top of the stack, in table order. A climb never reaches an outlet, so
+  // the outlets are simply the rows of the outlet runs, in order.
+  struct Climb {
+    std::int32_t position;  // of an arc already placed
+    std::int32_t run;       // the run that drains into it, or -1
+  };
+  std::vector<Climb> stack;
+  for (std::int32_t outlet = 0; outlet < n; outlet = entries[outlet].end) {
+    if (!entries[outlet].outlet) continue;
+    while (entries[outlet].next < entries[outlet].end) {
+      const std::int32_t k = entries[outlet].next++;
+      stack.push_back({place(k, -1), entries[k].up});
+      while (!stack.empty()) {
+        const Climb top = stack.back();
+        if (top.run < 0 || entries[top.run].next == entries[top.run].end) {
+          stack.pop_back();
+          continue;
+        }
+        const std::int32_t up = entries[top.run].next++;
+        stack.push_back({place(up, top.position), entries[up].up});
+      }
+    }
+  }
+  // What no outlet reaches, in TNODE_ order, with offset 0.
+  for (std::int32_t first = 0; first < n; first = entries[first].end) {
+    for (std::int32_t k = entries[first].next; k < entries[first].end; ++k) place(k, -1);
+  }
+  std::vector<Entry>().swap(entries);
+  std::vector<Climb>().swap(stack);
+
+  // The index, and every kSampleStride-th key of it for a short first search.
+  keyed.resize(arcs.size());
+  for (std::int32_t i = 0; i < n; ++i) keyed[i] = {order_key(arcs[i].ARC_ID), i};
+  stable_sort_by_key(keyed);
+  network.index_.resize(arcs.size());
+  network.sample_.reserve(arcs.size() / kSampleStride + 1);
+  for (std::int32_t i = 0; i < n; ++i) {
+    network.index_[i] = {arcs[keyed[i].row].ARC_ID, keyed[i].row};
+    if (i % kSampleStride == 0) network.sample_.push_back(keyed[i].key);
+  }
+  return network;
+}
+
+const Arc* StreamNetwork::find(double arc_id) const {
+  if (arc_id != arc_id) return nullptr;
+  const std::uint64_t key = order_key(arc_id);
+  // The first sample not below key bounds the first index entry not below
+  // it; that entry lies after the previous sample.
+  const auto sample = std::lower_bound(sample_.begin(), sample_.end(), key) - sample_.begin();
+  const std::size_t first = sample == 0 ? 0 : (sample - 1) * kSampleStride + 1;
+  const std::size_t last = std::min(index_.size(), static_cast<std::size_t>(sample) * kSampleStride + 1);
+  auto it = std::lower_bound(index_.begin() + first, index_.begin() + last, key,
+                             [](const ArcIndexEntry& e, std::uint64_t k) { return order_key(e.ARC_ID) < k; });
+  if (it == index_.begin() + last || !(it->ARC_ID == arc_id)) return nullptr;
+  return &arcs_[it->position];
+}
