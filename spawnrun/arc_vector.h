@@ -8,7 +8,7 @@
 #include "spawnrun/stream_network.h"
 
 // Element i belongs to the arc at position i. Refers to its network without
-// owning it; the network must outlive the vector.
+// owning it; the network must outlive the vector and must not be moved.
 template <class T>
 class ArcVector {
  public:

@@ -1,0 +1,43 @@
+// Spawning and incubation, the first two steps of a cycle: returning
+// spawners spread over the network in proportion to spawning capacity and
+// make redds, and each arc's redds give fry.
+#ifndef SPAWNRUN_SPAWNING_H_
+#define SPAWNRUN_SPAWNING_H_
+
+#include <cmath>
+
+#include "spawnrun/arc_vector.h"
+#include "spawnrun/records.h"
+#include "spawnrun/stage_density.h"
+
+// The redds made when spawners × fraction_female females enter at the outlets
+// and climb, splitting at every arc in proportion to the spawning capacity
+// (SPAWNER_KL × LENGTH) of the arc itself and of each branch above it. With
+// no positive capacity in the network every density is 0.
+StageDensity spawn(double spawners, const ArcVector<CapacityRecord>& habitat, double fraction_female);
+
+// The fry from redds: fry_density of each arc's redd density with K =
+// SPAWNER_KL and egg_factor = EGG_GRAV_R × eggs_per_female ×
+// embryo_background_survival.
+StageDensity incubate(const StageDensity& redds, const ArcVector<CapacityRecord>& habitat,
+                      double eggs_per_female, double embryo_background_survival);
+
+// One arc's turn in spawning: the arc, whose capacity (its own and all
+// upstream) is arc_capacity, takes its share of the fish that its source (the
+// downstream arc or the outlet pool) still holds, divided first and then
+// multiplied; the source keeps the running remainders. Returns the share.
+inline double take_share(double arc_capacity, double& source_capacity, double& source_fish) {
+  const double share = source_capacity > 0 ? arc_capacity / source_capacity * source_fish : 0.0;
+  source_capacity -= arc_capacity;
+  source_fish -= share;
+  return share;
+}
+
+// Fry per unit of LENGTH from r redds per unit of LENGTH in an arc holding K
+// redds per unit of LENGTH: (egg_factor × K) × (1 − exp(−r / K)), 0 where K
+// is not positive.
+inline double fry_density(double r, double K, double egg_factor) {
+  return K > 0 ? (egg_factor * K) * (1 - std::exp(-r / K)) : 0.0;
+}
+
+#endif  // SPAWNRUN_SPAWNING_H_
