@@ -1,0 +1,24 @@
+#include "spawnrun/rearing.h"
+
+RearingRule::RearingRule(const SPRelation& relation, double background_survival,
+                         double critical_survival, double migration_L50)
+    : relation(&relation),
+      background_survival(background_survival),
+      critical_survival(critical_survival),
+      decay_rate(-(std::log(0.5) / migration_L50)) {}
+
+double RearingRule::crowding_stock() const {
+  return relation->stock_at_rate(critical_survival / background_survival);
+}
+
+StageDensity rear(const StageDensity& input, const ArcVector<CapacityRecord>& habitat,
+                  const RearingRule& rule, double CapacityRecord::*capacity) {
+  ArcVector<double> counts = to_counts(input);
+  const double q = rule.crowding_stock();
+  double lost = 0;  // emigrants leaving through an outlet
+  downstream_pass(counts, lost, [&](const Arc& arc, double& count, double& downstream) {
+    const double K = habitat.at(arc).*capacity * arc.LENGTH;
+    count = rear_arc(*rule.relation, rule, q, count, K, arc.LENGTH, downstream);
+  });
+  return to_densities(counts);
+}

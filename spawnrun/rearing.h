@@ -1,0 +1,55 @@
+// Juvenile rearing through one season: survival by the season's
+// stock-production relation scaled by each arc's capacity, and emigration
+// downstream of the surplus that would survive below the critical rate.
+#ifndef SPAWNRUN_REARING_H_
+#define SPAWNRUN_REARING_H_
+
+#include <cmath>
+
+#include "spawnrun/arc_vector.h"
+#include "spawnrun/records.h"
+#include "spawnrun/sp_relation.h"
+#include "spawnrun/stage_density.h"
+
+// The constants of one season.
+struct RearingRule {
+  // decay_rate = −(ln 0.5 / migration_L50). relation is used, not owned, and
+  // must outlive the rule.
+  RearingRule(const SPRelation& relation, double background_survival, double critical_survival,
+              double migration_L50);
+
+  // The normalised stock up to which each fish survives with at least the
+  // critical survival: relation.stock_at_rate(c / s).
+  double crowding_stock() const;
+
+  const SPRelation* relation;
+  double background_survival;  // s, density-independent survival
+  double critical_survival;    // c, the lowest survival per fish juveniles accept
+  double decay_rate;           // k: emigrants survive a distance d with exp(−d × k)
+};
+
+// The survivors of a season that starts from input, where capacity (&
+// CapacityRecord::SUMMER0_KL or WINTER0_KL) gives each arc's K = capacity ×
+// LENGTH fish. Arcs are visited downstream, each by rear_arc, so a surplus
+// can cascade through several arcs; surplus leaving an outlet is lost.
+StageDensity rear(const StageDensity& input, const ArcVector<CapacityRecord>& habitat,
+                  const RearingRule& rule, double CapacityRecord::*capacity);
+
+// One arc's turn in rearing: x fish in an arc of capacity K fish and this
+// length, with q = rule.crowding_stock(). Fish above T = q × (K / s) leave,
+// adding (x − T) × exp(−(length × k)) to downstream; the rest survive as
+// K × production((x × s) / K), or 0 where K is not positive. Returns the
+// survivors. Form is SPRelation or one of its concrete forms.
+template <class Form>
+double rear_arc(const Form& form, const RearingRule& rule, double q, double x, double K,
+                double length, double& downstream) {
+  const double s = rule.background_survival;
+  const double threshold = q * (K / s);
+  if (x > threshold) {
+    downstream += (x - threshold) * std::exp(-(length * rule.decay_rate));
+    x = threshold;
+  }
+  return K > 0 ? K * form.production((x * s) / K) : 0.0;
+}
+
+#endif  // SPAWNRUN_REARING_H_
