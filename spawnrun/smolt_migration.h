@@ -1,0 +1,16 @@
+// Smolt migration: after the winter every juvenile leaves as a smolt and
+// travels down the network to the sea, losing a share on every arc it leaves.
+#ifndef SPAWNRUN_SMOLT_MIGRATION_H_
+#define SPAWNRUN_SMOLT_MIGRATION_H_
+
+#include "spawnrun/stage_density.h"
+
+// The number of smolts that reach the sea from the winter stage: each arc's
+// fish (LENGTH × density) times smolt_background_survival, then carried down
+// arc by arc, keeping exp(−(LENGTH × k)) of them on each arc they leave, with
+// k = −(ln 0.5 / smolt_migration_L50). Arcs without a downstream arc deliver
+// to the sea.
+double migrate_smolts(const StageDensity& winter, double smolt_background_survival,
+                      double smolt_migration_L50);
+
+#endif  // SPAWNRUN_SMOLT_MIGRATION_H_
