@@ -1,0 +1,420 @@
+#include "spawnrun/life_cycle_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "spawnrun/rearing.h"
+#include "spawnrun/smolt_migration.h"
+#include "spawnrun/sp_relation.h"
+#include "spawnrun/spawning.h"
+#include "spawnrun/stage_density.h"
+#include "spawnrun/test_basin.h"
+
+namespace {
+
+// The population parameters, in the order the run reads them.
+using Parameters = std::vector<std::pair<std::string, double>>;
+
+Parameters coho() {
+  return {{"fraction_female", 0.5},
+          {"eggs_per_female", 2500},
+          {"embryo_background_survival", 0.35},
+          {"summer_sp_form", 2},
+          {"summer_background_survival", 0.7},
+          {"summer_critical_survival", 0.3},
+          {"summer_migration_L50", 5000},
+          {"winter_sp_form", 2},
+          {"winter_background_survival", 0.6},
+          {"winter_critical_survival", 0.25},
+          {"winter_migration_L50", 5000},
+          {"smolt_background_survival", 0.8},
+          {"smolt_migration_L50", 50000},
+          {"ocean_survival", 0.03}};
+}
+
+ParameterSet parameter_set(const Parameters& parameters) {
+  ParameterSet set;
+  for (const auto& [name, value] : parameters) set.insert({name, value});
+  return set;
+}
+
+double value(const Parameters& parameters, const std::string& name) {
+  for (const auto& [n, v] : parameters) {
+    if (n == name) return v;
+  }
+  ADD_FAILURE() << name;
+  return 0;
+}
+
+// Outlet 1 with tributaries 2 and 3; 4 above 3; lengths in metres.
+struct SmallBasin : TestBasin {
+  SmallBasin() : TestBasin({{1, 1, 0, 800}, {2, 2, 1, 1200}, {3, 3, 1, 400}, {4, 4, 3, 900}}) {
+    set(&CapacityRecord::SPAWNER_KL, {0.02, 0.05, 0, 0.03});
+    set(&CapacityRecord::EGG_GRAV_R, {1, 1, 1, 0.8});
+    set(&CapacityRecord::SUMMER0_KL, {0.5, 0.8, 0.3, 1.0});
+    set(&CapacityRecord::WINTER0_KL, {0.2, 0.4, 0.1, 0.5});
+  }
+};
+
+TEST(LifeCycleModel, CycleArithmetic) {
+  const SmallBasin basin;
+  const Parameters p = coho();
+  const LifeCycleModel model(basin.habitat, parameter_set(p));
+  const std::vector<CycleRecord>& cycles = model.cycles();
+  ASSERT_EQ(cycles.size(), 20u);
+  const double ff = value(p, "fraction_female");
+  EXPECT_DOUBLE_EQ(cycles[0].REDD, 2 * ff);
+  for (std::size_t i = 0; i < cycles.size(); ++i) {
+    EXPECT_EQ(cycles[i].CYCLE, static_cast<double>(i));
+    EXPECT_EQ(cycles[i].SPAWNER, cycles[i].PRODUCTION * value(p, "ocean_survival"));
+    EXPECT_GT(cycles[i].FRY, 0);
+    if (i + 1 < cycles.size()) {
+      EXPECT_NEAR(cycles[i + 1].REDD, cycles[i].SPAWNER * ff, 1e-9 * cycles[i].SPAWNER);
+    }
+  }
+}
+
+TEST(LifeCycleModel, NoSpawningCapacityGivesZeros) {
+  SmallBasin basin;
+  basin.set(&CapacityRecord::SPAWNER_KL, {0, 0, 0, 0});
+  const LifeCycleModel model(basin.habitat, parameter_set(coho()));
+  ASSERT_EQ(model.cycles().size(), 20u);
+  for (const CycleRecord& c : model.cycles()) {
+    EXPECT_EQ(c.REDD, 0);
+    EXPECT_EQ(c.FRY, 0);
+    EXPECT_EQ(c.JUVENILE, 0);
+    EXPECT_EQ(c.SMOLT, 0);
+    EXPECT_EQ(c.PRODUCTION, 0);
+    EXPECT_EQ(c.SPAWNER, 0);
+  }
+  for (const PopulationRecord& r : model.results()) {
+    EXPECT_EQ(r.REDD, 0);
+    EXPECT_EQ(r.FRY, 0);
+    EXPECT_EQ(r.JUVENILE, 0);
+    EXPECT_EQ(r.SMOLT, 0);
+  }
+}
+
+TEST(LifeCycleModel, ResultsFollowNetworkOrder) {
+  // Arc 5 has no habitat row.
+  TestBasin basin({{5, 5, 3, 100}, {3, 3, 0, 200}, {4, 4, 3, 300}});
+  basin.row(3) = CapacityRecord{3, 0.05, 1, 0.5, 0.2, 0};
+  basin.row(4) = CapacityRecord{4, 0.05, 1, 0.5, 0.2, 0};
+  const LifeCycleModel model(basin.habitat, parameter_set(coho()));
+  const ArcVector<PopulationRecord>& results = model.results();
+  ASSERT_EQ(results.size(), 3u);
+  const double ids[] = {3, 5, 4}, lengths[] = {200, 100, 300};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(results[i].ARC_ID, ids[i]);
+    EXPECT_EQ(results[i].LENGTH, lengths[i]);
+  }
+  EXPECT_GT(results[0].SMOLT, 0);
+  EXPECT_EQ(results[1].FRY, 0);
+  EXPECT_EQ(results[1].JUVENILE, 0);
+  EXPECT_EQ(results[1].SMOLT, 0);
+}
+
+TEST(LifeCycleModel, MeansCoverTheLastTenCycles) {
+  TestBasin basin({{1, 1, 0, 250}});
+  basin.row(1) = CapacityRecord{1, 0.05, 1, 0.5, 0.2, 0};
+  const LifeCycleModel model(basin.habitat, parameter_set(coho()));
+  double redds = 0, smolts = 0;
+  for (int i = 10; i < 20; ++i) {
+    redds += model.cycles()[i].REDD / 250;
+    smolts += model.cycles()[i].SMOLT / 250;
+  }
+  EXPECT_NEAR(model.results()[0].REDD, redds / 10, 1e-12 * redds);
+  EXPECT_NEAR(model.results()[0].SMOLT, smolts / 10, 1e-12 * smolts);
+  // Cycle 0 differs enough that a mean including it would not match.
+  EXPECT_GT(std::fabs(model.cycles()[0].REDD / 250 - redds / 10), 1e-4);
+}
+
+// A parameter table and the message of the failure it causes.
+struct BadParameters {
+  std::vector<std::string> omitted;
+  Parameters changed;
+  std::string message;
+};
+
+class LifeCycleModelParameters : public ::testing::TestWithParam<BadParameters> {};
+
+TEST_P(LifeCycleModelParameters, FirstFailureInReadingOrderIsReported) {
+  Parameters p;
+  for (const auto& [name, v] : coho()) {
+    bool omit = false;
+    for (const std::string& o : GetParam().omitted) omit = omit || o == name;
+    double changed = v;
+    for (const auto& [n, c] : GetParam().changed) {
+      if (n == name) changed = c;
+    }
+    if (!omit) p.emplace_back(name, changed);
+  }
+  const SmallBasin basin;
+  try {
+    LifeCycleModel model(basin.habitat, parameter_set(p));
+    FAIL() << "no failure";
+  } catch (const missing_parameter_exception& e) {
+    EXPECT_EQ(e.message(), GetParam().message);
+  } catch (const bad_parameter_exception& e) {
+    EXPECT_EQ(e.message(), GetParam().message);
+  }
+}
+
+const char kBadForm[] =
+    "\" (a stock-production form must be 0 linear, 1 hockey stick, 2 Beverton-Holt or 3 saturating "
+    "exponential)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LifeCycleModelParameters,
+    ::testing::Values(
+        BadParameters{{"ocean_survival"}, {}, "missing parameter: \"ocean_survival\""},
+        BadParameters{{"ocean_survival", "fraction_female"}, {}, "missing parameter: \"fraction_female\""},
+        BadParameters{{"summer_background_survival"}, {{"summer_sp_form", 7}},
+                      std::string("bad parameter: \"summer_sp_form") + kBadForm},
+        BadParameters{{"summer_sp_form", "winter_sp_form"}, {}, "missing parameter: \"summer_sp_form\""},
+        BadParameters{{"ocean_survival"}, {{"winter_sp_form", -2}},
+                      std::string("bad parameter: \"winter_sp_form") + kBadForm},
+        BadParameters{{"winter_sp_form"}, {{"summer_critical_survival", -5}},  // not examined
+                      "missing parameter: \"winter_sp_form\""}));
+
+// The run written out plainly, each stage in fresh arrays, as a check on the
+// run's fused passes.
+struct Outcome {
+  std::vector<CycleRecord> cycles;
+  std::vector<PopulationRecord> results;
+};
+
+Outcome plain_run(const StreamNetwork& network, const ArcVector<CapacityRecord>& habitat, const Parameters& p) {
+  const std::vector<Arc>& arcs = network.arcs();
+  const long n = static_cast<long>(arcs.size());
+  auto partner = [&](long i) { return arcs[i].downstream_offset != 0 ? i + arcs[i].downstream_offset : -1; };
+  auto densities = [&](const std::vector<double>& counts) {
+    std::vector<double> d(n);
+    for (long i = 0; i < n; ++i) d[i] = arcs[i].LENGTH > 0 ? counts[i] / arcs[i].LENGTH : 0;
+    return d;
+  };
+  auto total = [&](const std::vector<double>& d) {
+    double t = 0;
+    for (long i = 0; i < n; ++i) t += arcs[i].LENGTH * d[i];
+    return t;
+  };
+  auto rear = [&](const std::vector<double>& input, const SPRelation& relation, double s, double c, double L50,
+                  double CapacityRecord::*field) {
+    std::vector<double> counts(n);
+    std::vector<std::pair<double, double>> capacities(n);
+    for (long i = 0; i < n; ++i) {
+      counts[i] = arcs[i].LENGTH * input[i];
+      capacities[i] = {habitat[i].*field * arcs[i].LENGTH, arcs[i].LENGTH};
+    }
+    const double q = relation.stock_at_rate(c / s);
+    const double k = -(std::log(0.5) / L50);
+    double lost = 0;
+    for (long i = n - 1; i >= 0; --i) {
+      const auto [K, L] = capacities[i];
+      double x = counts[i];
+      const double T = q * (K / s);
+      if (x > T) {
+        const double m = (x - T) * std::exp(-(L * k));
+        (partner(i) >= 0 ? counts[partner(i)] : lost) += m;
+        x = T;
+      }
+      x = K > 0 ? K * relation.production((x * s) / K) : 0;
+      counts[i] = x;
+    }
+    return densities(counts);
+  };
+
+  const auto summer_relation = make_sp_relation(static_cast<std::uint32_t>(value(p, "summer_sp_form")));
+  const auto winter_relation = make_sp_relation(static_cast<std::uint32_t>(value(p, "winter_sp_form")));
+  std::vector<double> means[4] = {std::vector<double>(n), std::vector<double>(n), std::vector<double>(n),
+                                  std::vector<double>(n)};
+  std::uint32_t averaged = 0;
+  Outcome out;
+  double spawners = 2;
+  for (int cycle = 0; cycle < 20; ++cycle) {
+    std::vector<std::pair<double, double>> pools(n);  // capacity, fish
+    for (long i = 0; i < n; ++i) pools[i] = {habitat[i].SPAWNER_KL * arcs[i].LENGTH, 0};
+    std::pair<double, double> outlets{0, spawners * value(p, "fraction_female")};
+    for (long i = n - 1; i >= 0; --i) (partner(i) >= 0 ? pools[partner(i)] : outlets).first += pools[i].first;
+    for (long i = 0; i < n; ++i) {
+      auto& source = partner(i) >= 0 ? pools[partner(i)] : outlets;
+      const double share = source.first > 0 ? pools[i].first / source.first * source.second : 0;
+      source.first -= pools[i].first;
+      source.second -= share;
+      pools[i].second = share;
+    }
+    std::vector<double> fish(n);
+    for (long i = 0; i < n; ++i) fish[i] = pools[i].second;
+    const std::vector<double> redds = densities(fish);
+
+    const double e = value(p, "eggs_per_female") * value(p, "embryo_background_survival");
+    std::vector<double> fry(n);
+    for (long i = 0; i < n; ++i) {
+      const double K = habitat[i].SPAWNER_KL;
+      fry[i] = K > 0 ? (habitat[i].EGG_GRAV_R * e * K) * (1 - std::exp(-redds[i] / K)) : 0;
+    }
+    const std::vector<double> summer =
+        rear(fry, *summer_relation, value(p, "summer_background_survival"), value(p, "summer_critical_survival"),
+             value(p, "summer_migration_L50"), &CapacityRecord::SUMMER0_KL);
+    const std::vector<double> winter =
+        rear(summer, *winter_relation, value(p, "winter_background_survival"), value(p, "winter_critical_survival"),
+             value(p, "winter_migration_L50"), &CapacityRecord::WINTER0_KL);
+
+    std::vector<double> smolts(n);
+    for (long i = 0; i < n; ++i) smolts[i] = arcs[i].LENGTH * winter[i];
+    for (long i = 0; i < n; ++i) smolts[i] *= value(p, "smolt_background_survival");
+    const double k = -(std::log(0.5) / value(p, "smolt_migration_L50"));
+    double production = 0;
+    for (long i = n - 1; i >= 0; --i) {
+      const double m = smolts[i] * std::exp(-(arcs[i].LENGTH * k));
+      (partner(i) >= 0 ? smolts[partner(i)] : production) += m;
+    }
+    spawners = production * value(p, "ocean_survival");
+    out.cycles.push_back({double(cycle), total(redds), total(fry), total(summer), total(winter), production, spawners});
+    if (cycle >= 10) {
+      const double w = 1.0 / (static_cast<double>(averaged) + 1);
+      const std::vector<double>* stages[4] = {&redds, &fry, &summer, &winter};
+      for (int s = 0; s < 4; ++s) {
+        for (long i = 0; i < n; ++i) means[s][i] = means[s][i] * (1 - w) + (*stages[s])[i] * w;
+      }
+      ++averaged;
+    }
+  }
+  for (long i = 0; i < n; ++i) {
+    out.results.push_back({arcs[i].ARC_ID, arcs[i].LENGTH, means[0][i], means[1][i], means[2][i], means[3][i]});
+  }
+  return out;
+}
+
+// The run as the stage steps give it, one call after the other.
+Outcome stepwise_run(const ArcVector<CapacityRecord>& habitat, const Parameters& p) {
+  const StreamNetwork& network = habitat.network();
+  const auto summer_relation = make_sp_relation(static_cast<std::uint32_t>(value(p, "summer_sp_form")));
+  const auto winter_relation = make_sp_relation(static_cast<std::uint32_t>(value(p, "winter_sp_form")));
+  const RearingRule summer_rule(*summer_relation, value(p, "summer_background_survival"),
+                                value(p, "summer_critical_survival"), value(p, "summer_migration_L50"));
+  const RearingRule winter_rule(*winter_relation, value(p, "winter_background_survival"),
+                                value(p, "winter_critical_survival"), value(p, "winter_migration_L50"));
+  StageMean means[4] = {StageMean(network), StageMean(network), StageMean(network), StageMean(network)};
+  Outcome out;
+  double spawners = 2;
+  for (int cycle = 0; cycle < 20; ++cycle) {
+    const StageDensity redds = spawn(spawners, habitat, value(p, "fraction_female"));
+    const StageDensity fry =
+        incubate(redds, habitat, value(p, "eggs_per_female"), value(p, "embryo_background_survival"));
+    const StageDensity summer = rear(fry, habitat, summer_rule, &CapacityRecord::SUMMER0_KL);
+    const StageDensity winter = rear(summer, habitat, winter_rule, &CapacityRecord::WINTER0_KL);
+    const double production =
+        migrate_smolts(winter, value(p, "smolt_background_survival"), value(p, "smolt_migration_L50"));
+    spawners = production * value(p, "ocean_survival");
+    out.cycles.push_back({double(cycle), redds.total, fry.total, summer.total, winter.total, production, spawners});
+    if (cycle >= 10) {
+      means[0].add(redds);
+      means[1].add(fry);
+      means[2].add(summer);
+      means[3].add(winter);
+    }
+  }
+  for (std::size_t i = 0; i < network.size(); ++i) {
+    const Arc& arc = network.arcs()[i];
+    out.results.push_back({arc.ARC_ID, arc.LENGTH, means[0].mean()[i], means[1].mean()[i], means[2].mean()[i],
+                           means[3].mean()[i]});
+  }
+  return out;
+}
+
+std::uint64_t bits(double v) {
+  std::uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+void expect_same(const Outcome& expected, const LifeCycleModel& model) {
+  ASSERT_EQ(model.cycles().size(), expected.cycles.size());
+  for (std::size_t i = 0; i < expected.cycles.size(); ++i) {
+    const CycleRecord& a = expected.cycles[i];
+    const CycleRecord& b = model.cycles()[i];
+    const double as[] = {a.CYCLE, a.REDD, a.FRY, a.JUVENILE, a.SMOLT, a.PRODUCTION, a.SPAWNER};
+    const double bs[] = {b.CYCLE, b.REDD, b.FRY, b.JUVENILE, b.SMOLT, b.PRODUCTION, b.SPAWNER};
+    for (int f = 0; f < 7; ++f) EXPECT_EQ(bits(as[f]), bits(bs[f])) << "cycle " << i << " field " << f;
+  }
+  ASSERT_EQ(model.results().size(), expected.results.size());
+  for (std::size_t i = 0; i < expected.results.size(); ++i) {
+    const PopulationRecord& a = expected.results[i];
+    const PopulationRecord& b = model.results()[i];
+    const double as[] = {a.ARC_ID, a.LENGTH, a.REDD, a.FRY, a.JUVENILE, a.SMOLT};
+    const double bs[] = {b.ARC_ID, b.LENGTH, b.REDD, b.FRY, b.JUVENILE, b.SMOLT};
+    for (int f = 0; f < 6; ++f) EXPECT_EQ(bits(as[f]), bits(bs[f])) << "arc " << i << " field " << f;
+  }
+}
+
+// Random networks (trees, a few rings and loose arcs, zero lengths, arcs
+// without habitat) and random parameters over all form pairs.
+class LifeCycleModelRandom : public ::testing::TestWithParam<int> {};
+
+TEST_P(LifeCycleModelRandom, FusedRunEqualsThePlainRunBitForBit) {
+  std::mt19937 random(GetParam());
+  std::uniform_real_distribution<double> u(0, 1);
+  const int n = 1 + static_cast<int>(u(random) * 80);
+  std::vector<TopologyRecord> rows;
+  for (int i = 0; i < n; ++i) {
+    TopologyRecord r;
+    r.ARC_ID = 1000 + i;
+    r.FNODE_ = i + 1;
+    const double roll = u(random);
+    r.TNODE_ = i == 0 || roll < 0.05 ? -1 - i                      // a new outlet
+               : roll < 0.1          ? std::floor(u(random) * n)   // anywhere, rings included
+                                     : 1 + std::floor(u(random) * i);  // into an earlier arc
+    r.LENGTH = u(random) < 0.05 ? 0 : 10 + 990 * u(random);
+    rows.push_back(r);
+  }
+  std::shuffle(rows.begin(), rows.end(), random);
+  const StreamNetwork network = StreamNetwork::build(rows);
+  ArcVector<CapacityRecord> habitat(network, CapacityRecord{});
+  for (const Arc& arc : network.arcs()) {
+    if (u(random) < 0.1) continue;
+    CapacityRecord& row = habitat.at(arc);
+    row.ARC_ID = arc.ARC_ID;
+    row.SPAWNER_KL = u(random) < 0.3 ? 0 : 0.05 * u(random);
+    row.EGG_GRAV_R = 0.5 + 0.5 * u(random);
+    row.SUMMER0_KL = u(random) < 0.1 ? 0 : u(random);
+    row.WINTER0_KL = u(random) < 0.1 ? 0 : 0.5 * u(random);
+  }
+  const Parameters p = {{"fraction_female", 0.4 + 0.2 * u(random)},
+                        {"eggs_per_female", 1000 + 3000 * u(random)},
+                        {"embryo_background_survival", 0.2 + 0.3 * u(random)},
+                        {"summer_sp_form", GetParam() % 4},
+                        {"summer_background_survival", 0.5 + 0.5 * u(random)},
+                        {"summer_critical_survival", u(random) < 0.1 ? 0 : 0.6 * u(random)},
+                        {"summer_migration_L50", 100 + 5000 * u(random)},
+                        {"winter_sp_form", GetParam() / 4 % 4},
+                        {"winter_background_survival", 0.5 + 0.5 * u(random)},
+                        {"winter_critical_survival", 0.6 * u(random)},
+                        {"winter_migration_L50", 100 + 5000 * u(random)},
+                        {"smolt_background_survival", 0.5 + 0.5 * u(random)},
+                        {"smolt_migration_L50", 1000 + 50000 * u(random)},
+                        {"ocean_survival", 0.01 + 0.05 * u(random)}};
+
+  const LifeCycleModel model(habitat, parameter_set(p));
+  {
+    SCOPED_TRACE("plain");
+    expect_same(plain_run(network, habitat, p), model);
+  }
+  {
+    SCOPED_TRACE("stepwise");
+    expect_same(stepwise_run(habitat, p), model);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, LifeCycleModelRandom, ::testing::Range(0, 32));
+
+}  // namespace
