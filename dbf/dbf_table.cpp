@@ -80,6 +80,9 @@ void DBFTable::read_header() {
   int64_t widths = 0;
   for (int i = 0; i < n; ++i) {
     const unsigned char* d = descriptors.data() + i * kDescriptorSize;
+    // The descriptors end at the terminator; what lies between it and the
+    // header length (Visual FoxPro's database backlink, for one) is no field.
+    if (d[0] == uint8_t(kTerminator)) break;
     DBFFieldDesc field;
     field.name = read_name(d);
     field.type = char(d[11]);

@@ -16,7 +16,7 @@
 //   12     20    zero                             ignored
 //
 //   Field descriptors, 32 bytes each from offset 32, header length/32-1 of
-//   them on reading:
+//   them on reading, or fewer when the terminator comes first:
 //    0     11    name, zero-padded, cut to 11     up to the first zero byte,
 //                                                 trailing blanks removed
 //   11      1    type letter (C, N, F, ...)
