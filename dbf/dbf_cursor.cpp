@@ -1,6 +1,7 @@
 #include "dbf/dbf_cursor.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -75,7 +76,9 @@ void DBFCursor::next() {
 }
 
 void DBFCursor::append() {
-  if (!writable()) throw table_io_error("append a record to", table_.path());
+  // The record count is a signed 32-bit number in the header.
+  if (!writable() || table_.record_count() == INT32_MAX)
+    throw table_io_error("append a record to", table_.path());
   const int64_t length = table_.record_length();
   const int64_t offset = table_.record_offset(table_.record_count());
   // The blank record and the end marker behind it, in one write.

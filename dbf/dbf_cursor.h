@@ -45,7 +45,8 @@ class DBFCursor {
 
   // Writes back a changed current record, adds a blank record at the end of
   // the table followed by the end marker, and makes it the current record.
-  // Raises table_io_error on a table opened without the out flag.
+  // Raises table_io_error on a table opened without the out flag or one
+  // that holds the most records a header can count.
   void append();
 
   // Writes every changed byte to the file. Raises table_io_error.

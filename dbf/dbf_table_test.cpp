@@ -420,6 +420,24 @@ TEST_F(TableFileTest, ReadOnlyTableRefusesChanges) {
   EXPECT_EQ(before, read_file(path_));
 }
 
+// The count is a signed 32-bit number in the header: it cannot go past the
+// largest one.
+TEST_F(TableFileTest, AppendToAFullCount) {
+  write_sample();
+  std::string file = read_file(path_);
+  put_le(file, 4, 0x7FFFFFFF, 4);
+  write_file(path_, file);
+  DBFTable table(path_, read_write);
+  DBFCursor cursor(table, 0);
+  try {
+    cursor.append();
+    ADD_FAILURE() << "appended";
+  } catch (const table_io_error& e) {
+    EXPECT_EQ("DBF Error: Unable to append a record to \"" + path_ + "\"", e.message());
+  }
+  EXPECT_EQ(0x7FFFFFFF, table.record_count());
+}
+
 // Appending to an existing table rewrites only the date and the count: other
 // programs' header bytes stay.
 TEST_F(TableFileTest, AppendingRewritesOnlyDateAndCount) {
