@@ -146,21 +146,32 @@ StreamNetwork StreamNetwork::from_rows(std::vector<Arc> rows) {
   network.sample_.reserve(arcs.size() / kSampleStride + 1);
   for (std::int32_t i = 0; i < n; ++i) {
     network.index_[i] = {arcs[keyed[i].row].ARC_ID, keyed[i].row};
-    if (i % kSampleStride == 0) network.sample_.push_back(keyed[i].key);
+    if (i % kSampleStride == 0) network.sample_.push_back(network.index_[i].ARC_ID);
   }
   return network;
 }
 
 const Arc* StreamNetwork::find(double arc_id) const {
-  if (arc_id != arc_id) return nullptr;
-  const std::uint64_t key = order_key(arc_id);
-  // The first sample not below key bounds the first index entry not below
-  // it; that entry lies after the previous sample.
-  const auto sample = std::lower_bound(sample_.begin(), sample_.end(), key) - sample_.begin();
-  const std::size_t first = sample == 0 ? 0 : (sample - 1) * kSampleStride + 1;
-  const std::size_t last = std::min(index_.size(), static_cast<std::size_t>(sample) * kSampleStride + 1);
-  auto it = std::lower_bound(index_.begin() + first, index_.begin() + last, key,
-                             [](const ArcIndexEntry& e, std::uint64_t k) { return order_key(e.ARC_ID) < k; });
-  if (it == index_.begin() + last || !(it->ARC_ID == arc_id)) return nullptr;
-  return &arcs_[it->position];
+  if (arc_id != arc_id || index_.empty()) return nullptr;
+  // NaN ARC_IDs sort last and compare false, so plain comparisons keep the
+  // index order. Both steps are free of data-dependent branches, which
+  // random keys would mispredict half of the time.
+  // 1. The first sample not below arc_id; the first index entry not below it
+  //    lies after the previous sample and no later than this one.
+  std::size_t lo = 0;
+  for (std::size_t n = sample_.size(); n > 1;) {
+    const std::size_t half = n / 2;
+    lo = sample_[lo + half] < arc_id ? lo + half : lo;
+    n -= half;
+  }
+  const std::size_t sample = lo + (sample_[lo] < arc_id);
+  // 2. Count the entries below arc_id in that stretch; its lines load in
+  //    parallel rather than one probe after the other.
+  std::size_t first = sample == 0 ? 0 : (sample - 1) * kSampleStride + 1;
+  const std::size_t last = std::min(index_.size(), sample * kSampleStride + 1);
+  std::size_t below = 0;
+  for (std::size_t i = first; i < last; ++i) below += index_[i].ARC_ID < arc_id;
+  first += below;
+  if (first == index_.size() || !(index_[first].ARC_ID == arc_id)) return nullptr;
+  return &arcs_[index_[first].position];
 }

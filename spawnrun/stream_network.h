@@ -83,13 +83,13 @@ class StreamNetwork {
   }
   static StreamNetwork from_rows(std::vector<Arc> rows);
 
-  // find first searches sample_, every kSampleStride-th index key (small
-  // enough to stay in cache), then one stretch of the index.
+  // find first searches sample_, the ARC_ID of every kSampleStride-th index
+  // entry (small enough to stay in cache), then one stretch of the index.
   static constexpr std::size_t kSampleStride = 16;
 
   std::vector<Arc> arcs_;
   std::vector<ArcIndexEntry> index_;
-  std::vector<std::uint64_t> sample_;
+  std::vector<double> sample_;
 };
 
 #endif  // SPAWNRUN_STREAM_NETWORK_H_

@@ -1,0 +1,290 @@
+// Broken tables given to the programs: every input table of both programs,
+// broken in each documented way, ends the run with one "DBF Error:" line that
+// names the file, status 1, nothing read from outside the file, and no result
+// table when the failure comes before the results are created. Tables are
+// broken by changing one header value of a good table, or by cutting it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "tests/e2e_support.h"
+#include "tests/model_tables.h"
+
+namespace {
+
+void put_le(std::string& f, size_t at, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) f[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
+}
+
+uint32_t get_le(const std::string& f, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | uint8_t(f[at + size_t(i)]);
+  return v;
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void edit(const std::string& path, const std::function<void(std::string&)>& change) {
+  std::string bytes = read_file(path);
+  change(bytes);
+  write_file(path, bytes);
+}
+
+// One input table of one program, and what a failure in it leaves.
+struct Slot {
+  const char* what;
+  const char* program;
+  const char* file;  // the input broken
+  // Result tables the program has created before it reads the records of
+  // this input: each is left with its fields and no records. Every other
+  // result table must not exist.
+  std::vector<const char*> created_before_records;
+};
+
+const std::vector<std::string> kSpawnrunArgs = {
+    "-t", "topo.dbf", "-i", "cap.dbf", "-o", "pop.dbf", "-s", "cycles.dbf", "-p", "pop.params.dbf"};
+const std::vector<std::string> kReachcapArgs = {"-i",      "geo.dbf", "-o",
+                                                "hab.dbf", "-p",      "hab.params.dbf"};
+
+const Slot kSlots[] = {
+    {"spawnrun_topology", SPAWNRUN_PATH, "topo.dbf", {}},
+    {"spawnrun_habitat", SPAWNRUN_PATH, "cap.dbf", {}},
+    {"spawnrun_parameters", SPAWNRUN_PATH, "pop.params.dbf", {}},
+    // reachcap creates its habitat table between binding the geomorphology
+    // table and reading its records.
+    {"reachcap_geomorphology", REACHCAP_PATH, "geo.dbf", {"hab.dbf"}},
+    {"reachcap_parameters", REACHCAP_PATH, "hab.params.dbf", {}},
+};
+
+const std::vector<DBFFieldDesc>& layout_of(const std::string& result) {
+  if (result == "pop.dbf") return kPopulationLayout;
+  if (result == "cycles.dbf") return kCycleLayout;
+  return kHabitatLayout;
+}
+
+class BrokenInputs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_spec(dir / "topo.dbf", topology_table());
+    write_spec(dir / "cap.dbf", capacity_table());
+    write_spec(dir / "pop.params.dbf", population_parameter_table());
+    write_spec(dir / "geo.dbf", geomorphology_table());
+    write_spec(dir / "hab.params.dbf", habitat_parameter_table());
+  }
+
+  RunResult run_program(const Slot& slot) {
+    const bool spawnrun = std::string(slot.program) == SPAWNRUN_PATH;
+    return run(slot.program, spawnrun ? kSpawnrunArgs : kReachcapArgs, dir.path());
+  }
+
+  // The run printed exactly message, one line, and ended with status 1; the
+  // result tables are as slot says for a failure in its records
+  // (records_read) or before.
+  void expect_failure(const Slot& slot, const RunResult& r, const std::string& message,
+                      bool records_read) {
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, message + "\n");
+    const bool spawnrun = std::string(slot.program) == SPAWNRUN_PATH;
+    for (const char* result : spawnrun ? std::vector<const char*>{"pop.dbf", "cycles.dbf"}
+                                       : std::vector<const char*>{"hab.dbf"}) {
+      bool created = false;
+      if (records_read)
+        for (const char* c : slot.created_before_records) created |= std::string(c) == result;
+      if (created)
+        EXPECT_EQ(read_table_undated(dir / result), table_bytes(layout_of(result), {})) << result;
+      else
+        EXPECT_FALSE(file_exists(dir / result)) << result;
+    }
+  }
+
+  ScratchDir dir;
+};
+
+// Where the run must stop.
+enum class Stop {
+  kOpening,  // "Unable to open <file> in mode read_only", before any record
+  kReading,  // "Unable to read record <first record the file does not hold>"
+};
+
+struct Breakage {
+  const char* what;
+  std::function<void(const std::string& path)> apply;
+  Stop stop;
+  bool needs_permissions = false;  // root reads any file
+};
+
+const Breakage kBreakages[] = {
+    // not even a record count
+    {"empty_file", [](const std::string& p) { write_file(p, ""); }, Stop::kOpening},
+    // shorter than the fixed header: 31 / 32 - 1 would be -1 descriptors
+    {"header_length_31",
+     [](const std::string& p) { edit(p, [](std::string& f) { put_le(f, 8, 31, 2); }); },
+     Stop::kOpening},
+    // 2046 descriptors, records at 65535: both past the end
+    {"header_length_past_end_of_file",
+     [](const std::string& p) { edit(p, [](std::string& f) { put_le(f, 8, 0xFFFF, 2); }); },
+     Stop::kOpening},
+    // record 0 would start one byte past the end; the descriptors counted
+    // beyond the real ones are record bytes
+    {"header_length_one_past_end_of_file",
+     [](const std::string& p) {
+       edit(p, [](std::string& f) { put_le(f, 8, uint32_t(f.size() + 1), 2); });
+     },
+     Stop::kOpening},
+    // record 0 would end far past the end of the file
+    {"record_length_past_end_of_file",
+     [](const std::string& p) { edit(p, [](std::string& f) { put_le(f, 10, 0xFFFF, 2); }); },
+     Stop::kReading},
+    // -1 records
+    {"negative_record_count",
+     [](const std::string& p) { edit(p, [](std::string& f) { put_le(f, 4, 0xFFFFFFFF, 4); }); },
+     Stop::kOpening},
+    // -2^31 records
+    {"lowest_record_count",
+     [](const std::string& p) { edit(p, [](std::string& f) { put_le(f, 4, 0x80000000, 4); }); },
+     Stop::kOpening},
+    // 2^31 - 1 records, more than memory could hold
+    {"highest_record_count",
+     [](const std::string& p) { edit(p, [](std::string& f) { put_le(f, 4, 0x7FFFFFFF, 4); }); },
+     Stop::kReading},
+    // the last counted record is missing from the file
+    {"one_record_more_than_the_file_holds",
+     [](const std::string& p) {
+       edit(p, [](std::string& f) { put_le(f, 4, get_le(f, 4, 4) + 1, 4); });
+     },
+     Stop::kReading},
+    // the end marker and the last byte of the last record gone
+    {"cut_inside_last_record",
+     [](const std::string& p) { edit(p, [](std::string& f) { f.resize(f.size() - 2); }); },
+     Stop::kReading},
+    // the last field would run into the next record
+    {"record_length_one_below_the_field_widths",
+     [](const std::string& p) {
+       edit(p, [](std::string& f) { put_le(f, 10, get_le(f, 10, 2) - 1, 2); });
+     },
+     Stop::kOpening},
+    // not even the deletion flag
+    {"record_length_0",
+     [](const std::string& p) { edit(p, [](std::string& f) { put_le(f, 10, 0, 2); }); },
+     Stop::kOpening},
+    // opens, but reads nothing
+    {"path_is_a_directory",
+     [](const std::string& p) {
+       std::filesystem::remove(p);
+       std::filesystem::create_directory(p);
+     },
+     Stop::kOpening},
+    // mode 000; skipped as root, who reads it anyway
+    {"unreadable_file", [](const std::string& p) { chmod(p.c_str(), 0); }, Stop::kOpening, true},
+};
+
+void PrintTo(const Slot& slot, std::ostream* os) { *os << slot.what; }
+void PrintTo(const Breakage& breakage, std::ostream* os) { *os << breakage.what; }
+
+class BrokenInput : public BrokenInputs,
+                    public ::testing::WithParamInterface<std::tuple<Slot, Breakage>> {};
+
+TEST_P(BrokenInput, EndsWithOneMessageNamingTheFile) {
+  const Slot& slot = std::get<0>(GetParam());
+  const Breakage& breakage = std::get<1>(GetParam());
+  if (breakage.needs_permissions && geteuid() == 0) GTEST_SKIP() << "root reads any file";
+
+  const std::string path = dir / slot.file;
+  breakage.apply(path);
+  std::string message;
+  if (breakage.stop == Stop::kOpening) {
+    message = "DBF Error: Unable to open \"" + std::string(slot.file) + "\" in mode \"read_only\"";
+  } else {
+    const std::string f = read_file(path);
+    const uint32_t held = (uint32_t(f.size()) - get_le(f, 8, 2)) / get_le(f, 10, 2);
+    message =
+        "DBF Error: Unable to read record " + std::to_string(held) + " of \"" + slot.file + "\"";
+  }
+  expect_failure(slot, run_program(slot), message, breakage.stop == Stop::kReading);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, BrokenInput,
+                         ::testing::Combine(::testing::ValuesIn(kSlots),
+                                            ::testing::ValuesIn(kBreakages)),
+                         [](const ::testing::TestParamInfo<std::tuple<Slot, Breakage>>& info) {
+                           return std::string(std::get<0>(info.param).what) + "_" +
+                                  std::get<1>(info.param).what;
+                         });
+
+// Cut at every length short of the first record: the header and the
+// descriptors are never read past the end of the file.
+class CutHeader : public BrokenInputs, public ::testing::WithParamInterface<Slot> {};
+
+TEST_P(CutHeader, FailsAtOpeningAtEveryLength) {
+  const Slot& slot = GetParam();
+  const std::string path = dir / slot.file;
+  const std::string whole = read_file(path);
+  const size_t header_length = get_le(whole, 8, 2);
+  for (size_t length = 0; length < header_length; ++length) {
+    SCOPED_TRACE(length);
+    write_file(path, whole.substr(0, length));
+    expect_failure(
+        slot, run_program(slot),
+        "DBF Error: Unable to open \"" + std::string(slot.file) + "\" in mode \"read_only\"",
+        false);
+    if (HasFailure()) break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, CutHeader, ::testing::ValuesIn(kSlots),
+                         [](const ::testing::TestParamInfo<Slot>& info) {
+                           return std::string(info.param.what);
+                         });
+
+// Result tables that cannot be created: the tables created before stay with
+// their fields and no records; a folder in the way is left alone.
+TEST_F(BrokenInputs, ResultTablesThatCannotBeCreated) {
+  std::filesystem::create_directory(dir / "folder.dbf");
+  const struct {
+    const char* what;
+    const char* program;
+    const char* option;
+    const char* path;
+    std::vector<const char*> left;  // result tables left with fields, no records
+  } cases[] = {
+      {"per-arc table in a missing folder", SPAWNRUN_PATH, "-o", "nodir/pop.dbf", {}},
+      {"per-arc table is a folder", SPAWNRUN_PATH, "-o", "folder.dbf", {}},
+      {"per-cycle table in a missing folder", SPAWNRUN_PATH, "-s", "nodir/cycles.dbf", {"pop.dbf"}},
+      {"per-cycle table is a folder", SPAWNRUN_PATH, "-s", "folder.dbf", {"pop.dbf"}},
+      {"habitat table in a missing folder", REACHCAP_PATH, "-o", "nodir/hab.dbf", {}},
+      {"habitat table is a folder", REACHCAP_PATH, "-o", "folder.dbf", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool spawnrun = std::string(c.program) == SPAWNRUN_PATH;
+    std::vector<std::string> args = spawnrun ? kSpawnrunArgs : kReachcapArgs;
+    for (size_t i = 0; i + 1 < args.size(); i += 2)
+      if (args[i] == c.option) args[i + 1] = c.path;
+    const RunResult r = run(c.program, args, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "DBF Error: Unable to open \"" + std::string(c.path) + "\" in mode \"create_new\"\n");
+    for (const char* result : spawnrun ? std::vector<const char*>{"pop.dbf", "cycles.dbf"}
+                                       : std::vector<const char*>{"hab.dbf"}) {
+      bool left = false;
+      for (const char* l : c.left) left |= std::string(l) == result;
+      if (left)
+        EXPECT_EQ(read_table_undated(dir / result), table_bytes(layout_of(result), {})) << result;
+      else
+        EXPECT_FALSE(file_exists(dir / result)) << result;
+      std::filesystem::remove(dir / result);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.dbf"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "folder.dbf"));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+// Realistic input tables of both programs, as a modeller's GIS would hand
+// them over: the fields the programs read, in an order of the GIS's choosing,
+// with further fields of every common type (C, D, L, F) between them.
+//
+// Values are given as plain texts: numbers as a modeller types them ("0.5",
+// ".5", "100"), dates as YYYYMMDD (empty for none), logicals as T or F. Each
+// writer (our table library, a GIS tool) turns them into its own field text.
+#ifndef TESTS_MODEL_TABLES_H_
+#define TESTS_MODEL_TABLES_H_
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/e2e_support.h"
+
+struct TableSpec {
+  std::vector<DBFFieldDesc> fields;
+  std::vector<Row> rows;  // one value text per field
+};
+
+// spawnrun -t: three arcs; 10 is the outlet, 30 and 20 drain into it.
+TableSpec topology_table();
+// spawnrun -i: a row for each arc and one (ARC_ID 99) for no arc;
+// SPAWNER_KL is an F field.
+TableSpec capacity_table();
+// spawnrun -p: the fourteen population parameters.
+TableSpec population_parameter_table();
+// reachcap -i: three reaches, of slope classes 3, none and 1.
+TableSpec geomorphology_table();
+// reachcap -p: all 273 habitat parameters.
+TableSpec habitat_parameter_table();
+
+// Writes spec through our table library: numbers right-aligned, text
+// left-aligned in their widths.
+void write_spec(const std::string& path, const TableSpec& spec);
+
+// The layouts the programs give their result tables.
+extern const std::vector<DBFFieldDesc> kPopulationLayout;  // spawnrun -o
+extern const std::vector<DBFFieldDesc> kCycleLayout;       // spawnrun -s
+extern const std::vector<DBFFieldDesc> kHabitatLayout;     // reachcap -o
+
+#endif  // TESTS_MODEL_TABLES_H_
