@@ -1,0 +1,144 @@
+// Building the stream network and running the life-cycle model on synthetic
+// dendritic networks of 100,000 to 3,000,000 arcs. Not run by ctest; use
+// --benchmark_filter=Whole/1000000 under /usr/bin/time -v for the peak memory.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "params/parameter_set.h"
+#include "spawnrun/arc_vector.h"
+#include "spawnrun/life_cycle_model.h"
+#include "spawnrun/records.h"
+#include "spawnrun/stream_network.h"
+
+namespace {
+
+// Produces the topology rows of a random, mostly binary river network one at
+// a time, each arc after the arc it drains into: half of the time a new arc
+// extends the newest arc that still takes a tributary (long main stems), else
+// a random one. About one arc in 10,000 starts a river system of its own.
+class SyntheticTopology {
+ public:
+  explicit SyntheticTopology(std::uint32_t seed) : random_(seed) {}
+
+  TopologyRecord next() {
+    const auto arc = static_cast<std::uint32_t>(children_.size());
+    double tnode = 0;  // the sea, for a new outlet
+    if (!open_.empty() && uniform_(random_) > 1e-4) {
+      const std::size_t slot = uniform_(random_) < 0.5
+                                   ? open_.size() - 1
+                                   : static_cast<std::size_t>(uniform_(random_) * open_.size());
+      const std::uint32_t parent = open_[slot];
+      tnode = parent + 1.0;
+      if (++children_[parent] == 2) {
+        open_[slot] = open_.back();
+        open_.pop_back();
+      }
+    }
+    children_.push_back(0);
+    open_.push_back(arc);
+    return TopologyRecord{arc_id(arc), tnode, arc + 1.0, 50 + 1450 * uniform_(random_)};
+  }
+
+  // Identifiers in an order unrelated to the table order.
+  static double arc_id(std::uint32_t arc) {
+    return static_cast<double>((arc * 2654435761ull) % 4294967291ull);
+  }
+
+ private:
+  std::mt19937_64 random_;
+  std::uniform_real_distribution<double> uniform_{0.0, 1.0};
+  std::vector<std::uint8_t> children_;
+  std::vector<std::uint32_t> open_;
+};
+
+StreamNetwork synthetic_network(std::size_t arcs) {
+  SyntheticTopology topology(7);
+  return StreamNetwork::build(arcs, [&] { return topology.next(); });
+}
+
+// Habitat rows as the driver reads them: looked up by ARC_ID, copied in.
+ArcVector<CapacityRecord> synthetic_habitat(const StreamNetwork& network) {
+  ArcVector<CapacityRecord> habitat(network, CapacityRecord{});
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  for (std::uint32_t i = 0; i < network.size(); ++i) {
+    CapacityRecord row;
+    row.ARC_ID = SyntheticTopology::arc_id(i);
+    row.SPAWNER_KL = uniform(random) < 0.3 ? 0.0 : 0.05 * uniform(random);
+    row.EGG_GRAV_R = 1.0;
+    row.SUMMER0_KL = 0.1 + 0.9 * uniform(random);
+    row.WINTER0_KL = 0.05 + 0.45 * uniform(random);
+    row.SUMMER1_KL = 0.05;
+    if (const Arc* arc = network.find(row.ARC_ID)) habitat.at(*arc) = row;
+  }
+  return habitat;
+}
+
+ParameterSet coho_parameters() {
+  ParameterSet parameters;
+  const ParameterRecord rows[] = {
+      {"fraction_female", 0.5},          {"eggs_per_female", 2500},
+      {"embryo_background_survival", 0.35}, {"summer_sp_form", 2},
+      {"summer_background_survival", 0.7}, {"summer_critical_survival", 0.3},
+      {"summer_migration_L50", 5000},    {"winter_sp_form", 2},
+      {"winter_background_survival", 0.6}, {"winter_critical_survival", 0.25},
+      {"winter_migration_L50", 5000},    {"smolt_background_survival", 0.8},
+      {"smolt_migration_L50", 50000},    {"ocean_survival", 0.03},
+  };
+  for (const ParameterRecord& row : rows) parameters.insert(row);
+  return parameters;
+}
+
+void Build(benchmark::State& state) {
+  for (auto _ : state) {
+    StreamNetwork network = synthetic_network(static_cast<std::size_t>(state.range(0)));
+    benchmark::DoNotOptimize(network.arcs().data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Every arc looked up by ARC_ID in table order, as the driver attaches
+// habitat rows.
+void Find(benchmark::State& state) {
+  const StreamNetwork network = synthetic_network(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    std::size_t found = 0;
+    for (std::uint32_t i = 0; i < network.size(); ++i) found += network.find(SyntheticTopology::arc_id(i)) != nullptr;
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void Run(benchmark::State& state) {
+  const StreamNetwork network = synthetic_network(static_cast<std::size_t>(state.range(0)));
+  const ArcVector<CapacityRecord> habitat = synthetic_habitat(network);
+  const ParameterSet parameters = coho_parameters();
+  for (auto _ : state) {
+    LifeCycleModel model(habitat, parameters);
+    benchmark::DoNotOptimize(model.cycles().back().SPAWNER);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// What the program does between reading and writing tables.
+void Whole(benchmark::State& state) {
+  const ParameterSet parameters = coho_parameters();
+  for (auto _ : state) {
+    const StreamNetwork network = synthetic_network(static_cast<std::size_t>(state.range(0)));
+    const ArcVector<CapacityRecord> habitat = synthetic_habitat(network);
+    LifeCycleModel model(habitat, parameters);
+    benchmark::DoNotOptimize(model.cycles().back().SPAWNER);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+}  // namespace
+
+BENCHMARK(Build)->Arg(100000)->Arg(1000000)->Arg(3000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Find)->Arg(100000)->Arg(1000000)->Arg(3000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Run)->Arg(100000)->Arg(1000000)->Arg(3000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Whole)->Arg(100000)->Arg(1000000)->Arg(3000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
