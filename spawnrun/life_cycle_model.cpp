@@ -148,8 +148,8 @@ void rear_season(const Form& form, const RearingRule& rule, const ArcColumns& c,
 }
 
 // The end of a season: the survivors' densities, total and mean; leaves the
-// counts of the next stage, LENGTH × density × next_survival (1 for winter,
-// which leaves the counts exact).
+// counts of the next stage, LENGTH × density × next_survival. After summer
+// next_survival is 1 (an exact product); after winter it is the smolts'.
 double end_season(const ArcColumns& c, std::vector<double>& counts, MeanFold mean,
                   double next_survival) {
   double total = 0;
