@@ -15,30 +15,33 @@
 
 namespace {
 
-// Produces the topology rows of a random, mostly binary river network one at
-// a time, each arc after the arc it drains into: half of the time a new arc
-// extends the newest arc that still takes a tributary (long main stems), else
-// a random one. About one arc in 10,000 starts a river system of its own.
+// Produces the topology rows of a coastal region one at a time: river
+// systems of 1 to 2,000 arcs, each a random, mostly binary tree listed from
+// its outlet up (an arc after the arc it drains into). A new arc joins a
+// random arc of its system that has fewer than two tributaries, or, one time
+// in three, the newest such arc, which makes longer main stems.
 class SyntheticTopology {
  public:
   explicit SyntheticTopology(std::uint32_t seed) : random_(seed) {}
 
   TopologyRecord next() {
-    const auto arc = static_cast<std::uint32_t>(children_.size());
-    double tnode = 0;  // the sea, for a new outlet
-    if (!open_.empty() && uniform_(random_) > 1e-4) {
-      const std::size_t slot = uniform_(random_) < 0.5
-                                   ? open_.size() - 1
+    const std::uint32_t arc = arcs_++;
+    double tnode;
+    if (left_in_system_ == 0) {
+      left_in_system_ = 1 + static_cast<std::uint32_t>(2000 * uniform_(random_));
+      open_.clear();
+      tnode = -1.0 - systems_++;  // the sea, one mouth per system
+    } else {
+      const std::size_t slot = uniform_(random_) < 1.0 / 3 ? open_.size() - 1
                                    : static_cast<std::size_t>(uniform_(random_) * open_.size());
-      const std::uint32_t parent = open_[slot];
-      tnode = parent + 1.0;
-      if (++children_[parent] == 2) {
+      tnode = open_[slot].arc + 1.0;
+      if (++open_[slot].tributaries == 2) {
         open_[slot] = open_.back();
         open_.pop_back();
       }
     }
-    children_.push_back(0);
-    open_.push_back(arc);
+    --left_in_system_;
+    open_.push_back({arc, 0});
     return TopologyRecord{arc_id(arc), tnode, arc + 1.0, 50 + 1450 * uniform_(random_)};
   }
 
@@ -48,10 +51,15 @@ class SyntheticTopology {
   }
 
  private:
+  struct Open {
+    std::uint32_t arc;
+    std::uint32_t tributaries;
+  };
+
   std::mt19937_64 random_;
   std::uniform_real_distribution<double> uniform_{0.0, 1.0};
-  std::vector<std::uint8_t> children_;
-  std::vector<std::uint32_t> open_;
+  std::uint32_t arcs_ = 0, systems_ = 0, left_in_system_ = 0;
+  std::vector<Open> open_;  // arcs of the current system taking tributaries
 };
 
 StreamNetwork synthetic_network(std::size_t arcs) {
@@ -116,11 +124,14 @@ void Run(benchmark::State& state) {
   const StreamNetwork network = synthetic_network(static_cast<std::size_t>(state.range(0)));
   const ArcVector<CapacityRecord> habitat = synthetic_habitat(network);
   const ParameterSet parameters = coho_parameters();
+  double spawners = 0;
   for (auto _ : state) {
     LifeCycleModel model(habitat, parameters);
-    benchmark::DoNotOptimize(model.cycles().back().SPAWNER);
+    spawners = model.cycles().back().SPAWNER;
+    benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.counters["spawners_per_arc"] = spawners / static_cast<double>(state.range(0));
 }
 
 // What the program does between reading and writing tables.
