@@ -45,6 +45,17 @@ int digits_of(double rounded, char* out) {
   return count;
 }
 
+// Writes the two digits of v < 100 before p; returns the new start.
+char* put_two_digits(char* p, unsigned v) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  p -= 2;
+  std::memcpy(p, kPairs + 2 * v, 2);
+  return p;
+}
+
 // N: "[-]integer part[.d digits]" right-aligned in w bytes. Negative decimal
 // counts (possible only through DBFTable::add_field) count as 0.
 void format_fixed(double x, int w, int d, char* field) {
@@ -56,6 +67,30 @@ void format_fixed(double x, int w, int d, char* field) {
   // only the field width decides between digits and stars.
   const double rounded = std::floor(std::fabs(x) * power_of_ten(d) + 0.5);
   if (!std::isfinite(rounded)) return fill_stars(field, w);
+  if (rounded < 18446744073709551616.0 && w <= 40) {
+    // The usual field: the text built from its last digit in a small buffer.
+    char text[64];  // up to 39 decimals, the point, 20 digits and the sign
+    char* const end = text + sizeof text;
+    char* p = end;
+    uint64_t n = uint64_t(rounded);
+    // Two digits a step: the divisions form the critical path.
+    int i = 0;
+    for (; i + 2 <= d; i += 2, n /= 100) p = put_two_digits(p, unsigned(n % 100));
+    if (i < d) {
+      *--p = char('0' + n % 10);
+      n /= 10;
+    }
+    if (d > 0) *--p = '.';
+    for (; n >= 10; n /= 100) p = n >= 100 ? put_two_digits(p, unsigned(n % 100))
+                                           : put_two_digits(p, unsigned(n));
+    if (n > 0 || (d == 0 && p == end)) *--p = char('0' + n);
+    if (x < 0) *--p = '-';
+    const int len = int(end - p);
+    if (len > w) return fill_stars(field, w);
+    std::memset(field, ' ', size_t(w - len));
+    std::memcpy(field + (w - len), p, size_t(len));
+    return;
+  }
   char digits[kMaxIntegerDigits];
   const int n = digits_of(rounded, digits);  // integer part, then d decimals
   const int int_len = n > d ? n - d : 0;
