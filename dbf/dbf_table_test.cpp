@@ -511,6 +511,7 @@ TEST_F(TableFileTest, RecordsThatCannotBeWritten) {
   } catch (const table_io_error& e) {
     EXPECT_EQ("DBF Error: Unable to write the header of \"/dev/full\"", e.message());
   }
+  cursor.append();  // its write fails again in the destructors, which stay quiet
 }
 
 }  // namespace

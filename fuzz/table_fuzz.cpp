@@ -60,7 +60,8 @@ bool read_all(const std::string& path, int64_t file_size) {
     DBFTable table(path, read_only);
     require(table.record_count() >= 0);
     require(table.header_length() >= 32);
-    require(int64_t(table.fields().size()) == table.header_length() / 32 - 1);
+    // header length / 32 - 1 descriptors, fewer when the terminator comes first
+    require(int64_t(table.fields().size()) <= table.header_length() / 32 - 1);
     int64_t widths = 0;
     for (const DBFFieldDesc& f : table.fields()) {
       require(f.width >= 0 && f.width <= 255 && f.decimals >= 0 && f.decimals <= 255);
