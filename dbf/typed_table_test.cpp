@@ -190,6 +190,29 @@ TEST_F(TypedTableTest, FieldTexts) {
   }
 }
 
+// A header that counts more records than the file holds: the count is
+// refused before anyone sizes memory by it, naming the first missing record.
+TEST_F(TypedTableTest, CountPastTheEndOfTheFile) {
+  create({{"ARC_ID", 'N', 9, 0}, {"LENGTH", 'N', 9, 3}});
+  {
+    DBFTable table(path_, read_write);
+    TypedTable<ArcRecord> arcs(table);
+    for (int i = 0; i < 3; ++i) arcs.append({double(i), 0.5});
+  }
+  std::string file = read_file(path_);
+  put_le(file, 4, 0x7FFFFFFF, 4);
+  write_file(path_, file);
+  DBFTable table(path_, read_only);
+  TypedTable<ArcRecord> arcs(table);
+  try {
+    arcs.size();
+    ADD_FAILURE() << "sized";
+  } catch (const table_io_error& e) {
+    EXPECT_EQ("DBF Error: Unable to read record 3 of \"" + path_ + "\"", e.message());
+  }
+  EXPECT_EQ(2, arcs.read(2).ARC_ID);
+}
+
 void expect_mixed(const MixedRecord& written, const MixedRecord& read) {
   EXPECT_EQ(written.NAME, read.NAME);
   EXPECT_EQ(rounded(written.X, 5), read.X);
