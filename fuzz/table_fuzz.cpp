@@ -34,22 +34,16 @@ void require(bool condition) {
   if (!condition) __builtin_trap();
 }
 
-std::string folder;
-
-void remove_folder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
-}
-
-// The input's file, in a folder of its own under the temp dir.
+// The input's file under the temp dir: made once, removed after each input
+// so that nothing is left when the fuzzer stops between inputs.
 const std::string& table_path() {
   static const std::string path = [] {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "table_fuzz.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    folder = pattern;
-    std::atexit(remove_folder);
-    return pattern + "/input.dbf";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) std::abort();
+    close(fd);
+    return pattern;
   }();
   return path;
 }
@@ -118,5 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
   std::fclose(file);
   if (read_all(path, int64_t(size))) append_one(path, int64_t(size));
+  std::remove(path.c_str());
   return 0;
 }
