@@ -30,7 +30,7 @@ class SyntheticTopology {
     if (left_in_system_ == 0) {
       left_in_system_ = 1 + static_cast<std::uint32_t>(2000 * uniform_(random_));
       open_.clear();
-      tnode = -1.0 - systems_++;  // the sea, one mouth per system
+      tnode = 4e9 + systems_++;  // the sea, one mouth per system
     } else {
       const std::size_t slot = uniform_(random_) < 1.0 / 3 ? open_.size() - 1
                                    : static_cast<std::size_t>(uniform_(random_) * open_.size());
@@ -45,10 +45,9 @@ class SyntheticTopology {
     return TopologyRecord{arc_id(arc), tnode, arc + 1.0, 50 + 1450 * uniform_(random_)};
   }
 
-  // Identifiers in an order unrelated to the table order.
-  static double arc_id(std::uint32_t arc) {
-    return static_cast<double>((arc * 2654435761ull) % 4294967291ull);
-  }
+  // Identifiers numbered in table order from 1, as GIS exports and basingen
+  // give them.
+  static double arc_id(std::uint32_t arc) { return arc + 1.0; }
 
  private:
   struct Open {
@@ -108,13 +107,15 @@ void Build(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// Every arc looked up by ARC_ID in table order, as the driver attaches
-// habitat rows.
+// Every arc looked up by ARC_ID, in table order (as the driver attaches
+// habitat rows) or, the worst case, in scrambled order.
 void Find(benchmark::State& state) {
-  const StreamNetwork network = synthetic_network(static_cast<std::size_t>(state.range(0)));
+  const std::uint64_t n = static_cast<std::uint64_t>(state.range(0));
+  const std::uint64_t stride = state.range(1) ? 2654435761ull : 1;  // a prime
+  const StreamNetwork network = synthetic_network(n);
   for (auto _ : state) {
     std::size_t found = 0;
-    for (std::uint32_t i = 0; i < network.size(); ++i) found += network.find(SyntheticTopology::arc_id(i)) != nullptr;
+    for (std::uint64_t i = 0; i < n; ++i) found += network.find(i * stride % n + 1.0) != nullptr;
     benchmark::DoNotOptimize(found);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -149,7 +150,10 @@ void Whole(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(Build)->Arg(100000)->Arg(1000000)->Arg(3000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(Find)->Arg(100000)->Arg(1000000)->Arg(3000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Find)
+    ->ArgsProduct({{100000, 1000000, 3000000}, {0, 1}})
+    ->ArgNames({"arcs", "scrambled"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(Run)->Arg(100000)->Arg(1000000)->Arg(3000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Whole)->Arg(100000)->Arg(1000000)->Arg(3000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
