@@ -17,7 +17,7 @@ for target in usage_fuzz table_fuzz number_fuzz; do
   echo "fuzzing $target for ${seconds}s" >&2
   build-fuzz/fuzz/$target -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix=build-fuzz/findings/$target- -print_final_stats=1 \
-    "$corpus" "fuzz/corpus/$target" 2>build-fuzz/$target.log || {
+    "$corpus" fuzz/corpus/$target 2>build-fuzz/$target.log || {
       tail -n 40 build-fuzz/$target.log >&2
       exit 1
     }
