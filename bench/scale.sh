@@ -29,17 +29,22 @@ params="-p $root/examples/habitat_params.dbf"
 pop_params="-p $root/examples/coho_params.dbf"
 
 # measure NAME RECORDS COMMAND...: runs the command, prints one table row.
+# Wall time from the clock in nanoseconds; peak memory from /usr/bin/time.
 measure() {
   name=$1
   records=$2
   shift 2
-  /usr/bin/time -f "%e %M" -o "$cache/time.out" "$@" >/dev/null
-  read -r seconds kib <"$cache/time.out"
+  start=$(date +%s%N)
+  /usr/bin/time -f "%M" -o "$cache/time.out" "$@" >/dev/null
+  end=$(date +%s%N)
+  seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
+  kib=$(cat "$cache/time.out")
   awk -v name="$name" -v n="$records" -v s="$seconds" -v k="$kib" -v floor="${floor:-0}" 'BEGIN {
-    rate = s > 0 ? n / s : 0
-    ratio = floor > 0 ? s / floor : 0
-    printf "%-9s %9d %8.2f %12.0f %9.1f %9.0f %8.1f\n", name, n, s, rate, k / 1024, k * 1024 / n, ratio
+    ratio = floor > 0 ? s / floor : 1
+    printf "%-9s %9d %8.3f %12.0f %9.1f %9.0f %8.1f\n", name, n, s, n / s, k / 1024,
+      k * 1024 / n, ratio
   }'
+  echo "$seconds" >"$cache/seconds.out"
 }
 
 # run_programs BIN DIR: reachcap then spawnrun of the build in BIN on DIR.
@@ -59,7 +64,7 @@ for n in $sizes; do
   cat "$dir/geo.dbf" "$dir/topo.dbf" >/dev/null  # warm the page cache
   floor=""
   measure cat "$n" cat "$dir/geo.dbf"
-  floor=$(cut -d' ' -f1 "$cache/time.out")
+  floor=$(cat "$cache/seconds.out")
   measure reachcap "$n" "$bin/reachcap/reachcap" -i "$dir/geo.dbf" -o "$dir/hab.dbf" $params
   measure spawnrun "$n" "$bin/spawnrun/spawnrun" -t "$dir/topo.dbf" -i "$dir/hab.dbf" \
     -o "$dir/pop.dbf" -s "$dir/cycles.dbf" $pop_params
