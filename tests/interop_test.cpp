@@ -273,12 +273,12 @@ class OurTablesReadByPeer : public ::testing::TestWithParam<Reader> {
   static void SetUpTestSuite() {
     dir_ = new ScratchDir;
     const ScratchDir& d = *dir_;
-    write_spec(d / "topo.dbf", topology_table());
-    write_spec(d / "cap.dbf", capacity_table());
-    write_spec(d / "pop.params.dbf", population_parameter_table());
-    write_spec(d / "geo.dbf", geomorphology_table());
-    write_spec(d / "geo0.dbf", {geomorphology_table().fields, {}});
-    write_spec(d / "hab.params.dbf", habitat_parameter_table());
+    write_layout(d / "topo.dbf", topology_table());
+    write_layout(d / "cap.dbf", capacity_table());
+    write_layout(d / "pop.params.dbf", population_parameter_table());
+    write_layout(d / "geo.dbf", geomorphology_table());
+    write_layout(d / "geo0.dbf", {geomorphology_table().fields, {}});
+    write_layout(d / "hab.params.dbf", habitat_parameter_table());
     write_parameters(d / "text.dbf", {{"fraction_female", "0.5"},
                                       {"name with inner blanks", "-12.25"},
                                       {std::string(40, 'n'), "123456789.12345678"},
@@ -342,13 +342,13 @@ INSTANTIATE_TEST_SUITE_P(Peers, OurTablesReadByPeer, ::testing::ValuesIn(kReader
 // ---------------------------------------------------------------------------
 // Input tables written by the peers.
 
-// Python writers: a spec file (first line the fields "NAME,C,40,0;...", then
+// Python writers: a layout file (first line the fields "NAME,C,40,0;...", then
 // one line per record, values separated by tabs) turned into a table by
 // python dbf (argv[1] 'db3' or 'vfp') or pyshp ('pyshp').
 const char kPythonWriter[] = R"(
 import sys, datetime
-flavor, spec, out = sys.argv[1:4]
-with open(spec, encoding='ascii') as f:
+flavor, layout, out = sys.argv[1:4]
+with open(layout, encoding='ascii') as f:
     lines = f.read().split('\n')
 fields = [(n, t, int(w), int(d)) for n, t, w, d in (f.split(',') for f in lines[0].split(';'))]
 rows = [line.split('\t') for line in lines[1:] if line]
@@ -389,16 +389,16 @@ else:
     table.close()
 )";
 
-// The spec as a writer that knows only some field types gets it: other
+// The table as a writer that knows only some field types gets it: other
 // extra fields dropped, F fields declared as N.
-TableSpec restricted(const TableSpec& spec, const std::string& types) {
-  TableSpec out{{}, std::vector<Row>(spec.rows.size())};
-  for (size_t i = 0; i < spec.fields.size(); ++i) {
-    DBFFieldDesc f = spec.fields[i];
+TableLayout restricted(const TableLayout& layout, const std::string& types) {
+  TableLayout out{{}, std::vector<Row>(layout.rows.size())};
+  for (size_t i = 0; i < layout.fields.size(); ++i) {
+    DBFFieldDesc f = layout.fields[i];
     if (f.type == 'F' && types.find('F') == std::string::npos) f.type = 'N';
     if (types.find(f.type) == std::string::npos) continue;
     out.fields.push_back(f);
-    for (size_t r = 0; r < spec.rows.size(); ++r) out.rows[r].push_back(spec.rows[r][i]);
+    for (size_t r = 0; r < layout.rows.size(); ++r) out.rows[r].push_back(layout.rows[r][i]);
   }
   return out;
 }
@@ -416,10 +416,10 @@ std::string quoted(const std::string& s) {
 // ogr2ogr from a CSV whose .csvt gives each column's type, width and
 // decimals.
 RunResult write_with_ogr2ogr(const ScratchDir& dir, const std::string& name,
-                             const TableSpec& full) {
-  const TableSpec spec = restricted(full, "CNFD");
+                             const TableLayout& full) {
+  const TableLayout layout = restricted(full, "CNFD");
   std::string csv, csvt;
-  for (const DBFFieldDesc& f : spec.fields) {
+  for (const DBFFieldDesc& f : layout.fields) {
     csv += (csv.empty() ? "" : ",") + f.name;
     std::string type = f.type == 'C'     ? "String(" + std::to_string(f.width) + ")"
                        : f.type == 'D'   ? "Date"
@@ -429,10 +429,10 @@ RunResult write_with_ogr2ogr(const ScratchDir& dir, const std::string& name,
     csvt += (csvt.empty() ? "\"" : ",\"") + type + "\"";
   }
   csv += "\n";
-  for (const Row& row : spec.rows) {
+  for (const Row& row : layout.rows) {
     for (size_t i = 0; i < row.size(); ++i) {
       std::string v = row[i];
-      if (spec.fields[i].type == 'D' && !v.empty())
+      if (layout.fields[i].type == 'D' && !v.empty())
         v = v.substr(0, 4) + "-" + v.substr(4, 2) + "-" + v.substr(6, 2);
       csv += (i ? ",\"" : "\"") + v + "\"";
     }
@@ -445,15 +445,15 @@ RunResult write_with_ogr2ogr(const ScratchDir& dir, const std::string& name,
 
 // dbfcreate with -s (text) and -n (number) fields, then one dbfadd per record.
 RunResult write_with_shapelib(const ScratchDir& dir, const std::string& name,
-                              const TableSpec& full) {
-  const TableSpec spec = restricted(full, "CN");
+                              const TableLayout& full) {
+  const TableLayout layout = restricted(full, "CN");
   std::string script = "set -e\ndbfcreate " + quoted(name + ".dbf");
-  for (const DBFFieldDesc& f : spec.fields)
+  for (const DBFFieldDesc& f : layout.fields)
     script += f.type == 'C' ? " -s " + f.name + " " + std::to_string(f.width)
                             : " -n " + f.name + " " + std::to_string(f.width) + " " +
                                   std::to_string(f.decimals);
   script += "\n";
-  for (const Row& row : spec.rows) {
+  for (const Row& row : layout.rows) {
     script += "dbfadd " + quoted(name + ".dbf");
     for (const std::string& v : row) script += " " + quoted(v);
     script += "\n";
@@ -461,25 +461,25 @@ RunResult write_with_shapelib(const ScratchDir& dir, const std::string& name,
   return run("/bin/sh", {"-c", script}, dir.path());
 }
 
-RunResult write_with_python(const ScratchDir& dir, const std::string& name, const TableSpec& spec,
+RunResult write_with_python(const ScratchDir& dir, const std::string& name, const TableLayout& layout,
                             const std::string& flavor) {
   std::string text;
-  for (const DBFFieldDesc& f : spec.fields)
+  for (const DBFFieldDesc& f : layout.fields)
     text += (text.empty() ? "" : ";") + f.name + "," + f.type + "," + std::to_string(f.width) +
             "," + std::to_string(f.decimals);
   text += "\n";
-  for (const Row& row : spec.rows) {
+  for (const Row& row : layout.rows) {
     for (size_t i = 0; i < row.size(); ++i) text += (i ? "\t" : "") + row[i];
     text += "\n";
   }
-  write_text(dir / (name + ".spec"), text);
-  return python(dir.path(), kPythonWriter, {flavor, name + ".spec", name + ".dbf"});
+  write_text(dir / (name + ".layout"), text);
+  return python(dir.path(), kPythonWriter, {flavor, name + ".layout", name + ".dbf"});
 }
 
 struct Writer {
   const char* name;
   std::function<bool()> available;
-  std::function<RunResult(const ScratchDir&, const std::string& name, const TableSpec&)> write;
+  std::function<RunResult(const ScratchDir&, const std::string& name, const TableLayout&)> write;
   bool pads_header;  // records start well after the terminator
 };
 
@@ -490,17 +490,17 @@ const Writer kWriters[] = {
     {"dbfcreate_dbfadd", [] { return on_path("dbfcreate") && on_path("dbfadd"); },
      write_with_shapelib, false},
     {"python_dbf_dBase_III", [] { return python_has("dbf"); },
-     [](const ScratchDir& d, const std::string& n, const TableSpec& s) {
+     [](const ScratchDir& d, const std::string& n, const TableLayout& s) {
        return write_with_python(d, n, s, "db3");
      },
      false},
     {"python_dbf_Visual_FoxPro", [] { return python_has("dbf"); },
-     [](const ScratchDir& d, const std::string& n, const TableSpec& s) {
+     [](const ScratchDir& d, const std::string& n, const TableLayout& s) {
        return write_with_python(d, n, s, "vfp");
      },
      true},
     {"pyshp", [] { return python_has("shapefile"); },
-     [](const ScratchDir& d, const std::string& n, const TableSpec& s) {
+     [](const ScratchDir& d, const std::string& n, const TableLayout& s) {
        return write_with_python(d, n, s, "pyshp");
      },
      false},
@@ -508,7 +508,7 @@ const Writer kWriters[] = {
 
 // The input tables of both programs, each handed to write with its file name
 // without ".dbf".
-void write_inputs(const std::function<void(const std::string& name, const TableSpec&)>& write) {
+void write_inputs(const std::function<void(const std::string& name, const TableLayout&)>& write) {
   write("topo", topology_table());
   write("cap", capacity_table());
   write("pop.params", population_parameter_table());
@@ -544,8 +544,8 @@ TEST_P(PeerWrittenInputs, GiveTheResultsOfOurOwnTables) {
   NEED_PEER(writer.available(), writer.name);
 
   ScratchDir ours;
-  write_inputs([&](const std::string& name, const TableSpec& spec) {
-    write_spec(ours / (name + ".dbf"), spec);
+  write_inputs([&](const std::string& name, const TableLayout& layout) {
+    write_layout(ours / (name + ".dbf"), layout);
   });
   const std::map<std::string, std::string> expected = results(ours);
   // The reference run did compute something (values of the e2e tests).
@@ -553,9 +553,9 @@ TEST_P(PeerWrittenInputs, GiveTheResultsOfOurOwnTables) {
   ASSERT_NE(expected.at("hab.dbf").find("      4.50000"), std::string::npos);
 
   ScratchDir theirs;
-  write_inputs([&](const std::string& name, const TableSpec& spec) {
+  write_inputs([&](const std::string& name, const TableLayout& layout) {
     SCOPED_TRACE(name);
-    expect_clean(writer.write(theirs, name, spec), writer.name);
+    expect_clean(writer.write(theirs, name, layout), writer.name);
   });
   if (HasFailure()) return;
   if (writer.pads_header) {
@@ -605,8 +605,8 @@ class HeaderVariants : public ::testing::TestWithParam<HeaderVariant> {};
 
 TEST_P(HeaderVariants, GiveTheResultsOfOurOwnTables) {
   ScratchDir dir;
-  write_inputs([&](const std::string& name, const TableSpec& spec) {
-    write_spec(dir / (name + ".dbf"), spec);
+  write_inputs([&](const std::string& name, const TableLayout& layout) {
+    write_layout(dir / (name + ".dbf"), layout);
   });
   const std::map<std::string, std::string> expected = results(dir);
 

@@ -71,11 +71,11 @@ const std::vector<DBFFieldDesc>& layout_of(const std::string& result) {
 class BrokenInputs : public ::testing::Test {
  protected:
   void SetUp() override {
-    write_spec(dir / "topo.dbf", topology_table());
-    write_spec(dir / "cap.dbf", capacity_table());
-    write_spec(dir / "pop.params.dbf", population_parameter_table());
-    write_spec(dir / "geo.dbf", geomorphology_table());
-    write_spec(dir / "hab.params.dbf", habitat_parameter_table());
+    write_layout(dir / "topo.dbf", topology_table());
+    write_layout(dir / "cap.dbf", capacity_table());
+    write_layout(dir / "pop.params.dbf", population_parameter_table());
+    write_layout(dir / "geo.dbf", geomorphology_table());
+    write_layout(dir / "hab.params.dbf", habitat_parameter_table());
   }
 
   RunResult run_program(const Slot& slot) {

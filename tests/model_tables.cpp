@@ -14,7 +14,7 @@ const std::vector<DBFFieldDesc> kHabitatLayout = {
     {"EGG_GRAV_R", 'N', 13, 5}, {"SUMMER0_KL", 'N', 13, 5}, {"WINTER0_KL", 'N', 13, 5},
     {"SUMMER1_KL", 'N', 13, 5}};
 
-TableSpec topology_table() {
+TableLayout topology_table() {
   return {{{"NOTE", 'C', 12, 0},
            {"ARC_ID", 'N', 9, 0},
            {"SURVEYED", 'D', 8, 0},
@@ -28,7 +28,7 @@ TableSpec topology_table() {
            {"", "20", "20231005", "3", "2", "T", "80", "0.75"}}};
 }
 
-TableSpec capacity_table() {
+TableLayout capacity_table() {
   return {{{"ARC_ID", 'N', 9, 0},
            {"LENGTH", 'N', 9, 3},
            {"SPAWNER_KL", 'F', 19, 11},
@@ -44,8 +44,8 @@ TableSpec capacity_table() {
            {"30", "50", ".2", ".8", ".1", ".05", "0", "", "F"}}};
 }
 
-TableSpec population_parameter_table() {
-  TableSpec spec{{{"NAME", 'C', 40, 0}, {"VALUE", 'N', 19, 8}, {"SET_ON", 'D', 8, 0}}, {}};
+TableLayout population_parameter_table() {
+  TableLayout layout{{{"NAME", 'C', 40, 0}, {"VALUE", 'N', 19, 8}, {"SET_ON", 'D', 8, 0}}, {}};
   const char* const values[][2] = {{"fraction_female", "0.5"},
                                    {"eggs_per_female", "400"},
                                    {"embryo_background_survival", "0.3"},
@@ -60,11 +60,11 @@ TableSpec population_parameter_table() {
                                    {"smolt_background_survival", "0.9"},
                                    {"smolt_migration_L50", "500"},
                                    {"ocean_survival", "0.05"}};
-  for (const auto& v : values) spec.rows.push_back({v[0], v[1], "20240301"});
-  return spec;
+  for (const auto& v : values) layout.rows.push_back({v[0], v[1], "20240301"});
+  return layout;
 }
 
-TableSpec geomorphology_table() {
+TableLayout geomorphology_table() {
   return {
       {{"REACH", 'C', 16, 0},
        {"ARC_ID", 'N', 9, 0},
@@ -89,15 +89,15 @@ TableSpec geomorphology_table() {
 // Breaks .01 .02 .04 .08 .16; windows width 1-20, depth .1-2, D50 2-100;
 // area fractions .4 .3 .2 .1; usable fraction .5; density = stage base
 // (.5, 2, 1, .4) x slope class.
-TableSpec habitat_parameter_table() {
+TableLayout habitat_parameter_table() {
   const char* const stages[] = {"coho.spawner", "coho.summer0", "coho.winter0", "coho.summer1"};
   const char* const units[] = {"pool", "riffle", "glide", "cascade"};
   const char* const breaks[] = {".01", ".02", ".04", ".08", ".16"};
   const char* const area[] = {".4", ".3", ".2", ".1"};
   const double base[] = {.5, 2, 1, .4};
-  TableSpec spec{{{"NAME", 'C', 40, 0}, {"VALUE", 'N', 19, 8}}, {}};
+  TableLayout layout{{{"NAME", 'C', 40, 0}, {"VALUE", 'N', 19, 8}}, {}};
   auto add = [&](const std::string& name, const std::string& value) {
-    spec.rows.push_back({name, value});
+    layout.rows.push_back({name, value});
   };
   for (int c = 1; c <= 5; ++c) add("slope" + std::to_string(c) + ".slope_break", breaks[c - 1]);
   for (int u = 0; u < 4; ++u)
@@ -124,9 +124,9 @@ TableSpec habitat_parameter_table() {
     add(std::string(s) + ".min_d50", "2");
     add(std::string(s) + ".max_d50", "100");
   }
-  return spec;
+  return layout;
 }
 
-void write_spec(const std::string& path, const TableSpec& spec) {
-  write_table(path, spec.fields, spec.rows);
+void write_layout(const std::string& path, const TableLayout& layout) {
+  write_table(path, layout.fields, layout.rows);
 }

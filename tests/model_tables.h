@@ -14,26 +14,26 @@
 
 #include "tests/e2e_support.h"
 
-struct TableSpec {
+struct TableLayout {
   std::vector<DBFFieldDesc> fields;
   std::vector<Row> rows;  // one value text per field
 };
 
 // spawnrun -t: three arcs; 10 is the outlet, 30 and 20 drain into it.
-TableSpec topology_table();
+TableLayout topology_table();
 // spawnrun -i: a row for each arc and one (ARC_ID 99) for no arc;
 // SPAWNER_KL is an F field.
-TableSpec capacity_table();
+TableLayout capacity_table();
 // spawnrun -p: the fourteen population parameters.
-TableSpec population_parameter_table();
+TableLayout population_parameter_table();
 // reachcap -i: three reaches, of slope classes 3, none and 1.
-TableSpec geomorphology_table();
+TableLayout geomorphology_table();
 // reachcap -p: all 273 habitat parameters.
-TableSpec habitat_parameter_table();
+TableLayout habitat_parameter_table();
 
-// Writes spec through our table library: numbers right-aligned, text
+// Writes layout through our table library: numbers right-aligned, text
 // left-aligned in their widths.
-void write_spec(const std::string& path, const TableSpec& spec);
+void write_layout(const std::string& path, const TableLayout& layout);
 
 // The layouts the programs give their result tables.
 extern const std::vector<DBFFieldDesc> kPopulationLayout;  // spawnrun -o
