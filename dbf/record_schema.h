@@ -49,8 +49,10 @@ class RecordSchema {
 // Registers the members of Record, in member order, before main runs:
 //   const SchemaRegistration<TopologyRecord> kTopology{
 //       {"ARC_ID", &TopologyRecord::ARC_ID}, ...};
-// Define it in the source file that defines the functions reading or writing
-// Record, so that the registration is linked wherever the record is used.
+// Make sure its object file is linked into every program that uses Record
+// (define it beside functions the program calls, or link the file as an
+// object): a static library leaves out an object file nothing refers to,
+// and an empty schema binds no field.
 template <typename Record>
 class SchemaRegistration {
  public:

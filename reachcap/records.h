@@ -1,5 +1,6 @@
 // Record types that reachcap reads and writes. Plain records of doubles; their
-// schemas are registered in records.cpp.
+// schemas are registered in records.cpp, which every program that reads or
+// writes them links as an object library (a static library would drop it).
 #ifndef REACHCAP_RECORDS_H_
 #define REACHCAP_RECORDS_H_
 

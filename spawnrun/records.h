@@ -1,6 +1,7 @@
 // Record types that spawnrun reads from and writes to its tables. Each is a
 // plain record of doubles; its schema (field name per member, in member
-// order) is registered in records.cpp.
+// order) is registered in records.cpp, which every program that reads or
+// writes them links as an object library (a static library would drop it).
 #ifndef SPAWNRUN_RECORDS_H_
 #define SPAWNRUN_RECORDS_H_
 

@@ -26,6 +26,8 @@
 
 #include "cmdline/command_line.h"
 #include "dbf/typed_table.h"
+#include "reachcap/records.h"
+#include "spawnrun/records.h"
 
 namespace {
 
@@ -37,41 +39,6 @@ constexpr int64_t kMaxArcs = 99999999;
 constexpr int64_t kArcsPerOutlet = 50000;
 // Stream links per arc: the rest of the arcs come from splitting links.
 constexpr double kArcsPerLink = 1.3;
-
-struct TopologyRow {
-  double ARC_ID = 0;
-  double FNODE_ = 0;
-  double TNODE_ = 0;
-  double LENGTH = 0;
-};
-
-struct GeomorphologyRow {
-  double ARC_ID = 0;
-  double LENGTH = 0;
-  double SLOPE = 0;
-  double BF_WIDTH = 0;
-  double BF_DEPTH = 0;
-  double SL_WIDTH = 0;
-  double SL_DEPTH = 0;
-  double WB_WIDTH = 0;
-  double WB_DEPTH = 0;
-  double D50 = 0;
-};
-
-const SchemaRegistration<TopologyRow> kTopologyRow{
-    {"ARC_ID", &TopologyRow::ARC_ID},
-    {"FNODE_", &TopologyRow::FNODE_},
-    {"TNODE_", &TopologyRow::TNODE_},
-    {"LENGTH", &TopologyRow::LENGTH},
-};
-
-const SchemaRegistration<GeomorphologyRow> kGeomorphologyRow{
-    {"ARC_ID", &GeomorphologyRow::ARC_ID},     {"LENGTH", &GeomorphologyRow::LENGTH},
-    {"SLOPE", &GeomorphologyRow::SLOPE},       {"BF_WIDTH", &GeomorphologyRow::BF_WIDTH},
-    {"BF_DEPTH", &GeomorphologyRow::BF_DEPTH}, {"SL_WIDTH", &GeomorphologyRow::SL_WIDTH},
-    {"SL_DEPTH", &GeomorphologyRow::SL_DEPTH}, {"WB_WIDTH", &GeomorphologyRow::WB_WIDTH},
-    {"WB_DEPTH", &GeomorphologyRow::WB_DEPTH}, {"D50", &GeomorphologyRow::D50},
-};
 
 const DBFFieldDesc kTopologyFields[] = {
     {"ARC_ID", 'N', 9, 0},
@@ -224,8 +191,8 @@ Network grow_network(int64_t n, Random& random) {
 }
 
 // Channel form of one arc from its drainage area (km²).
-GeomorphologyRow channel(double area, Random& random) {
-  GeomorphologyRow g;
+GeomorphologyRecord channel(double area, Random& random) {
+  GeomorphologyRecord g;
   g.SLOPE = clamp(0.05 * std::pow(area, -0.45) * random.spread(0.5), 0.0001, 0.5);
   g.BF_WIDTH = 2.5 * std::pow(area, 0.45) * random.spread(0.15);
   g.BF_DEPTH = 0.3 * std::pow(area, 0.3) * random.spread(0.15);
@@ -261,12 +228,12 @@ void write_basin(int64_t n, uint64_t seed, const std::string& topology_path,
 
   DBFTable topology_table(topology_path, create_new);
   for (const DBFFieldDesc& field : kTopologyFields) topology_table.add_field(field);
-  TypedTable<TopologyRow> topology(topology_table);
+  TypedTable<TopologyRecord> topology(topology_table);
   DBFTable geomorphology_table(geomorphology_path, create_new);
   for (const DBFFieldDesc& field : kGeomorphologyFields) geomorphology_table.add_field(field);
-  TypedTable<GeomorphologyRow> geomorphology(geomorphology_table);
+  TypedTable<GeomorphologyRecord> geomorphology(geomorphology_table);
 
-  TopologyRow t;
+  TopologyRecord t;
   for (int64_t r = 0; r < n; ++r) {
     const int32_t i = row_arc[size_t(r)];
     const int32_t d = network.downstream[size_t(i)];
@@ -278,7 +245,7 @@ void write_basin(int64_t n, uint64_t seed, const std::string& topology_path,
 
     // Drainage area: a channel head drains about half a square kilometre,
     // and each 1.5 km of channel upstream adds one more.
-    GeomorphologyRow g = channel(0.5 + upstream[size_t(i)] / 1500, random);
+    GeomorphologyRecord g = channel(0.5 + upstream[size_t(i)] / 1500, random);
     g.ARC_ID = t.ARC_ID;
     g.LENGTH = t.LENGTH;
     geomorphology.append(g);
