@@ -16,31 +16,12 @@
 #include <vector>
 
 #include "dbf/typed_table.h"
+#include "reachcap/records.h"
+#include "spawnrun/records.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TopologyRow {
-  double ARC_ID = 0, FNODE_ = 0, TNODE_ = 0, LENGTH = 0;
-};
-struct GeomorphologyRow {
-  double ARC_ID = 0, LENGTH = 0, SLOPE = 0, BF_WIDTH = 0, BF_DEPTH = 0, SL_WIDTH = 0,
-         SL_DEPTH = 0, WB_WIDTH = 0, WB_DEPTH = 0, D50 = 0;
-};
-const SchemaRegistration<TopologyRow> kTopologyRow{
-    {"ARC_ID", &TopologyRow::ARC_ID},
-    {"FNODE_", &TopologyRow::FNODE_},
-    {"TNODE_", &TopologyRow::TNODE_},
-    {"LENGTH", &TopologyRow::LENGTH},
-};
-const SchemaRegistration<GeomorphologyRow> kGeomorphologyRow{
-    {"ARC_ID", &GeomorphologyRow::ARC_ID},     {"LENGTH", &GeomorphologyRow::LENGTH},
-    {"SLOPE", &GeomorphologyRow::SLOPE},       {"BF_WIDTH", &GeomorphologyRow::BF_WIDTH},
-    {"BF_DEPTH", &GeomorphologyRow::BF_DEPTH}, {"SL_WIDTH", &GeomorphologyRow::SL_WIDTH},
-    {"SL_DEPTH", &GeomorphologyRow::SL_DEPTH}, {"WB_WIDTH", &GeomorphologyRow::WB_WIDTH},
-    {"WB_DEPTH", &GeomorphologyRow::WB_DEPTH}, {"D50", &GeomorphologyRow::D50},
-};
 
 template <typename Row>
 std::vector<Row> read_rows(const fs::path& path) {
@@ -119,8 +100,8 @@ TEST_P(BasingenNetworkTest, WritesAConnectedDendriticNetwork) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
-  const std::vector<TopologyRow> topology = read_rows<TopologyRow>(path("t.dbf"));
-  const std::vector<GeomorphologyRow> geomorphology = read_rows<GeomorphologyRow>(path("g.dbf"));
+  const std::vector<TopologyRecord> topology = read_rows<TopologyRecord>(path("t.dbf"));
+  const std::vector<GeomorphologyRecord> geomorphology = read_rows<GeomorphologyRecord>(path("g.dbf"));
   ASSERT_EQ(topology.size(), size_t(t.arcs));
   ASSERT_EQ(geomorphology.size(), size_t(t.arcs));
 
@@ -169,7 +150,7 @@ TEST_P(BasingenNetworkTest, WritesAConnectedDendriticNetwork) {
   // Narrower and shallower at lower flow; compared with a margin, as each
   // value is rounded to 3 decimals.
   int implausible = 0;
-  for (const GeomorphologyRow& g : geomorphology) {
+  for (const GeomorphologyRecord& g : geomorphology) {
     const bool plausible = g.LENGTH >= 10 && g.LENGTH <= 10000 && g.SLOPE > 0 && g.SLOPE < 1 &&
                            g.D50 > 0 && g.SL_WIDTH > 0 && g.SL_DEPTH > 0 &&
                            g.SL_WIDTH <= g.WB_WIDTH + 0.001 && g.WB_WIDTH <= g.BF_WIDTH + 0.001 &&
@@ -185,10 +166,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BasingenNetworkTest,
 
 TEST_F(ToolsTest, BasingenChannelsWidenAndFlattenDownstream) {
   ASSERT_EQ(run(BASINGEN_PATH, "-n 3000 -seed 5 -t t.dbf -g g.dbf").status, 0);
-  const std::vector<TopologyRow> topology = read_rows<TopologyRow>(path("t.dbf"));
-  const std::vector<GeomorphologyRow> geomorphology = read_rows<GeomorphologyRow>(path("g.dbf"));
+  const std::vector<TopologyRecord> topology = read_rows<TopologyRecord>(path("t.dbf"));
+  const std::vector<GeomorphologyRecord> geomorphology = read_rows<GeomorphologyRecord>(path("g.dbf"));
   std::set<double> fnodes, tnodes;
-  for (const TopologyRow& arc : topology) {
+  for (const TopologyRecord& arc : topology) {
     fnodes.insert(arc.FNODE_);
     tnodes.insert(arc.TNODE_);
   }
