@@ -278,4 +278,22 @@ TEST_F(SpawnrunRun, FirstParameterTableWins) {
   EXPECT_EQ(bytes.substr(header + record + 1 + 9, 16), std::string(12, ' ') + " .00");
 }
 
+TEST_F(SpawnrunRun, LaterHabitatRowOfAnArcWins) {
+  ASSERT_EQ(spawnrun_default().status, 0);
+  const std::string population = read_table_undated(dir / "pop.dbf");
+  const std::string cycles = read_table_undated(dir / "cycles.dbf");
+
+  // An earlier row for arc 10 with other capacities is replaced by the later.
+  write_table(dir / "hab.dbf", kHabitatFields,
+              {{"10", "100", "9", "9", "9", "9", "9", "old"},
+               {"20", "80", ".5", "1", ".2", "1", "0", "x"},
+               {"99", "10", "5", "1", "5", "5", "5", "stray"},
+               {"10", "100", "1", "1", "3", "1.5", "0"},
+               {"30", "50", ".2", ".8", ".1", ".05", "0"}});
+  RunResult r = spawnrun_default();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_table_undated(dir / "pop.dbf"), population);
+  EXPECT_EQ(read_table_undated(dir / "cycles.dbf"), cycles);
+}
+
 }  // namespace
