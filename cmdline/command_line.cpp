@@ -71,3 +71,10 @@ std::string usage_line(const char* program, const char* usage) {
   return std::string("usage: ") + (program ? program : "") + " " + usage +
          "\n";
 }
+
+bool matches_or_show_usage(const CommandLine& command_line, const char* program,
+                           const char* usage, std::ostream& out) {
+  if (command_line.matches(usage)) return true;
+  out << usage_line(program, usage) << std::flush;
+  return false;
+}

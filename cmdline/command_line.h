@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,5 +53,11 @@ class CommandLine {
 // "usage: " + program + " " + usage + "\n": the line a driver prints when
 // its command line does not match. A null program prints as "".
 std::string usage_line(const char* program, const char* usage);
+
+// Whether command_line fits usage; when it does not, writes
+// usage_line(program, usage) to out and flushes it. Raises
+// command_line_exception for a malformed usage text.
+bool matches_or_show_usage(const CommandLine& command_line, const char* program,
+                           const char* usage, std::ostream& out);
 
 #endif  // CMDLINE_COMMAND_LINE_H_

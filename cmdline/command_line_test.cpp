@@ -1,5 +1,6 @@
 #include "cmdline/command_line.h"
 
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -216,6 +217,16 @@ TEST(CommandLineTest, UsageLine) {
       "dbf>\n\t-p <habparams dbf> [...]\n",
       usage_line("./bin/reachcap", kReachcapUsage));
   EXPECT_EQ("usage:  -v\n", usage_line(nullptr, "-v"));
+}
+
+TEST(CommandLineTest, UsageShownOnlyWhenTheLineDoesNotFit) {
+  const char* fits[] = {"prog", "-v", nullptr};
+  const char* extra[] = {"prog", "-v", "x", nullptr};
+  std::ostringstream out;
+  EXPECT_TRUE(matches_or_show_usage(CommandLine(fits), "prog", "-v", out));
+  EXPECT_EQ("", out.str());
+  EXPECT_FALSE(matches_or_show_usage(CommandLine(extra), "prog", "-v", out));
+  EXPECT_EQ("usage: prog -v\n", out.str());
 }
 
 }  // namespace

@@ -30,10 +30,8 @@ int fail(const std::string& message) {
 int reachcap_main(int argc, char** argv) {
   try {
     const CommandLine command_line(argc, argv);
-    if (!command_line.matches(kReachcapUsage)) {
-      std::cout << usage_line(argc > 0 ? argv[0] : nullptr, kReachcapUsage) << std::flush;
-      return -1;
-    }
+    // argv[0] is null when there are no arguments at all.
+    if (!matches_or_show_usage(command_line, argv[0], kReachcapUsage, std::cout)) return -1;
 
     ParameterSet parameters;
     for (const std::string& path : command_line.values("-p")) parameters.load(path);

@@ -53,10 +53,6 @@ void read_habitat(const std::string& path, const StreamNetwork& network,
   }
 }
 
-void add_fields(DBFTable& table, const DBFFieldDesc* begin, const DBFFieldDesc* end) {
-  for (const DBFFieldDesc* field = begin; field != end; ++field) table.add_field(*field);
-}
-
 int fail(const std::string& message) {
   std::cerr << message << '\n' << std::flush;
   return 1;
@@ -67,10 +63,8 @@ int fail(const std::string& message) {
 int spawnrun_main(int argc, char** argv) {
   try {
     const CommandLine command_line(argc, argv);
-    if (!command_line.matches(kSpawnrunUsage)) {
-      std::cout << usage_line(argc > 0 ? argv[0] : nullptr, kSpawnrunUsage) << std::flush;
-      return -1;
-    }
+    // argv[0] is null when there are no arguments at all.
+    if (!matches_or_show_usage(command_line, argv[0], kSpawnrunUsage, std::cout)) return -1;
 
     ParameterSet parameters;
     for (const std::string& path : command_line.values("-p")) parameters.load(path);
@@ -80,11 +74,11 @@ int spawnrun_main(int argc, char** argv) {
     read_habitat(command_line.first("-i"), network, habitat);
 
     DBFTable population_table(command_line.first("-o"), create_new);
-    add_fields(population_table, std::begin(kPopulationFields), std::end(kPopulationFields));
+    for (const DBFFieldDesc& field : kPopulationFields) population_table.add_field(field);
     TypedTable<PopulationRecord> population(population_table);
 
     DBFTable cycle_table(command_line.first("-s"), create_new);
-    add_fields(cycle_table, std::begin(kCycleFields), std::end(kCycleFields));
+    for (const DBFFieldDesc& field : kCycleFields) cycle_table.add_field(field);
     TypedTable<CycleRecord> cycles(cycle_table);
 
     {

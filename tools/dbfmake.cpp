@@ -301,10 +301,8 @@ int fail(const std::string& message) {
 int main(int argc, char** argv) {
   try {
     const CommandLine command_line(argc, argv);
-    if (!command_line.matches(kUsage)) {
-      std::cout << usage_line(argc > 0 ? argv[0] : nullptr, kUsage) << std::flush;
-      return 255;
-    }
+    // argv[0] is null when there are no arguments at all.
+    if (!matches_or_show_usage(command_line, argv[0], kUsage, std::cout)) return 255;
     const std::string& input = command_line.first("-i");
     std::vector<DBFFieldDesc> fields;
     std::string records;
