@@ -3,6 +3,8 @@
 #include <iostream>
 
 #include "cmdline/command_line.h"
+#include "dbf/result_paths.h"
+#include "dbf/staged_table.h"
 #include "dbf/typed_table.h"
 #include "params/parameter_set.h"
 #include "reachcap/habitat_parameters.h"
@@ -14,11 +16,23 @@ const char kReachcapUsage[] =
 
 namespace {
 
-const DBFFieldDesc kHabitatFields[] = {
-    {"ARC_ID", 'N', 9, 0},      {"LENGTH", 'N', 9, 3},      {"SPAWNER_KL", 'N', 13, 5},
-    {"EGG_GRAV_R", 'N', 13, 5}, {"SUMMER0_KL", 'N', 13, 5}, {"WINTER0_KL", 'N', 13, 5},
-    {"SUMMER1_KL", 'N', 13, 5},
-};
+// The habitat table's ARC_ID and LENGTH fields, fitted to every record the
+// geomorphology table holds. A record that cannot be read is left to the
+// main pass, which reports it at the point of the run where it always has.
+HabitatKeyFields fit_keys(DBFTable& geomorphology) {
+  HabitatKeyFields keys;
+  try {
+    TypedTable<ArcKeyRecord> rows(geomorphology);
+    ArcKeyRecord row;
+    for (int32_t i = 0; i < rows.size(); ++i) {
+      rows.read(i, row);
+      keys.arc_id.fit(row.ARC_ID);
+      keys.length.fit(row.LENGTH);
+    }
+  } catch (const DBFException&) {
+  }
+  return keys;
+}
 
 int fail(const std::string& message) {
   std::cerr << message << '\n' << std::flush;
@@ -33,15 +47,22 @@ int reachcap_main(int argc, char** argv) {
     // argv[0] is null when there are no arguments at all.
     if (!matches_or_show_usage(command_line, argv[0], kReachcapUsage, std::cout)) return -1;
 
+    std::vector<TablePath> inputs = {{"-i", command_line.first("-i")}};
+    for (const std::string& path : command_line.values("-p")) inputs.push_back({"-p", path});
+    check_result_paths(inputs, {{"-o", command_line.first("-o")}});
+
     ParameterSet parameters;
     for (const std::string& path : command_line.values("-p")) parameters.load(path);
 
     DBFTable geomorphology_table(command_line.first("-i"), read_only);
     TypedTable<GeomorphologyRecord> geomorphology(geomorphology_table);
 
-    DBFTable habitat_table(command_line.first("-o"), create_new);
-    for (const DBFFieldDesc& field : kHabitatFields) habitat_table.add_field(field);
-    TypedTable<HabitatRecord> habitat(habitat_table);
+    const HabitatKeyFields keys = fit_keys(geomorphology_table);
+
+    // Written aside and put in place only when complete.
+    StagedTable habitat_table(command_line.first("-o"));
+    for (const DBFFieldDesc& field : habitat_layout(keys)) habitat_table.table().add_field(field);
+    TypedTable<HabitatRecord> habitat(habitat_table.table());
 
     const HabitatParameters habitat_parameters(parameters);
 
@@ -51,16 +72,18 @@ int reachcap_main(int argc, char** argv) {
       habitat.append(reach_capacity(habitat_parameters, reach));
     }
 
-    // Closed here rather than by the destructor, so that a table that cannot
-    // be completed (a full disk) is reported instead of passing as success.
+    // Completed here, so that a table that cannot be (a full disk) is
+    // reported instead of passing as success.
     habitat.flush();
-    habitat_table.close();
+    habitat_table.commit();
     return 0;
   } catch (const command_line_exception& e) {
     return fail(e.report());
   } catch (const DBFException& e) {
     return fail(e.message());
   } catch (const missing_parameter_exception& e) {
+    return fail(e.message());
+  } catch (const result_path_clash& e) {
     return fail(e.message());
   }
 }

@@ -17,6 +17,11 @@ const SchemaRegistration<GeomorphologyRecord> kGeomorphologyRecord{
     {"D50", &GeomorphologyRecord::D50},
 };
 
+const SchemaRegistration<ArcKeyRecord> kArcKeyRecord{
+    {"ARC_ID", &ArcKeyRecord::ARC_ID},
+    {"LENGTH", &ArcKeyRecord::LENGTH},
+};
+
 const SchemaRegistration<HabitatRecord> kHabitatRecord{
     {"ARC_ID", &HabitatRecord::ARC_ID},
     {"LENGTH", &HabitatRecord::LENGTH},
@@ -28,3 +33,9 @@ const SchemaRegistration<HabitatRecord> kHabitatRecord{
 };
 
 }  // namespace
+
+std::vector<DBFFieldDesc> habitat_layout(const HabitatKeyFields& keys) {
+  return {keys.arc_id.field(),         keys.length.field(),        {"SPAWNER_KL", 'N', 13, 5},
+          {"EGG_GRAV_R", 'N', 13, 5}, {"SUMMER0_KL", 'N', 13, 5}, {"WINTER0_KL", 'N', 13, 5},
+          {"SUMMER1_KL", 'N', 13, 5}};
+}

@@ -3,6 +3,8 @@
 #include <iostream>
 
 #include "cmdline/command_line.h"
+#include "dbf/result_paths.h"
+#include "dbf/staged_table.h"
 #include "dbf/typed_table.h"
 #include "params/parameter_set.h"
 #include "spawnrun/arc_vector.h"
@@ -16,17 +18,6 @@ const char kSpawnrunUsage[] =
     "\n\t-s <scalar coho pop dbf>\n\t-p <coho pop params dbf> [...]";
 
 namespace {
-
-const DBFFieldDesc kPopulationFields[] = {
-    {"ARC_ID", 'N', 9, 0},    {"LENGTH", 'N', 9, 3},    {"REDD", 'N', 13, 5},
-    {"FRY", 'N', 13, 5},      {"JUVENILE", 'N', 13, 5}, {"SMOLT", 'N', 13, 5},
-};
-
-const DBFFieldDesc kCycleFields[] = {
-    {"CYCLE", 'N', 9, 0},       {"REDD", 'N', 16, 2},  {"FRY", 'N', 16, 2},
-    {"JUVENILE", 'N', 16, 2},   {"SMOLT", 'N', 16, 2}, {"PRODUCTION", 'N', 16, 2},
-    {"SPAWNER", 'N', 16, 2},
-};
 
 StreamNetwork read_network(const std::string& path) {
   DBFTable table(path, read_only);
@@ -53,6 +44,17 @@ void read_habitat(const std::string& path, const StreamNetwork& network,
   }
 }
 
+// The per-arc result table's ARC_ID and LENGTH fields, fitted to the arcs,
+// whose values the results carry.
+PopulationKeyFields fit_keys(const StreamNetwork& network) {
+  PopulationKeyFields keys;
+  for (const Arc& arc : network.arcs()) {
+    keys.arc_id.fit(arc.ARC_ID);
+    keys.length.fit(arc.LENGTH);
+  }
+  return keys;
+}
+
 int fail(const std::string& message) {
   std::cerr << message << '\n' << std::flush;
   return 1;
@@ -66,6 +68,11 @@ int spawnrun_main(int argc, char** argv) {
     // argv[0] is null when there are no arguments at all.
     if (!matches_or_show_usage(command_line, argv[0], kSpawnrunUsage, std::cout)) return -1;
 
+    std::vector<TablePath> inputs = {{"-t", command_line.first("-t")},
+                                     {"-i", command_line.first("-i")}};
+    for (const std::string& path : command_line.values("-p")) inputs.push_back({"-p", path});
+    check_result_paths(inputs, {{"-o", command_line.first("-o")}, {"-s", command_line.first("-s")}});
+
     ParameterSet parameters;
     for (const std::string& path : command_line.values("-p")) parameters.load(path);
 
@@ -73,13 +80,16 @@ int spawnrun_main(int argc, char** argv) {
     ArcVector<CapacityRecord> habitat(network, CapacityRecord{});
     read_habitat(command_line.first("-i"), network, habitat);
 
-    DBFTable population_table(command_line.first("-o"), create_new);
-    for (const DBFFieldDesc& field : kPopulationFields) population_table.add_field(field);
-    TypedTable<PopulationRecord> population(population_table);
+    // Both results are written aside and put in place only when both are
+    // complete.
+    StagedTable population_table(command_line.first("-o"));
+    for (const DBFFieldDesc& field : population_layout(fit_keys(network)))
+      population_table.table().add_field(field);
+    TypedTable<PopulationRecord> population(population_table.table());
 
-    DBFTable cycle_table(command_line.first("-s"), create_new);
-    for (const DBFFieldDesc& field : kCycleFields) cycle_table.add_field(field);
-    TypedTable<CycleRecord> cycles(cycle_table);
+    StagedTable cycle_table(command_line.first("-s"));
+    for (const DBFFieldDesc& field : cycle_layout()) cycle_table.table().add_field(field);
+    TypedTable<CycleRecord> cycles(cycle_table.table());
 
     {
       const LifeCycleModel model(habitat, parameters);
@@ -87,12 +97,11 @@ int spawnrun_main(int argc, char** argv) {
       for (const CycleRecord& cycle : model.cycles()) cycles.append(cycle);
     }
 
-    // Closed here rather than by the destructors, so that a table that cannot
-    // be completed (a full disk) is reported instead of passing as success.
+    // Completed here, so that a table that cannot be (a full disk) is
+    // reported instead of passing as success.
     cycles.flush();
-    cycle_table.close();
     population.flush();
-    population_table.close();
+    commit_all({&cycle_table, &population_table});
     return 0;
   } catch (const command_line_exception& e) {
     return fail(e.report());
@@ -101,6 +110,8 @@ int spawnrun_main(int argc, char** argv) {
   } catch (const missing_parameter_exception& e) {
     return fail(e.message());
   } catch (const bad_parameter_exception& e) {
+    return fail(e.message());
+  } catch (const result_path_clash& e) {
     return fail(e.message());
   }
 }

@@ -131,6 +131,20 @@ std::string read_table_undated(const std::string& path) {
 
 bool file_exists(const std::string& path) { return fs::exists(path); }
 
+std::map<std::string, std::string> folder_snapshot(const std::string& folder) {
+  std::map<std::string, std::string> snapshot;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = fs::relative(entry.path(), folder).string();
+    if (entry.is_symlink())
+      snapshot[name] = "<link to " + fs::read_symlink(entry.path()).string() + ">";
+    else if (entry.is_directory())
+      snapshot[name] = "<folder>";
+    else
+      snapshot[name] = read_file(entry.path().string());
+  }
+  return snapshot;
+}
+
 void write_parameters(const std::string& path,
                       const std::vector<std::pair<std::string, std::string>>& values) {
   std::vector<Row> rows;

@@ -310,22 +310,22 @@ TEST_P(OurTablesReadByPeer, SameValuesNamesTypesWidthsAndDecimals) {
 
   const struct {
     const char* file;
-    const std::vector<DBFFieldDesc>* layout;  // what the program declares
-  } tables[] = {{"pop.dbf", &kPopulationLayout},
-                {"cycles.dbf", &kCycleLayout},
-                {"hab.dbf", &kHabitatLayout},
-                {"hab0.dbf", &kHabitatLayout},  // no records, no end marker
-                {"text.dbf", nullptr}};
+    std::vector<DBFFieldDesc> layout;  // what the program declares; none for text.dbf
+  } tables[] = {{"pop.dbf", population_layout()},
+                {"cycles.dbf", cycle_layout()},
+                {"hab.dbf", habitat_layout()},
+                {"hab0.dbf", habitat_layout()},  // no records, no end marker
+                {"text.dbf", {}}};
   for (const auto& t : tables) {
     SCOPED_TRACE(t.file);
     const TableView ours = our_view(*dir_ / t.file);
-    if (t.layout != nullptr) {
-      ASSERT_EQ(ours.fields.size(), t.layout->size());
+    if (!t.layout.empty()) {
+      ASSERT_EQ(ours.fields.size(), t.layout.size());
       for (size_t i = 0; i < ours.fields.size(); ++i) {
-        EXPECT_EQ(ours.fields[i].name, (*t.layout)[i].name);
-        EXPECT_EQ(ours.fields[i].type, (*t.layout)[i].type);
-        EXPECT_EQ(ours.fields[i].width, (*t.layout)[i].width);
-        EXPECT_EQ(ours.fields[i].decimals, (*t.layout)[i].decimals);
+        EXPECT_EQ(ours.fields[i].name, t.layout[i].name);
+        EXPECT_EQ(ours.fields[i].type, t.layout[i].type);
+        EXPECT_EQ(ours.fields[i].width, t.layout[i].width);
+        EXPECT_EQ(ours.fields[i].decimals, t.layout[i].decimals);
       }
     }
     const RunResult r = reader.read(dir_->path(), t.file);

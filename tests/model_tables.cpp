@@ -2,18 +2,6 @@
 
 #include <cstdio>
 
-const std::vector<DBFFieldDesc> kPopulationLayout = {
-    {"ARC_ID", 'N', 9, 0}, {"LENGTH", 'N', 9, 3},    {"REDD", 'N', 13, 5},
-    {"FRY", 'N', 13, 5},   {"JUVENILE", 'N', 13, 5}, {"SMOLT", 'N', 13, 5}};
-const std::vector<DBFFieldDesc> kCycleLayout = {{"CYCLE", 'N', 9, 0},   {"REDD", 'N', 16, 2},
-                                                {"FRY", 'N', 16, 2},    {"JUVENILE", 'N', 16, 2},
-                                                {"SMOLT", 'N', 16, 2},  {"PRODUCTION", 'N', 16, 2},
-                                                {"SPAWNER", 'N', 16, 2}};
-const std::vector<DBFFieldDesc> kHabitatLayout = {
-    {"ARC_ID", 'N', 9, 0},      {"LENGTH", 'N', 9, 3},      {"SPAWNER_KL", 'N', 13, 5},
-    {"EGG_GRAV_R", 'N', 13, 5}, {"SUMMER0_KL", 'N', 13, 5}, {"WINTER0_KL", 'N', 13, 5},
-    {"SUMMER1_KL", 'N', 13, 5}};
-
 TableLayout topology_table() {
   return {{{"NOTE", 'C', 12, 0},
            {"ARC_ID", 'N', 9, 0},

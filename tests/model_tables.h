@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "reachcap/records.h"  // the layouts of the result tables
+#include "spawnrun/records.h"
 #include "tests/e2e_support.h"
 
 struct TableLayout {
@@ -34,10 +36,5 @@ TableLayout habitat_parameter_table();
 // Writes layout through our table library: numbers right-aligned, text
 // left-aligned in their widths.
 void write_layout(const std::string& path, const TableLayout& layout);
-
-// The layouts the programs give their result tables.
-extern const std::vector<DBFFieldDesc> kPopulationLayout;  // spawnrun -o
-extern const std::vector<DBFFieldDesc> kCycleLayout;       // spawnrun -s
-extern const std::vector<DBFFieldDesc> kHabitatLayout;     // reachcap -o
 
 #endif  // TESTS_MODEL_TABLES_H_
