@@ -33,9 +33,11 @@ struct RunResult {
   std::string err;
 };
 
-// Runs program with args (argv[0] is program itself) in folder cwd.
+// Runs program with args (argv[0] is program itself) in folder cwd. With
+// unprivileged, a test run as root runs the program as user and group
+// nobody, to whom file permissions apply (cwd must let it in and write).
 RunResult run(const std::string& program, const std::vector<std::string>& args,
-              const std::string& cwd);
+              const std::string& cwd, bool unprivileged = false);
 
 // One record as the texts of its fields: numbers right-aligned and text
 // left-aligned in their widths by write_table; exact field bytes in

@@ -153,6 +153,11 @@ const Breakage kBreakages[] = {
        edit(p, [](std::string& f) { put_le(f, 10, get_le(f, 10, 2) - 1, 2); });
      },
      Stop::kOpening},
+    // dBase 7 (version 0x8C: level 4, with memo): its 48-byte descriptors
+    // start at offset 68 and would be read as garbage
+    {"dbase_7_table",
+     [](const std::string& p) { edit(p, [](std::string& f) { f[0] = char(0x8C); }); },
+     Stop::kOpening},
     // not even the deletion flag
     {"record_length_0",
      [](const std::string& p) { edit(p, [](std::string& f) { put_le(f, 10, 0, 2); }); },

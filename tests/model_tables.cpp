@@ -1,6 +1,9 @@
 #include "tests/model_tables.h"
 
 #include <cstdio>
+#include <string>
+
+#include "dbf/dbf_cursor.h"
 
 TableLayout topology_table() {
   return {{{"NOTE", 'C', 12, 0},
@@ -117,4 +120,36 @@ TableLayout habitat_parameter_table() {
 
 void write_layout(const std::string& path, const TableLayout& layout) {
   write_table(path, layout.fields, layout.rows);
+}
+
+TableLayout read_layout(const std::string& path) {
+  DBFTable table(path, read_only);
+  TableLayout layout{table.fields(), {}};
+  DBFCursor cursor(table, 0);
+  for (int32_t i = 0; i < table.record_count(); ++i) {
+    cursor.seek(i);
+    const char* bytes = cursor.record();
+    Row row;
+    int offset = 1;
+    for (const DBFFieldDesc& f : layout.fields) {
+      std::string text(bytes + offset, size_t(f.width));
+      offset += f.width;
+      text.erase(text.find_last_not_of(' ') + 1);
+      if (f.type != 'C') text.erase(0, text.find_first_not_of(' '));
+      row.push_back(text);
+    }
+    layout.rows.push_back(row);
+  }
+  return layout;
+}
+
+TableLayout raised_keys(const TableLayout& layout, long long offset) {
+  TableLayout raised = layout;
+  for (size_t i = 0; i < raised.fields.size(); ++i) {
+    const std::string& name = raised.fields[i].name;
+    if (name != "ARC_ID" && name != "FNODE_" && name != "TNODE_") continue;
+    raised.fields[i].width = 20;
+    for (Row& row : raised.rows) row[i] = std::to_string(std::stoll(row[i]) + offset);
+  }
+  return raised;
 }

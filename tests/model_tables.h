@@ -33,6 +33,14 @@ TableLayout geomorphology_table();
 // reachcap -p: all 273 habitat parameters.
 TableLayout habitat_parameter_table();
 
+// The table at path as field texts, padding taken off (blanks before and
+// after numbers, after text).
+TableLayout read_layout(const std::string& path);
+
+// layout with every ARC_ID, FNODE_ and TNODE_ (integer texts) raised by
+// offset, in fields 20 wide: identifiers as national hydrography has them.
+TableLayout raised_keys(const TableLayout& layout, long long offset);
+
 // Writes layout through our table library: numbers right-aligned, text
 // left-aligned in their widths.
 void write_layout(const std::string& path, const TableLayout& layout);
