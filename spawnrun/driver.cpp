@@ -2,9 +2,9 @@
 
 #include <iostream>
 
-#include "cmdline/command_line.h"
 #include "dbf/typed_table.h"
 #include "params/parameter_set.h"
+#include "program/program.h"
 #include "spawnrun/arc_vector.h"
 #include "spawnrun/life_cycle_model.h"
 #include "spawnrun/records.h"
@@ -14,6 +14,12 @@
 const char kSpawnrunUsage[] =
     "\n\t-t <topology dbf>\n\t-i <coho habitat dbf>\n\t-o <coho pop dbf>"
     "\n\t-s <scalar coho pop dbf>\n\t-p <coho pop params dbf> [...]";
+
+const char kSpawnrunHelp[] =
+    "spawnrun: simulates twenty generations of coho salmon on a river network.\n"
+    "\n"
+    "usage: spawnrun -t <topology dbf> -i <coho habitat dbf> -o <coho pop dbf>\n"
+    "                -s <scalar coho pop dbf> -p <coho pop params dbf> [...]\n";
 
 namespace {
 
@@ -53,19 +59,11 @@ void read_habitat(const std::string& path, const StreamNetwork& network,
   }
 }
 
-int fail(const std::string& message) {
-  std::cerr << message << '\n' << std::flush;
-  return 1;
-}
-
 }  // namespace
 
 int spawnrun_main(int argc, char** argv) {
-  try {
-    const CommandLine command_line(argc, argv);
-    // argv[0] is null when there are no arguments at all.
-    if (!matches_or_show_usage(command_line, argv[0], kSpawnrunUsage, std::cout)) return -1;
-
+  const ProgramInfo info{"spawnrun", kSpawnrunUsage, kSpawnrunHelp, false};
+  return run_program<bad_parameter_exception>(argc, argv, info, [](const CommandLine& command_line) {
     ParameterSet parameters;
     for (const std::string& path : command_line.values("-p")) parameters.load(path);
 
@@ -94,13 +92,5 @@ int spawnrun_main(int argc, char** argv) {
     population.flush();
     population_table.close();
     return 0;
-  } catch (const command_line_exception& e) {
-    return fail(e.report());
-  } catch (const DBFException& e) {
-    return fail(e.message());
-  } catch (const missing_parameter_exception& e) {
-    return fail(e.message());
-  } catch (const bad_parameter_exception& e) {
-    return fail(e.message());
-  }
+  });
 }
