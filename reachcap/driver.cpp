@@ -2,11 +2,11 @@
 
 #include <iostream>
 
-#include "cmdline/command_line.h"
 #include "dbf/result_paths.h"
 #include "dbf/staged_table.h"
 #include "dbf/typed_table.h"
 #include "params/parameter_set.h"
+#include "program/program.h"
 #include "reachcap/habitat_parameters.h"
 #include "reachcap/reach_capacity.h"
 #include "reachcap/records.h"
@@ -34,19 +34,11 @@ HabitatKeyFields fit_keys(DBFTable& geomorphology) {
   return keys;
 }
 
-int fail(const std::string& message) {
-  std::cerr << message << '\n' << std::flush;
-  return 1;
-}
-
 }  // namespace
 
 int reachcap_main(int argc, char** argv) {
-  try {
-    const CommandLine command_line(argc, argv);
-    // argv[0] is null when there are no arguments at all.
-    if (!matches_or_show_usage(command_line, argv[0], kReachcapUsage, std::cout)) return -1;
-
+  const ProgramInfo info{"reachcap", kReachcapUsage, kReachcapHelp, false};
+  return run_program(argc, argv, info, [](const CommandLine& command_line) {
     std::vector<TablePath> inputs = {{"-i", command_line.first("-i")}};
     for (const std::string& path : command_line.values("-p")) inputs.push_back({"-p", path});
     check_result_paths(inputs, {{"-o", command_line.first("-o")}});
@@ -77,13 +69,5 @@ int reachcap_main(int argc, char** argv) {
     habitat.flush();
     habitat_table.commit();
     return 0;
-  } catch (const command_line_exception& e) {
-    return fail(e.report());
-  } catch (const DBFException& e) {
-    return fail(e.message());
-  } catch (const missing_parameter_exception& e) {
-    return fail(e.message());
-  } catch (const result_path_clash& e) {
-    return fail(e.message());
-  }
+  });
 }

@@ -2,11 +2,11 @@
 
 #include <iostream>
 
-#include "cmdline/command_line.h"
 #include "dbf/result_paths.h"
 #include "dbf/staged_table.h"
 #include "dbf/typed_table.h"
 #include "params/parameter_set.h"
+#include "program/program.h"
 #include "spawnrun/arc_vector.h"
 #include "spawnrun/life_cycle_model.h"
 #include "spawnrun/records.h"
@@ -55,19 +55,11 @@ PopulationKeyFields fit_keys(const StreamNetwork& network) {
   return keys;
 }
 
-int fail(const std::string& message) {
-  std::cerr << message << '\n' << std::flush;
-  return 1;
-}
-
 }  // namespace
 
 int spawnrun_main(int argc, char** argv) {
-  try {
-    const CommandLine command_line(argc, argv);
-    // argv[0] is null when there are no arguments at all.
-    if (!matches_or_show_usage(command_line, argv[0], kSpawnrunUsage, std::cout)) return -1;
-
+  const ProgramInfo info{"spawnrun", kSpawnrunUsage, kSpawnrunHelp, false};
+  return run_program<bad_parameter_exception>(argc, argv, info, [](const CommandLine& command_line) {
     std::vector<TablePath> inputs = {{"-t", command_line.first("-t")},
                                      {"-i", command_line.first("-i")}};
     for (const std::string& path : command_line.values("-p")) inputs.push_back({"-p", path});
@@ -103,15 +95,5 @@ int spawnrun_main(int argc, char** argv) {
     population.flush();
     commit_all({&cycle_table, &population_table});
     return 0;
-  } catch (const command_line_exception& e) {
-    return fail(e.report());
-  } catch (const DBFException& e) {
-    return fail(e.message());
-  } catch (const missing_parameter_exception& e) {
-    return fail(e.message());
-  } catch (const bad_parameter_exception& e) {
-    return fail(e.message());
-  } catch (const result_path_clash& e) {
-    return fail(e.message());
-  }
+  });
 }
