@@ -11,9 +11,6 @@
 #include "reachcap/reach_capacity.h"
 #include "reachcap/records.h"
 
-const char kReachcapUsage[] =
-    "\n\t-i <geomorphology dbf>\n\t-o <coho habitat dbf>\n\t-p <habparams dbf> [...]";
-
 namespace {
 
 // The habitat table's ARC_ID and LENGTH fields, fitted to every record the
