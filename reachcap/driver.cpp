@@ -13,22 +13,25 @@
 
 namespace {
 
-// The habitat table's ARC_ID and LENGTH fields, fitted to every record the
-// geomorphology table holds. A record that cannot be read is left to the
-// main pass, which reports it at the point of the run where it always has.
-HabitatKeyFields fit_keys(DBFTable& geomorphology) {
-  HabitatKeyFields keys;
-  try {
-    TypedTable<ArcKeyRecord> rows(geomorphology);
-    ArcKeyRecord row;
-    for (int32_t i = 0; i < rows.size(); ++i) {
-      rows.read(i, row);
-      keys.arc_id.fit(row.ARC_ID);
-      keys.length.fit(row.LENGTH);
-    }
-  } catch (const DBFException&) {
+// Gives table, new and without fields, the habitat table's fields with the
+// ARC_ID and LENGTH fields of keys, and appends one habitat record per
+// geomorphology record, fitting keys to each. Returns whether those fields
+// held every value; when not, keys has grown to hold them all.
+bool write_habitat(TypedTable<GeomorphologyRecord>& geomorphology,
+                   const HabitatParameters& parameters, HabitatKeyFields& keys, DBFTable& table) {
+  const std::vector<DBFFieldDesc> layout = habitat_layout(keys);
+  for (const DBFFieldDesc& field : layout) table.add_field(field);
+  TypedTable<HabitatRecord> habitat(table);
+  GeomorphologyRecord reach;
+  for (int32_t i = 0; i < geomorphology.size(); ++i) {
+    geomorphology.read(i, reach);
+    keys.arc_id.fit(reach.ARC_ID);
+    keys.length.fit(reach.LENGTH);
+    habitat.append(reach_capacity(parameters, reach));
   }
-  return keys;
+  habitat.flush();
+  return keys.arc_id.field().width == layout[0].width &&
+         keys.length.field().width == layout[1].width;
 }
 
 }  // namespace
@@ -46,24 +49,21 @@ int reachcap_main(int argc, char** argv) {
     DBFTable geomorphology_table(command_line.first("-i"), read_only);
     TypedTable<GeomorphologyRecord> geomorphology(geomorphology_table);
 
-    const HabitatKeyFields keys = fit_keys(geomorphology_table);
-
     // Written aside and put in place only when complete.
     StagedTable habitat_table(command_line.first("-o"));
-    for (const DBFFieldDesc& field : habitat_layout(keys)) habitat_table.table().add_field(field);
-    TypedTable<HabitatRecord> habitat(habitat_table.table());
-
     const HabitatParameters habitat_parameters(parameters);
 
-    GeomorphologyRecord reach;
-    for (int32_t i = 0; i < geomorphology.size(); ++i) {
-      geomorphology.read(i, reach);
-      habitat.append(reach_capacity(habitat_parameters, reach));
+    // The usual ARC_ID and LENGTH fields hold the values of nearly every
+    // table, which is so read only once. A wider value has the table written
+    // again, with fields that hold every value.
+    HabitatKeyFields keys;
+    if (!write_habitat(geomorphology, habitat_parameters, keys, habitat_table.table())) {
+      habitat_table.restart();
+      write_habitat(geomorphology, habitat_parameters, keys, habitat_table.table());
     }
 
     // Completed here, so that a table that cannot be (a full disk) is
     // reported instead of passing as success.
-    habitat.flush();
     habitat_table.commit();
     return 0;
   });

@@ -17,11 +17,6 @@ const SchemaRegistration<GeomorphologyRecord> kGeomorphologyRecord{
     {"D50", &GeomorphologyRecord::D50},
 };
 
-const SchemaRegistration<ArcKeyRecord> kArcKeyRecord{
-    {"ARC_ID", &ArcKeyRecord::ARC_ID},
-    {"LENGTH", &ArcKeyRecord::LENGTH},
-};
-
 const SchemaRegistration<HabitatRecord> kHabitatRecord{
     {"ARC_ID", &HabitatRecord::ARC_ID},
     {"LENGTH", &HabitatRecord::LENGTH},

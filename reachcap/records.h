@@ -35,13 +35,6 @@ struct HabitatRecord {
   double SUMMER1_KL = 0;
 };
 
-// The two fields of a geomorphology row that reachcap copies to the habitat
-// table: read on their own to size the habitat table's fields.
-struct ArcKeyRecord {
-  double ARC_ID = 0;
-  double LENGTH = 0;
-};
-
 // The ARC_ID and LENGTH fields of the habitat table: N 9 0 and N 9 3,
 // widened to the values of the run (FittedField).
 struct HabitatKeyFields {
