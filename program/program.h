@@ -26,6 +26,10 @@ struct ProgramInfo {
   // Whether failure lines begin with "<name>: ". The models print their
   // messages bare; the tools name themselves.
   bool name_in_messages;
+  // When set, decides in place of the grammar of usage whether a command
+  // line fits, for a program whose command line embeds another program's.
+  // The usage line still shows usage.
+  bool (*fits)(int argc, char** argv) = nullptr;
 };
 
 // A failure that a program reports as one line on standard error, exit
