@@ -44,7 +44,11 @@ std::string finding_line(const Finding& f) {
   // "arcs" -> "arc" for a count of one.
   if (f.count == 1 && !noun.empty() && noun.back() == 's') {
     noun.pop_back();
-    if (noun.size() > 3 && noun.compare(noun.size() - 3, 3, "sse") == 0) noun.pop_back();
+    // "classes", "reaches": the e goes too.
+    const std::size_t n = noun.size();
+    if (n > 3 && (noun.compare(n - 3, 3, "sse") == 0 || noun.compare(n - 3, 3, "che") == 0)) {
+      noun.pop_back();
+    }
   }
   line += ": " + std::to_string(f.count) + " " + noun;
   for (std::size_t i = 0; i < f.examples.size(); ++i) {
