@@ -1,8 +1,10 @@
 #!/bin/sh
 # Scale benchmark: generates synthetic basins (cached in build/bench-cache),
-# runs reachcap then spawnrun on each, and prints wall time, records per
-# second and peak resident memory per program and size, next to the time
-# `cat` takes to read the geomorphology table (the I/O floor).
+# runs reachcap then spawnrun on each, and cohocheck in front of each of
+# their command lines, and prints wall time, CPU time (user + system),
+# records per second and peak resident memory per program and size, next to
+# the time `cat` takes to read the geomorphology table (the I/O floor). After
+# each cohocheck row, its time and memory as a multiple of the program's.
 #
 #   bench/scale.sh [--baseline GIT-REF] [SIZE...]
 #
@@ -35,16 +37,29 @@ measure() {
   records=$2
   shift 2
   start=$(date +%s%N)
-  /usr/bin/time -f "%M" -o "$cache/time.out" "$@" >/dev/null
+  # cohocheck exits 1 or 2 when it finds something; that is no failure here.
+  /usr/bin/time -f "%M %U %S" -o "$cache/time.out" "$@" >/dev/null || [ "$1" != "${1%cohocheck}" ]
   end=$(date +%s%N)
   seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
-  kib=$(cat "$cache/time.out")
-  awk -v name="$name" -v n="$records" -v s="$seconds" -v k="$kib" -v floor="${floor:-0}" 'BEGIN {
+  set -- $(tail -n 1 "$cache/time.out")
+  kib=$1
+  cpu=$(awk -v u="$2" -v s="$3" 'BEGIN { printf "%.2f", u + s }')
+  awk -v name="$name" -v n="$records" -v s="$seconds" -v c="$cpu" -v k="$kib" -v floor="${floor:-0}" 'BEGIN {
     ratio = floor > 0 ? s / floor : 1
-    printf "%-9s %9d %8.3f %12.0f %9.1f %9.0f %8.1f\n", name, n, s, n / s, k / 1024,
+    printf "%-9s %9d %8.3f %6.2f %12.0f %9.1f %9.0f %8.1f\n", name, n, s, c, n / s, k / 1024,
       k * 1024 / n, ratio
   }'
   echo "$seconds" >"$cache/seconds.out"
+  echo "$seconds $cpu $kib" >"$cache/measure.out"
+}
+
+# compare NAME: the last measurement as a multiple of the one saved before.
+compare() {
+  awk -v name="$1" -v a="$(cat "$cache/program.out")" -v b="$(cat "$cache/measure.out")" 'BEGIN {
+    split(a, p, " "); split(b, c, " ")
+    printf "  %s: wall x%.2f, cpu x%.2f, memory x%.2f\n", name, c[1] / p[1],
+      (p[2] > 0 ? c[2] / p[2] : 1), c[3] / p[3]
+  }'
 }
 
 # run_programs BIN DIR: reachcap then spawnrun of the build in BIN on DIR.
@@ -54,7 +69,7 @@ run_programs() {
     -s "$2/cycles.dbf" $pop_params
 }
 
-printf "%-9s %9s %8s %12s %9s %9s %8s\n" program arcs wall_s records/s peak_MB bytes/arc x_cat
+printf "%-9s %9s %8s %6s %12s %9s %9s %8s\n" program arcs wall_s cpu_s records/s peak_MB bytes/arc x_cat
 for n in $sizes; do
   dir=$cache/$n
   mkdir -p "$dir"
@@ -66,8 +81,16 @@ for n in $sizes; do
   measure cat "$n" cat "$dir/geo.dbf"
   floor=$(cat "$cache/seconds.out")
   measure reachcap "$n" "$bin/reachcap/reachcap" -i "$dir/geo.dbf" -o "$dir/hab.dbf" $params
+  cp "$cache/measure.out" "$cache/program.out"
+  measure cohocheck "$n" "$bin/cohocheck/cohocheck" reachcap -i "$dir/geo.dbf" -o "$dir/hab.dbf" \
+    $params
+  compare "cohocheck reachcap / reachcap"
   measure spawnrun "$n" "$bin/spawnrun/spawnrun" -t "$dir/topo.dbf" -i "$dir/hab.dbf" \
     -o "$dir/pop.dbf" -s "$dir/cycles.dbf" $pop_params
+  cp "$cache/measure.out" "$cache/program.out"
+  measure cohocheck "$n" "$bin/cohocheck/cohocheck" spawnrun -t "$dir/topo.dbf" -i "$dir/hab.dbf" \
+    -o "$dir/pop.dbf" -s "$dir/cycles.dbf" $pop_params
+  compare "cohocheck spawnrun / spawnrun"
 done
 
 # Results must not change with optimisation: compare the 100,000-arc tables.

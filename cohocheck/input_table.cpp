@@ -1,9 +1,11 @@
 #include "cohocheck/input_table.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -24,6 +26,31 @@ std::string lower(std::string text) {
 }
 
 }  // namespace
+
+namespace {
+
+bool on_terminal() {
+  static const bool tty = ::isatty(STDERR_FILENO) == 1;
+  return tty;
+}
+
+bool progress_shown = false;
+
+}  // namespace
+
+void show_progress(const std::string& table, int64_t done, int64_t total) {
+  if (!on_terminal() || total < 0x10000) return;
+  std::fprintf(stderr, "\r%s: %d%%", table.c_str(), int(done * 100 / total));
+  std::fflush(stderr);
+  progress_shown = true;
+}
+
+void end_progress() {
+  if (!progress_shown) return;
+  std::fprintf(stderr, "\r\033[K");
+  std::fflush(stderr);
+  progress_shown = false;
+}
 
 std::string record_label(int32_t index) { return "record " + std::to_string(int64_t(index) + 1); }
 

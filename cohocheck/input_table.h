@@ -61,6 +61,7 @@ class RecordReader {
   // empty for the record as a whole).
   template <class Label>
   std::uint32_t read(int32_t index, Record& record, Label&& label) {
+    if ((index & 0xFFFF) == 0) show_progress(input_.name(), index, size_);
     cursor_.seek(index);
     const char* bytes = cursor_.record();
     binding_.read_record(bytes, &record);
@@ -77,6 +78,7 @@ class RecordReader {
 
   // The findings on the records read.
   void report(Report& report) const {
+    end_progress();
     report.add(Level::kWarning,
                input_.name() + ": records marked deleted; " + input_.program +
                    " reads them like any other, while GIS tools hide them",
@@ -92,6 +94,11 @@ class RecordReader {
   int32_t size_;
   Examples deleted_;
 };
+
+// On a terminal only: "<table>: 40%" on standard error, rewritten in place;
+// end_progress clears it.
+void show_progress(const std::string& table, int64_t done, int64_t total);
+void end_progress();
 
 // "record 12": a record counted from 1, as findings name records.
 std::string record_label(int32_t index);
