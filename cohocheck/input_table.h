@@ -40,6 +40,11 @@ std::unique_ptr<DBFTable> open_input(const InputTable& input, Report& report);
 bool check_fields(const InputTable& input, const DBFTable& table, const RecordSchema& schema,
                   Report& report);
 
+// On a terminal only: "<table>: 40%" on standard error, rewritten in place;
+// end_progress clears it.
+void show_progress(const std::string& table, int64_t done, int64_t total);
+void end_progress();
+
 // Reads the records of an open table bound to Record as the program will,
 // tallying deleted records and problem number texts for the report.
 // REQUIRES: check_fields passed; the table outlives the reader.
@@ -94,11 +99,6 @@ class RecordReader {
   int32_t size_;
   Examples deleted_;
 };
-
-// On a terminal only: "<table>: 40%" on standard error, rewritten in place;
-// end_progress clears it.
-void show_progress(const std::string& table, int64_t done, int64_t total);
-void end_progress();
 
 // "record 12": a record counted from 1, as findings name records.
 std::string record_label(int32_t index);
