@@ -110,9 +110,10 @@ void check_network(Topology& t, Report& report, std::string& summary) {
     if (below > 1) {
       flags |= kFlagSplit;
       split.add([&] {
-        return arc_name(arc.ARC_ID) + " into " + std::to_string(below) + " arcs, follows " +
+        return arc_name(arc.ARC_ID) + " (into " + std::to_string(below) + " arcs, follows " +
                (arc.downstream_offset != 0 ? arc_name(t.network.downstream(arc).ARC_ID)
-                                           : std::string("none"));
+                                           : std::string("none")) +
+               ")";
       });
     }
     if (length == 0) {

@@ -97,6 +97,14 @@ const SpawnrunCase kSpawnrunCases[] = {
        for (size_t r = 0; r < 3; ++r) std::swap(cell(b.topology, r, "FNODE_"), cell(b.topology, r, "TNODE_"));
      },
      1, "warning: FNODE_ and TNODE_ look swapped: 1 of 1 arcs that drain somewhere drain into several arcs"},
+    // Swapped, 20 and 30 are outlets, 20 first (TNODE_ 3 before 4); the
+    // climb from 20 takes 10.
+    {"drains into two arcs",
+     [](SpawnrunBasin& b) {
+       for (size_t r = 0; r < 3; ++r) std::swap(cell(b.topology, r, "FNODE_"), cell(b.topology, r, "TNODE_"));
+     },
+     1, "note: arcs whose TNODE_ is the FNODE_ of several arcs; spawnrun follows only one of them: "
+        "1 arc: ARC_ID 10 (into 2 arcs, follows ARC_ID 20)"},
     {"ring without outlet",
      [](SpawnrunBasin& b) {
        b.topology.rows.push_back({"", "40", "", "20", "21", "F", "10", "0"});
