@@ -209,7 +209,19 @@ const SpawnrunCase kSpawnrunCases[] = {
     {"table missing",
      [](SpawnrunBasin& b) { b.args[2] = "topology.dbf"; }, 2,
      "error: -t topology.dbf: the table does not exist; spawnrun stops with \"DBF Error: Unable to "
-     "open ...\""},
+     "open \"topology.dbf\" in mode \"read_only\"\""},
+    {"table cut short",
+     [](SpawnrunBasin& b) {
+       b.after_writing = [](const ScratchDir& dir) {
+         const std::string bytes = read_file(dir / "hab.dbf");
+         FILE* f = std::fopen((dir / "hab.dbf").c_str(), "wb");
+         // The end marker, the last record (99 bytes) and half of the one before.
+         std::fwrite(bytes.data(), 1, bytes.size() - 150, f);
+         std::fclose(f);
+       };
+     },
+     2, "error: -i hab.dbf: the table holds 1 of the 3 records its header counts (the file was cut "
+        "short); spawnrun stops with \"DBF Error: Unable to read record 1 of \"hab.dbf\"\""},
     {"dBase 7 table",
      [](SpawnrunBasin& b) {
        b.after_writing = [](const ScratchDir& dir) {
