@@ -1,9 +1,8 @@
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstring>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "cohocheck/input_table.h"
 #include "cohocheck/number_texts.h"
@@ -125,7 +124,8 @@ TEST_F(UnreadableTable, SaysWhy) {
             "has fields that do not fit its record length (the fields need 19 bytes, a record "
             "holds 18)");
   EXPECT_EQ(cut(60), "ends inside its field descriptors");
-  EXPECT_EQ(cut(97 + 19 * 2), "holds 2 of the 3 records its header counts (the file was cut short)");
+  EXPECT_EQ(cut(97 + 19 * 2),
+            "holds 2 of the 3 records its header counts (the file was cut short)");
 }
 
 }  // namespace

@@ -33,8 +33,9 @@ std::vector<const char*> part(const char* first, char** argv, int from, int to) 
 }  // namespace
 
 const char* cohocheck_usage() {
-  static const std::string usage = std::string("[-f <flags dbf>] reachcap|spawnrun <its arguments>") +
-                                   "\nreachcap" + kReachcapUsage + "\nspawnrun" + kSpawnrunUsage;
+  static const std::string usage =
+      std::string("[-f <flags dbf>] reachcap|spawnrun <its arguments>") + "\nreachcap" +
+      kReachcapUsage + "\nspawnrun" + kSpawnrunUsage;
   return usage.c_str();
 }
 

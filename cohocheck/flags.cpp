@@ -23,9 +23,8 @@ const SchemaRegistration<FlagRecord> kFlagRecord{
 };
 
 const char* const kCodes[] = {
-    "DELETED",        "NUMBER_TEXT", "DUPLICATE_ID", "SELF_LOOP",
-    "NO_OUTLET",      "SPLIT",       "LENGTH_0",     "LENGTH_NEGATIVE",
-    "LENGTH_OVER_100KM", "NO_HABITAT", "HABITAT_ROWS", "ODD_VALUE",
+    "DELETED",  "NUMBER_TEXT",     "DUPLICATE_ID",      "SELF_LOOP",  "NO_OUTLET",    "SPLIT",
+    "LENGTH_0", "LENGTH_NEGATIVE", "LENGTH_OVER_100KM", "NO_HABITAT", "HABITAT_ROWS", "ODD_VALUE",
 };
 
 }  // namespace
@@ -40,13 +39,20 @@ ZeroReason stage_reason(std::uint32_t flags, int stage) {
 
 const char* reason_code(ZeroReason reason) {
   switch (reason) {
-    case ZeroReason::kNone: return "";
-    case ZeroReason::kSlope: return "SLOPE";
-    case ZeroReason::kWidth: return "WIDTH";
-    case ZeroReason::kDepth: return "DEPTH";
-    case ZeroReason::kD50: return "D50";
-    case ZeroReason::kDensity: return "DENSITY";
-    case ZeroReason::kZeroWidth: return "WIDTH_0";
+    case ZeroReason::kNone:
+      return "";
+    case ZeroReason::kSlope:
+      return "SLOPE";
+    case ZeroReason::kWidth:
+      return "WIDTH";
+    case ZeroReason::kDepth:
+      return "DEPTH";
+    case ZeroReason::kD50:
+      return "D50";
+    case ZeroReason::kDensity:
+      return "DENSITY";
+    case ZeroReason::kZeroWidth:
+      return "WIDTH_0";
   }
   return "";
 }
@@ -59,8 +65,8 @@ std::string flag_codes(std::uint32_t flags) {
   for (int s = 0; s < HabitatParameters::kStages; ++s) {
     const ZeroReason reason = stage_reason(flags, s);
     if (reason == ZeroReason::kNone) continue;
-    codes += (codes.empty() ? "" : " ") + std::string(kStageFields[s].capacity_name) + "=0:" +
-             reason_code(reason);
+    codes += (codes.empty() ? "" : " ") + std::string(kStageFields[s].capacity_name) +
+             "=0:" + reason_code(reason);
   }
   return codes;
 }

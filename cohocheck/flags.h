@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-
 // One bit per code; the stage rules of reachcap take three bits per stage.
 enum ArcFlag : std::uint32_t {
   kFlagDeleted = 1u << 0,          // DELETED: record marked deleted
@@ -30,11 +29,11 @@ constexpr int kFirstStageBit = 12;
 // ZeroReason); 0 when it is not.
 enum class ZeroReason : std::uint32_t {
   kNone,
-  kSlope,    // SLOPE at or above every class break
-  kWidth,    // width outside the window
-  kDepth,    // depth outside the window
-  kD50,      // D50 outside the window
-  kDensity,  // admitted, but the weighted density is 0
+  kSlope,      // SLOPE at or above every class break
+  kWidth,      // width outside the window
+  kDepth,      // depth outside the window
+  kD50,        // D50 outside the window
+  kDensity,    // admitted, but the weighted density is 0
   kZeroWidth,  // admitted with a width of 0
 };
 std::uint32_t stage_flag(int stage, ZeroReason reason);

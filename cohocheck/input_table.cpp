@@ -95,8 +95,8 @@ std::string unreadable_reason(const std::string& path) {
   }
   if (record_length < 1 + widths) {
     return "has fields that do not fit its record length (the fields need " +
-           std::to_string(1 + widths) + " bytes, a record holds " +
-           std::to_string(record_length) + ")";
+           std::to_string(1 + widths) + " bytes, a record holds " + std::to_string(record_length) +
+           ")";
   }
   if (size < int64_t(header_length)) return "is shorter than its own header";
   if (count > 0 && record_length > 0) {
@@ -132,8 +132,8 @@ std::unique_ptr<DBFTable> open_input(const InputTable& input, Report& report) {
   } else if (table->record_count() > 0 && table->record_length() > 0) {
     struct stat st;
     const int64_t size = ::stat(input.path.c_str(), &st) == 0 ? int64_t(st.st_size) : 0;
-    const int64_t held = std::max<int64_t>(0, size - table->header_length()) /
-                         table->record_length();
+    const int64_t held =
+        std::max<int64_t>(0, size - table->header_length()) / table->record_length();
     if (held < table->record_count()) {
       reason = "holds " + std::to_string(held) + " of the " +
                std::to_string(table->record_count()) +
@@ -172,8 +172,8 @@ bool check_fields(const InputTable& input, const DBFTable& table, const RecordSc
                                              : ""));
       continue;
     }
-    const bool fits = s.kind == kTextKind ? exact->type == 'C'
-                                          : exact->type == 'N' || exact->type == 'F';
+    const bool fits =
+        s.kind == kTextKind ? exact->type == 'C' : exact->type == 'N' || exact->type == 'F';
     if (!fits) {
       wrong_type.push_back(s.name + " is of type " + std::string(1, exact->type) + ", not " +
                            (s.kind == kTextKind ? "C (text)" : "N or F (number)"));
@@ -202,8 +202,7 @@ bool check_fields(const InputTable& input, const DBFTable& table, const RecordSc
                                           effect});
   }
   if (!wrong_type.empty()) {
-    report.add(Finding{Level::kError,
-                       input.name() + ": field " + join(wrong_type) + effect});
+    report.add(Finding{Level::kError, input.name() + ": field " + join(wrong_type) + effect});
   }
   return false;
 }

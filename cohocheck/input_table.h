@@ -71,7 +71,8 @@ class RecordReader {
     const char* bytes = cursor_.record();
     binding_.read_record(bytes, &record);
     std::uint32_t flags = 0;
-    if (texts_.check(bytes, [&](const std::string& field) { return label(index, record, field); })) {
+    if (texts_.check(bytes,
+                     [&](const std::string& field) { return label(index, record, field); })) {
       flags |= kFlagText;
     }
     if (bytes[0] == '*') {

@@ -8,7 +8,8 @@
 #include "program/program.h"
 
 int main(int argc, char** argv) {
-  const ProgramInfo info{"cohocheck", cohocheck_usage(), kCohocheckHelp, true, nullptr, cohocheck_fits};
+  const ProgramInfo info{"cohocheck", cohocheck_usage(), kCohocheckHelp,
+                         true,        nullptr,           cohocheck_fits};
   return run_program(argc, argv, info, [&](const CommandLine&) {
     const CheckedCommand command = split_command(argc, argv);
     const Report report = command.program == "reachcap"

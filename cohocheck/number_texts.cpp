@@ -68,8 +68,7 @@ void NumberTextTally::report(const std::string& table, const std::string& progra
        "reads them as 0"},
       {Level::kWarning, "texts without digits", "reads them as 0"},
       {Level::kError, "numbers with a decimal comma", "reads them only up to the comma"},
-      {Level::kError, "numbers with thousands separators",
-       "reads them only up to the first comma"},
+      {Level::kError, "numbers with thousands separators", "reads them only up to the first comma"},
       {Level::kWarning, "numbers followed by other text", "reads the number and ignores the rest"},
   };
   for (const Field& f : fields_) {

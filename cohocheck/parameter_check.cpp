@@ -81,8 +81,9 @@ ParameterNames habitat_parameter_list() {
 std::string closest_name(const std::string& name, const std::vector<std::string>& candidates) {
   // Blanks around a name are a common slip of the hand.
   const std::size_t begin = name.find_first_not_of(' ');
-  const std::string bare =
-      lower(begin == std::string::npos ? std::string() : name.substr(begin, name.find_last_not_of(' ') + 1 - begin));
+  const std::string bare = lower(begin == std::string::npos
+                                     ? std::string()
+                                     : name.substr(begin, name.find_last_not_of(' ') + 1 - begin));
   if (bare.empty()) return "";
   std::string best;
   std::size_t best_distance = std::max<std::size_t>(2, bare.size() / 4) + 1;
@@ -97,8 +98,7 @@ std::string closest_name(const std::string& name, const std::vector<std::string>
 }
 
 ParameterSet check_parameter_tables(const std::vector<InputTable>& tables,
-                                    const ParameterNames& names, Report& report,
-                                    bool& complete) {
+                                    const ParameterNames& names, Report& report, bool& complete) {
   ParameterSet set;
   const std::set<std::string> read(names.read.begin(), names.read.end());
   const std::set<std::string> other(names.other.begin(), names.other.end());
@@ -115,6 +115,11 @@ ParameterSet check_parameter_tables(const std::vector<InputTable>& tables,
     }
     report.describe(input.name() + ": " + std::to_string(table->record_count()) + " records");
     std::size_t others = 0;
+    // Each unknown name on a line of its own, up to a screenful; the rest
+    // together.
+    constexpr std::size_t kUnknownLines = 10;
+    std::size_t unknown = 0;
+    Examples more_unknown;
     RecordReader<ParameterRecord> reader(input, *table);
     auto label = [](int32_t i, const ParameterRecord& r, const std::string&) {
       return r.NAME.empty() ? record_label(i) : quoted(r.NAME);
@@ -127,6 +132,8 @@ ParameterSet check_parameter_tables(const std::vector<InputTable>& tables,
         definitions[r.NAME].push_back(Definition{t, i, r.VALUE});
       } else if (other.count(r.NAME)) {
         ++others;
+      } else if (++unknown > kUnknownLines) {
+        more_unknown.add([&] { return quoted(r.NAME); });
       } else {
         const std::string close = closest_name(r.NAME, names.read);
         report.add(Finding{Level::kWarning,
@@ -136,6 +143,10 @@ ParameterSet check_parameter_tables(const std::vector<InputTable>& tables,
       }
     }
     reader.report(report);
+    report.add(Level::kWarning,
+               input.name() + ": further names that are no parameters of " + program +
+                   ", which ignores them",
+               more_unknown, "names");
     if (others > 0) {
       report.add(Finding{Level::kNote, input.name() + ": " + std::to_string(others) +
                                            " names are parameters of " + names.other_program +
@@ -158,8 +169,8 @@ ParameterSet check_parameter_tables(const std::vector<InputTable>& tables,
       }
     }
     report.add(Finding{differ_within ? Level::kWarning : Level::kNote,
-                       quoted(name) + " is defined " + std::to_string(defs.size()) +
-                           " times, in " + where + "; " + program + " uses the first, " +
+                       quoted(name) + " is defined " + std::to_string(defs.size()) + " times, in " +
+                           where + "; " + program + " uses the first, " +
                            number_text(defs.front().value)});
   }
 
@@ -174,19 +185,21 @@ ParameterSet check_parameter_tables(const std::vector<InputTable>& tables,
   }
   if (missing.empty()) return set;
   complete = false;
-  const std::string stops = program + " stops with \"" +
-                            missing_parameter_exception{missing.front()}.message() + "\"";
+  const std::string stops =
+      program + " stops with \"" + missing_parameter_exception{missing.front()}.message() + "\"";
   if (missing.size() <= 20) {
     for (const std::string& name : missing) {
-      report.add(Finding{Level::kError, "parameter " + quoted(name) + " is in no -p table; " + stops});
+      report.add(
+          Finding{Level::kError, "parameter " + quoted(name) + " is in no -p table; " + stops});
     }
   } else {
     Examples examples;
     for (const std::string& name : missing) examples.add([&] { return name; });
     report.add(Level::kError,
                std::to_string(missing.size()) + " of the " + std::to_string(names.read.size()) +
-                   " parameters of " + program + " are in no -p table (is it the parameter table of " +
-                   names.other_program + "?); " + stops,
+                   " parameters of " + program +
+                   " are in no -p table (is it the parameter table of " + names.other_program +
+                   "?); " + stops,
                examples, "names");
   }
   return set;
@@ -224,9 +237,8 @@ void check_population_values(const ParameterSet& set, Report& report) {
         if (!(v >= 0 && v <= 1)) fractions.add([&] { return named_value(name, v); });
     }
   }
-  report.add(Level::kError,
-             "survivals or fractions outside 0 to 1; spawnrun uses them as they are", fractions,
-             "parameters");
+  report.add(Level::kError, "survivals or fractions outside 0 to 1; spawnrun uses them as they are",
+             fractions, "parameters");
   report.add(Level::kError,
              "fecundity or migration L50 not above 0; spawnrun uses them as they are, and "
              "the population dies or grows without sense",
@@ -276,8 +288,9 @@ void check_habitat_values(const ParameterSet& set, Report& report) {
       }
     }
   }
-  report.add(Level::kError, "area or usable fractions outside 0 to 1; reachcap uses them as they are",
-             fractions, "parameters");
+  report.add(Level::kError,
+             "area or usable fractions outside 0 to 1; reachcap uses them as they are", fractions,
+             "parameters");
   report.add(Level::kError, "negative densities; reachcap gives negative capacities", densities,
              "parameters");
   report.add(Level::kWarning,

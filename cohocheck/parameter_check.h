@@ -27,8 +27,7 @@ ParameterNames habitat_parameter_list();      // reachcap's
 // unknown names, names defined more than once and missing names.
 // complete tells whether every name the program reads is defined.
 ParameterSet check_parameter_tables(const std::vector<InputTable>& tables,
-                                    const ParameterNames& names, Report& report,
-                                    bool& complete);
+                                    const ParameterNames& names, Report& report, bool& complete);
 
 // "did you mean" for an unknown name: the closest of candidates (case
 // ignored, then edit distance), or empty when none is close.

@@ -58,16 +58,18 @@ std::uint32_t evaluate(const HabitatParameters* parameters, const GeomorphologyR
   for (const auto& m : kMeasures) {
     if (r.*m.member < 0) {
       flags |= kFlagOddValue;
-      if (tallies) tallies->negative.add([&] {
-        return "ARC_ID " + number_text(r.ARC_ID) + " " + m.name + " " + number_text(r.*m.member);
-      });
+      if (tallies)
+        tallies->negative.add([&] {
+          return "ARC_ID " + number_text(r.ARC_ID) + " " + m.name + " " + number_text(r.*m.member);
+        });
     }
   }
   if (r.SLOPE > 1 || r.SLOPE < 0) {
     flags |= kFlagOddValue;
-    if (tallies) (r.SLOPE > 1 ? tallies->steep : tallies->falling).add([&] {
-      return "ARC_ID " + number_text(r.ARC_ID) + " SLOPE " + number_text(r.SLOPE);
-    });
+    if (tallies)
+      (r.SLOPE > 1 ? tallies->steep : tallies->falling).add([&] {
+        return "ARC_ID " + number_text(r.ARC_ID) + " SLOPE " + number_text(r.SLOPE);
+      });
   }
   if (parameters == nullptr) return flags;
   const HabitatParameters& p = *parameters;
@@ -77,10 +79,18 @@ std::uint32_t evaluate(const HabitatParameters* parameters, const GeomorphologyR
     const StageFields& f = kStageFields[s];
     ZeroReason reason = ZeroReason::kNone;
     switch (stage_rule(p, r, s, c)) {
-      case StageRule::kNoSlopeClass: reason = ZeroReason::kSlope; break;
-      case StageRule::kWidth: reason = ZeroReason::kWidth; break;
-      case StageRule::kDepth: reason = ZeroReason::kDepth; break;
-      case StageRule::kD50: reason = ZeroReason::kD50; break;
+      case StageRule::kNoSlopeClass:
+        reason = ZeroReason::kSlope;
+        break;
+      case StageRule::kWidth:
+        reason = ZeroReason::kWidth;
+        break;
+      case StageRule::kDepth:
+        reason = ZeroReason::kDepth;
+        break;
+      case StageRule::kD50:
+        reason = ZeroReason::kD50;
+        break;
       case StageRule::kAdmitted: {
         const double capacity = capacities.*f.capacity;
         if (capacity > 0) {
@@ -98,7 +108,8 @@ std::uint32_t evaluate(const HabitatParameters* parameters, const GeomorphologyR
       std::string text = "ARC_ID " + number_text(r.ARC_ID);
       const std::string slope = "slope" + std::to_string(c + 1);
       switch (reason) {
-        case ZeroReason::kSlope: return text + " SLOPE " + number_text(r.SLOPE);
+        case ZeroReason::kSlope:
+          return text + " SLOPE " + number_text(r.SLOPE);
         case ZeroReason::kWidth:
           return text + " " + f.width_name + " " + number_text(r.*f.width) + " (" + slope +
                  " window " + window(p.min_width[s][c], p.max_width[s][c]) + ")";
@@ -108,8 +119,10 @@ std::uint32_t evaluate(const HabitatParameters* parameters, const GeomorphologyR
         case ZeroReason::kD50:
           return text + " D50 " + number_text(r.D50) + " (window " +
                  window(p.min_d50[s], p.max_d50[s]) + ")";
-        case ZeroReason::kDensity: return text + " (" + slope + ")";
-        default: return text + " " + f.width_name + " 0";
+        case ZeroReason::kDensity:
+          return text + " (" + slope + ")";
+        default:
+          return text + " " + f.width_name + " 0";
       }
     });
   }
@@ -133,8 +146,8 @@ void report_tallies(const Tallies& t, bool evaluated, std::size_t reaches, Repor
   for (int s = 0; s < kStages; ++s) {
     const StageFields& f = kStageFields[s];
     const std::string stage = stage_word(s);
-    summary += std::string(s == 0 ? " " : ", ") + f.capacity_name + " " +
-               std::to_string(t.admitted[s]);
+    summary +=
+        std::string(s == 0 ? " " : ", ") + f.capacity_name + " " + std::to_string(t.admitted[s]);
     const std::string field = f.capacity_name;
     const std::string writes = "reachcap writes " + field + " 0 for reaches ";
     report.add(Level::kNote, writes + "whose SLOPE is at or above every slope class break",
@@ -149,21 +162,19 @@ void report_tallies(const Tallies& t, bool evaluated, std::size_t reaches, Repor
                t.zero[s][int(ZeroReason::kDepth)], "reaches");
     report.add(Level::kNote, writes + "whose D50 lies outside the " + stage + " D50 window",
                t.zero[s][int(ZeroReason::kD50)], "reaches");
-    report.add(Level::kNote,
-               writes + "of slope classes whose weighted " + stage + " density is 0",
+    report.add(Level::kNote, writes + "of slope classes whose weighted " + stage + " density is 0",
                t.zero[s][int(ZeroReason::kDensity)], "reaches");
     report.add(Level::kNote, writes + "whose " + f.width_name + " is 0",
                t.zero[s][int(ZeroReason::kZeroWidth)], "reaches");
     if (reaches > 0 && t.admitted[s] == 0) {
-      report.add(Finding{Level::kWarning,
-                         "no reach gets a " + field + " above 0" +
-                             (s == HabitatParameters::kSpawner
-                                  ? "; a spawnrun run on this habitat ends with no fish"
-                                  : "; no " + stage + " can be reared anywhere")});
+      report.add(
+          Finding{Level::kWarning, "no reach gets a " + field + " above 0" +
+                                       (s == HabitatParameters::kSpawner
+                                            ? "; a spawnrun run on this habitat ends with no fish"
+                                            : "; no " + stage + " can be reared anywhere")});
     }
   }
 }
-
 
 // The -f table: a row per geomorphology record, in table order, written in
 // two passes (widths, then rows) so that nothing is kept per reach.
@@ -184,7 +195,8 @@ void write_flags(const std::string& path, const InputTable& input, DBFTable& tab
         continue;
       }
       id_chars = id_width(r.ARC_ID, id_chars);
-      if (f != seen) flag_chars = std::max(flag_chars, std::min<std::size_t>(254, flag_codes(f).size()));
+      if (f != seen)
+        flag_chars = std::max(flag_chars, std::min<std::size_t>(254, flag_codes(f).size()));
       seen = f;
     }
     if (flags) flags->commit();
@@ -237,8 +249,8 @@ Report check_reachcap(const CommandLine& line, const std::string& flags_path) {
   if (!summary.empty()) report.describe(summary);
 
   if (write) {
-    write_flags_table(flags_path, [&] { write_flags(flags_path, input, *table, parameters.get()); },
-                      report);
+    write_flags_table(
+        flags_path, [&] { write_flags(flags_path, input, *table, parameters.get()); }, report);
   }
   return report;
 }

@@ -21,9 +21,8 @@ bool flags_path_allowed(const std::string& path, const std::vector<TablePath>& i
     for (const TablePath& other : *list) {
       if (!same_file(path, other.path)) continue;
       report.add(Finding{Level::kError, "-f " + path + ": is also the " +
-                                            (list == &inputs ? "input" : "result") +
-                                            " table of " + other.option +
-                                            "; cohocheck does not write it"});
+                                            (list == &inputs ? "input" : "result") + " table of " +
+                                            other.option + "; cohocheck does not write it"});
       return false;
     }
   }

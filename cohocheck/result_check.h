@@ -28,8 +28,8 @@ void write_flags_table(const std::string& path, Write&& write, Report& report) {
   try {
     write();
   } catch (const DBFException& e) {
-    report.add(Finding{Level::kError, "-f " + path + ": the flags table cannot be written: " +
-                                          e.message()});
+    report.add(Finding{Level::kError,
+                       "-f " + path + ": the flags table cannot be written: " + e.message()});
   }
 }
 

@@ -27,8 +27,8 @@ std::string arc_name(double arc_id) { return "ARC_ID " + number_text(arc_id); }
 
 // What the check learns of the topology: per record in table order.
 struct Topology {
-  StreamNetwork network;          // built as spawnrun builds it
-  std::vector<double> length;     // LENGTH by record
+  StreamNetwork network;             // built as spawnrun builds it
+  std::vector<double> length;        // LENGTH by record
   std::vector<std::uint32_t> flags;  // by record
   // The record of each arc, by position: the network is built with each
   // row's LENGTH replaced by its record index, which the order does not use.
@@ -137,8 +137,10 @@ void check_network(Topology& t, Report& report, std::string& summary) {
     std::size_t j = i + 1;
     while (j < index.size() && index[j].ARC_ID == index[i].ARC_ID) ++j;
     if (j - i > 1) {
-      for (std::size_t k = i; k < j; ++k) t.flags[t.record_of(index[k].position)] |= kFlagDuplicateId;
-      duplicates.add([&] { return arc_name(index[i].ARC_ID) + " " + std::to_string(j - i) + " times"; });
+      for (std::size_t k = i; k < j; ++k)
+        t.flags[t.record_of(index[k].position)] |= kFlagDuplicateId;
+      duplicates.add(
+          [&] { return arc_name(index[i].ARC_ID) + " " + std::to_string(j - i) + " times"; });
     }
     i = j;
   }
@@ -172,16 +174,18 @@ void check_network(Topology& t, Report& report, std::string& summary) {
              "rise or turn negative",
              negative, "arcs");
   report.add(Level::kWarning,
-             "LENGTH is over 100 km (is LENGTH in metres?); spawnrun uses it as it is",
-             long_arcs, "arcs");
+             "LENGTH is over 100 km (is LENGTH in metres?); spawnrun uses it as it is", long_arcs,
+             "arcs");
   const std::size_t systems = outlets;
   if (n > 1 && ((draining > 0 && split.count * 2 > draining) ||
                 (systems >= 3 && single_systems * 2 > systems && systems * 4 > n))) {
     report.add(Finding{Level::kWarning,
                        "FNODE_ and TNODE_ look swapped: " + std::to_string(split.count) + " of " +
-                           std::to_string(draining) + " arcs that drain somewhere drain into "
-                           "several arcs, and " + std::to_string(single_systems) + " of " +
-                           std::to_string(systems) + " river systems are a single arc; "
+                           std::to_string(draining) +
+                           " arcs that drain somewhere drain into "
+                           "several arcs, and " +
+                           std::to_string(single_systems) + " of " + std::to_string(systems) +
+                           " river systems are a single arc; "
                            "spawnrun takes FNODE_ as the upstream end of an arc"});
   }
 }
@@ -299,7 +303,9 @@ Report check_spawnrun(const CommandLine& line, const std::string& flags_path) {
     check_network(topology, report, summary);
     check_habitat(habitat_input, topology, report, summary);
     report.describe("network: " + summary);
-    if (write) write_flags_table(flags_path, [&] { write_flags(flags_path, topology); }, report);
+    if (write)
+      write_flags_table(
+          flags_path, [&] { write_flags(flags_path, topology); }, report);
   } else {
     // The habitat table is read after the network; check it on its own.
     std::unique_ptr<DBFTable> table = open_input(habitat_input, report);

@@ -23,8 +23,7 @@ std::vector<N> make_names() {
   }
   for (int u = 0; u < P::kUnits; ++u) {
     for (int c = 0; c < P::kSlopeClasses; ++c) {
-      add(N::kAreaFrac, -1, u, c,
-          std::string(kUnitWords[u]) + "." + kSlopeWords[c] + ".area_frac");
+      add(N::kAreaFrac, -1, u, c, std::string(kUnitWords[u]) + "." + kSlopeWords[c] + ".area_frac");
     }
   }
   for (N::Kind min : {N::kMinWidth, N::kMinDepth}) {

@@ -14,7 +14,7 @@ struct HabitatParameterName {
     kAreaFrac,    // <unit>.<slope>.area_frac
     kMinWidth,    // <stage>.<slope>.min_width
     kMaxWidth,
-    kMinDepth,    // <stage>.<slope>.min_depth
+    kMinDepth,  // <stage>.<slope>.min_depth
     kMaxDepth,
     kUsableFrac,  // <stage>.<unit>.<slope>.usable_frac
     kDensity,     // <stage>.<unit>.<slope>.density

@@ -1,8 +1,7 @@
 // cohocheck run as a program on small basins, each broken in one way: the
 // finding, the exit status, and every file of the folder left as it was.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
@@ -61,7 +60,7 @@ struct SpawnrunBasin {
   }();
   TableLayout parameters = population_parameter_table();
   TableLayout more_parameters;  // par2.dbf, after par.dbf, when it has fields
-  std::vector<std::string> args = {"spawnrun", "-t", "topo.dbf", "-i", "hab.dbf",  "-o",
+  std::vector<std::string> args = {"spawnrun", "-t", "topo.dbf", "-i", "hab.dbf", "-o",
                                    "pop.dbf",  "-s", "cyc.dbf",  "-p", "par.dbf"};
   std::function<void(const ScratchDir&)> after_writing = [](const ScratchDir&) {};
 };
@@ -94,17 +93,22 @@ const SpawnrunCase kSpawnrunCases[] = {
     {"clean", [](SpawnrunBasin&) {}, 0, "0 errors, 0 warnings, 0 notes"},
     {"nodes swapped",
      [](SpawnrunBasin& b) {
-       for (size_t r = 0; r < 3; ++r) std::swap(cell(b.topology, r, "FNODE_"), cell(b.topology, r, "TNODE_"));
+       for (size_t r = 0; r < 3; ++r)
+         std::swap(cell(b.topology, r, "FNODE_"), cell(b.topology, r, "TNODE_"));
      },
-     1, "warning: FNODE_ and TNODE_ look swapped: 1 of 1 arcs that drain somewhere drain into several arcs"},
+     1,
+     "warning: FNODE_ and TNODE_ look swapped: 1 of 1 arcs that drain somewhere drain into several "
+     "arcs"},
     // Swapped, 20 and 30 are outlets, 20 first (TNODE_ 3 before 4); the
     // climb from 20 takes 10.
     {"drains into two arcs",
      [](SpawnrunBasin& b) {
-       for (size_t r = 0; r < 3; ++r) std::swap(cell(b.topology, r, "FNODE_"), cell(b.topology, r, "TNODE_"));
+       for (size_t r = 0; r < 3; ++r)
+         std::swap(cell(b.topology, r, "FNODE_"), cell(b.topology, r, "TNODE_"));
      },
-     1, "note: arcs whose TNODE_ is the FNODE_ of several arcs; spawnrun follows only one of them: "
-        "1 arc: ARC_ID 10 (into 2 arcs, follows ARC_ID 20)"},
+     1,
+     "note: arcs whose TNODE_ is the FNODE_ of several arcs; spawnrun follows only one of them: "
+     "1 arc: ARC_ID 10 (into 2 arcs, follows ARC_ID 20)"},
     {"ring without outlet",
      [](SpawnrunBasin& b) {
        b.topology.rows.push_back({"", "40", "", "20", "21", "F", "10", "0"});
@@ -112,8 +116,9 @@ const SpawnrunCase kSpawnrunCases[] = {
        b.habitat.rows.push_back({"40", "10", "1", "1", "1", "1", "1", "", "T"});
        b.habitat.rows.push_back({"50", "10", "1", "1", "1", "1", "1", "", "T"});
      },
-     2, "error: arcs that no outlet reaches (a ring, or what drains only into one); spawnrun runs "
-        "each as if it drained straight into the sea: 2 arcs: ARC_ID 50, ARC_ID 40"},
+     2,
+     "error: arcs that no outlet reaches (a ring, or what drains only into one); spawnrun runs "
+     "each as if it drained straight into the sea: 2 arcs: ARC_ID 50, ARC_ID 40"},
     {"misspelled parameter",
      [](SpawnrunBasin& b) { b.parameters.rows.back()[0] = "ocean_survial"; }, 2,
      "warning: -p par.dbf record 14: \"ocean_survial\" is no parameter of spawnrun, which ignores "
@@ -122,12 +127,10 @@ const SpawnrunCase kSpawnrunCases[] = {
      [](SpawnrunBasin& b) { parameter(b.parameters, "ocean_survival") = "*******************"; }, 1,
      "warning: -p par.dbf: VALUE holds asterisks (the NULL of GIS tools, or a number too wide for "
      "its field); spawnrun reads them as 0: 1 record: \"ocean_survival\" \"*******************\""},
-    {"blank LENGTH",
-     [](SpawnrunBasin& b) { cell(b.topology, 2, "LENGTH") = ""; }, 1,
+    {"blank LENGTH", [](SpawnrunBasin& b) { cell(b.topology, 2, "LENGTH") = ""; }, 1,
      "warning: -t topo.dbf: LENGTH holds blank texts (no value); spawnrun reads them as 0: 1 "
      "record: ARC_ID 20 \"\""},
-    {"n/a",
-     [](SpawnrunBasin& b) { cell(b.habitat, 0, "SUMMER0_KL") = "n/a"; }, 1,
+    {"n/a", [](SpawnrunBasin& b) { cell(b.habitat, 0, "SUMMER0_KL") = "n/a"; }, 1,
      "warning: -i hab.dbf: SUMMER0_KL holds texts without digits; spawnrun reads them as 0"},
     {"decimal comma",
      [](SpawnrunBasin& b) { parameter(b.parameters, "embryo_background_survival") = "0,3"; }, 2,
@@ -136,8 +139,8 @@ const SpawnrunCase kSpawnrunCases[] = {
     {"trailing text",
      [](SpawnrunBasin& b) { parameter(b.parameters, "ocean_survival") = "0.05abc"; }, 1,
      "warning: -p par.dbf: VALUE holds numbers followed by other text"},
-    {"thousands separators",
-     [](SpawnrunBasin& b) { cell(b.topology, 1, "LENGTH") = "1,100.000"; }, 2,
+    {"thousands separators", [](SpawnrunBasin& b) { cell(b.topology, 1, "LENGTH") = "1,100.000"; },
+     2,
      "error: -t topo.dbf: LENGTH holds numbers with thousands separators; spawnrun reads them only "
      "up to the first comma: 1 record: ARC_ID 10 \"1,100.000\""},
     {"habitat of another basin",
@@ -145,18 +148,17 @@ const SpawnrunCase kSpawnrunCases[] = {
        for (size_t r = 0; r < b.habitat.rows.size(); ++r) cell(b.habitat, r, "ARC_ID") += "000";
      },
      2, "error: -i hab.dbf: no habitat row names an arc of the topology table"},
-    {"negative LENGTH",
-     [](SpawnrunBasin& b) { cell(b.topology, 0, "LENGTH") = "-50"; }, 2,
+    {"negative LENGTH", [](SpawnrunBasin& b) { cell(b.topology, 0, "LENGTH") = "-50"; }, 2,
      "error: LENGTH is negative; spawnrun uses it as it is, so capacities and the population rise "
      "or turn negative: 1 arc: ARC_ID 30 -50"},
     {"deleted record",
      [](SpawnrunBasin& b) {
        b.after_writing = [](const ScratchDir& dir) { mark_deleted(dir / "topo.dbf", 2); };
      },
-     1, "warning: -t topo.dbf: records marked deleted; spawnrun reads them like any other, while "
-        "GIS tools hide them: 1 record: ARC_ID 20"},
-    {"duplicate ARC_ID",
-     [](SpawnrunBasin& b) { cell(b.topology, 2, "ARC_ID") = "30"; }, 2,
+     1,
+     "warning: -t topo.dbf: records marked deleted; spawnrun reads them like any other, while "
+     "GIS tools hide them: 1 record: ARC_ID 20"},
+    {"duplicate ARC_ID", [](SpawnrunBasin& b) { cell(b.topology, 2, "ARC_ID") = "30"; }, 2,
      "error: ARC_IDs used by several arcs; spawnrun gives the habitat row of such an ARC_ID to one "
      "of them, the others get no capacity: 1 ARC_ID: ARC_ID 30 2 times"},
     {"self-loop",
@@ -164,50 +166,47 @@ const SpawnrunCase kSpawnrunCases[] = {
        b.topology.rows.push_back({"", "40", "", "7", "7", "F", "10", "0"});
        b.habitat.rows.push_back({"40", "10", "1", "1", "1", "1", "1", "", "T"});
      },
-     2, "warning: arcs whose FNODE_ equals their TNODE_ (self-loops); spawnrun never finds an outlet "
-        "for them: 1 arc: ARC_ID 40"},
-    {"LENGTH over 100 km",
-     [](SpawnrunBasin& b) { cell(b.topology, 1, "LENGTH") = "150000"; }, 1,
+     2,
+     "warning: arcs whose FNODE_ equals their TNODE_ (self-loops); spawnrun never finds an outlet "
+     "for them: 1 arc: ARC_ID 40"},
+    {"LENGTH over 100 km", [](SpawnrunBasin& b) { cell(b.topology, 1, "LENGTH") = "150000"; }, 1,
      "warning: LENGTH is over 100 km (is LENGTH in metres?); spawnrun uses it as it is: 1 arc: "
      "ARC_ID 10 150000"},
-    {"habitat row of no arc",
-     [](SpawnrunBasin& b) { b.habitat = capacity_table(); }, 1,
+    {"habitat row of no arc", [](SpawnrunBasin& b) { b.habitat = capacity_table(); }, 1,
      "warning: -i hab.dbf: habitat rows whose ARC_ID names no arc; spawnrun skips them: 1 row: "
      "ARC_ID 99"},
-    {"arc without habitat",
-     [](SpawnrunBasin& b) { b.habitat.rows.pop_back(); }, 1,
+    {"arc without habitat", [](SpawnrunBasin& b) { b.habitat.rows.pop_back(); }, 1,
      "warning: arcs without a habitat row; spawnrun gives them no capacity: 1 arc: ARC_ID 30"},
-    {"two habitat rows",
-     [](SpawnrunBasin& b) { b.habitat.rows.push_back(b.habitat.rows[0]); }, 1,
+    {"two habitat rows", [](SpawnrunBasin& b) { b.habitat.rows.push_back(b.habitat.rows[0]); }, 1,
      "warning: arcs with several habitat rows; spawnrun uses the last of them in table order: 1 "
      "arc: ARC_ID 20"},
     {"no spawning capacity",
      [](SpawnrunBasin& b) {
        for (size_t r = 0; r < b.habitat.rows.size(); ++r) cell(b.habitat, r, "SPAWNER_KL") = "0";
      },
-     2, "error: the network's spawning capacity (SPAWNER_KL × LENGTH over all arcs) is 0; "
-        "spawnrun's population dies out in the first cycle"},
-    {"result is an input",
-     [](SpawnrunBasin& b) { b.args[6] = "./topo.dbf"; }, 2,
+     2,
+     "error: the network's spawning capacity (SPAWNER_KL × LENGTH over all arcs) is 0; "
+     "spawnrun's population dies out in the first cycle"},
+    {"result is an input", [](SpawnrunBasin& b) { b.args[6] = "./topo.dbf"; }, 2,
      "error: result table \"./topo.dbf\" is also the input table of -t"},
     {"flags table over an input",
-     [](SpawnrunBasin& b) { b.args.insert(b.args.begin(), {"-f", "hab.dbf"}); }, 2,
-     "error: -f hab.dbf: is also the input table of -i; cohocheck does not write it"},
-    {"result folder missing",
-     [](SpawnrunBasin& b) { b.args[8] = "out/cyc.dbf"; }, 2,
+     [](SpawnrunBasin& b) {
+       b.args.insert(b.args.begin(), {"-f", "hab.dbf"});
+     },
+     2, "error: -f hab.dbf: is also the input table of -i; cohocheck does not write it"},
+    {"result folder missing", [](SpawnrunBasin& b) { b.args[8] = "out/cyc.dbf"; }, 2,
      "error: -s out/cyc.dbf: the folder out does not exist; spawnrun cannot create the result"},
     {"fields missing and in other case",
      [](SpawnrunBasin& b) {
        b.topology.fields[3].name = "fnode_";
        b.topology.fields[4].name = "TNODE";
      },
-     2, "error: -t topo.dbf: missing fields TNODE_, FNODE_ (there is \"fnode_\": names are "
-        "case-sensitive); spawnrun stops with \"DBF Error: Field \"TNODE_\" not found\""},
-    {"field of the wrong type",
-     [](SpawnrunBasin& b) { b.habitat.fields[4].type = 'C'; }, 2,
+     2,
+     "error: -t topo.dbf: missing fields TNODE_, FNODE_ (there is \"fnode_\": names are "
+     "case-sensitive); spawnrun stops with \"DBF Error: Field \"TNODE_\" not found\""},
+    {"field of the wrong type", [](SpawnrunBasin& b) { b.habitat.fields[4].type = 'C'; }, 2,
      "error: -i hab.dbf: field SUMMER0_KL is of type C, not N or F (number); spawnrun stops with"},
-    {"table missing",
-     [](SpawnrunBasin& b) { b.args[2] = "topology.dbf"; }, 2,
+    {"table missing", [](SpawnrunBasin& b) { b.args[2] = "topology.dbf"; }, 2,
      "error: -t topology.dbf: the table does not exist; spawnrun stops with \"DBF Error: Unable to "
      "open \"topology.dbf\" in mode \"read_only\"\""},
     {"table cut short",
@@ -220,8 +219,9 @@ const SpawnrunCase kSpawnrunCases[] = {
          std::fclose(f);
        };
      },
-     2, "error: -i hab.dbf: the table holds 1 of the 3 records its header counts (the file was cut "
-        "short); spawnrun stops with \"DBF Error: Unable to read record 1 of \"hab.dbf\"\""},
+     2,
+     "error: -i hab.dbf: the table holds 1 of the 3 records its header counts (the file was cut "
+     "short); spawnrun stops with \"DBF Error: Unable to read record 1 of \"hab.dbf\"\""},
     {"dBase 7 table",
      [](SpawnrunBasin& b) {
        b.after_writing = [](const ScratchDir& dir) {
@@ -242,7 +242,10 @@ const SpawnrunCase kSpawnrunCases[] = {
      "error: survivals or fractions outside 0 to 1; spawnrun uses them as they are: 1 parameter: "
      "smolt_background_survival 1.5"},
     {"parameter defined twice in one table",
-     [](SpawnrunBasin& b) { b.parameters.rows.push_back({"ocean_survival", "0.1", ""}); }, 1,
+     [](SpawnrunBasin& b) {
+       b.parameters.rows.push_back({"ocean_survival", "0.1", ""});
+     },
+     1,
      "warning: \"ocean_survival\" is defined 2 times, in -p par.dbf record 14 (0.05), -p par.dbf "
      "record 15 (0.1); spawnrun uses the first, 0.05"},
     {"override table",
@@ -251,8 +254,9 @@ const SpawnrunCase kSpawnrunCases[] = {
        b.parameters.rows = {{"ocean_survival", "0.1", ""}};
        b.args.push_back("par2.dbf");
      },
-     0, "note: \"ocean_survival\" is defined 2 times, in -p par.dbf record 1 (0.1), -p par2.dbf "
-        "record 14 (0.05); spawnrun uses the first, 0.1"},
+     0,
+     "note: \"ocean_survival\" is defined 2 times, in -p par.dbf record 1 (0.1), -p par2.dbf "
+     "record 14 (0.05); spawnrun uses the first, 0.1"},
 };
 
 class CohocheckSpawnrun : public ::testing::TestWithParam<SpawnrunCase> {};
@@ -346,8 +350,7 @@ const ReachcapCase kReachcapCases[] = {
     {"clean", [](ReachcapBasin&) {}, 0,
      "note: reachcap writes SPAWNER_KL 0 for reaches whose SLOPE is at or above every slope class "
      "break: 1 reach: ARC_ID 2 SLOPE 0.16"},
-    {"missing parameter",
-     [](ReachcapBasin& b) { b.parameters.rows.pop_back(); }, 2,
+    {"missing parameter", [](ReachcapBasin& b) { b.parameters.rows.pop_back(); }, 2,
      "error: parameter \"coho.summer1.max_d50\" is in no -p table; reachcap stops with \"missing "
      "parameter: \"coho.summer1.max_d50\"\""},
     {"parameters of the other program",
@@ -356,8 +359,9 @@ const ReachcapCase kReachcapCases[] = {
      "of spawnrun?)"},
     {"negative density",
      [](ReachcapBasin& b) { parameter(b.parameters, "coho.winter0.glide.slope2.density") = "-1"; },
-     2, "error: negative densities; reachcap gives negative capacities: 1 parameter: "
-        "coho.winter0.glide.slope2.density -1"},
+     2,
+     "error: negative densities; reachcap gives negative capacities: 1 parameter: "
+     "coho.winter0.glide.slope2.density -1"},
     {"inverted window",
      [](ReachcapBasin& b) { parameter(b.parameters, "coho.summer0.slope4.min_depth") = "3"; }, 1,
      "warning: windows whose minimum is above their maximum; reachcap admits no reach through "
@@ -369,21 +373,18 @@ const ReachcapCase kReachcapCases[] = {
      [](ReachcapBasin& b) { parameter(b.parameters, "pool.slope5.area_frac") = ".5"; }, 1,
      "warning: area fractions of a slope class (pool, riffle, glide, cascade) that add up to more "
      "than 1; reachcap weighs densities by them as they are: 1 slope class: slope5 1.1"},
-    {"negative width",
-     [](ReachcapBasin& b) { cell(b.geomorphology, 0, "SL_WIDTH") = "-4"; }, 1,
+    {"negative width", [](ReachcapBasin& b) { cell(b.geomorphology, 0, "SL_WIDTH") = "-4"; }, 1,
      "warning: negative widths, depths or D50 in the geomorphology table; reachcap uses them as "
      "they are: 1 value: ARC_ID 1 SL_WIDTH -4"},
-    {"slope in percent",
-     [](ReachcapBasin& b) { cell(b.geomorphology, 0, "SLOPE") = "2"; }, 1,
+    {"slope in percent", [](ReachcapBasin& b) { cell(b.geomorphology, 0, "SLOPE") = "2"; }, 1,
      "warning: SLOPE above 1 (is it in percent or degrees? reachcap expects m/m)"},
     {"no spawner capacity anywhere",
      [](ReachcapBasin& b) { parameter(b.parameters, "coho.spawner.max_d50") = "10"; }, 1,
-     "warning: no reach gets a SPAWNER_KL above 0; a spawnrun run on this habitat ends with no fish"},
-    {"result is the input",
-     [](ReachcapBasin& b) { b.args[4] = "geo.dbf"; }, 2,
+     "warning: no reach gets a SPAWNER_KL above 0; a spawnrun run on this habitat ends with no "
+     "fish"},
+    {"result is the input", [](ReachcapBasin& b) { b.args[4] = "geo.dbf"; }, 2,
      "error: result table \"geo.dbf\" is also the input table of -i"},
-    {"field missing",
-     [](ReachcapBasin& b) { b.geomorphology.fields[4].name = "BFWIDTH"; }, 2,
+    {"field missing", [](ReachcapBasin& b) { b.geomorphology.fields[4].name = "BFWIDTH"; }, 2,
      "error: -i geo.dbf: missing field BF_WIDTH; reachcap stops with \"DBF Error: Field "
      "\"BF_WIDTH\" not found\""},
 };
@@ -421,32 +422,39 @@ TEST(CohocheckReport, ReachcapExactly) {
   ScratchDir dir;
   write_layout(dir / "geo.dbf", geomorphology_table());
   write_layout(dir / "par.dbf", habitat_parameter_table());
-  const RunResult r = run(COHOCHECK_PATH,
-                          {"-f", "flags.dbf", "reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p",
-                           "par.dbf"},
-                          dir.path());
+  const RunResult r =
+      run(COHOCHECK_PATH,
+          {"-f", "flags.dbf", "reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf"},
+          dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   const std::string rule = "note: reachcap writes ";
-  EXPECT_EQ(r.out,
-            "-p par.dbf: 273 records\n"
-            "-i geo.dbf: 3 records\n"
-            "reaches: 3; capacity above 0: SPAWNER_KL 1, SUMMER0_KL 2, WINTER0_KL 1, SUMMER1_KL 2\n" +
-                rule + "SPAWNER_KL 0 for reaches whose SLOPE is at or above every slope class "
-                "break: 1 reach: ARC_ID 2 SLOPE 0.16\n" +
-                rule + "SPAWNER_KL 0 for reaches whose WB_WIDTH lies outside the spawner width "
-                "window of their slope class: 1 reach: ARC_ID 3 WB_WIDTH 25 (slope1 window 1 to "
-                "20)\n" +
-                rule + "SUMMER0_KL 0 for reaches whose SLOPE is at or above every slope class "
-                "break: 1 reach: ARC_ID 2 SLOPE 0.16\n" +
-                rule + "WINTER0_KL 0 for reaches whose SLOPE is at or above every slope class "
-                "break: 1 reach: ARC_ID 2 SLOPE 0.16\n" +
-                rule + "WINTER0_KL 0 for reaches whose WB_WIDTH lies outside the winter0 width "
-                "window of their slope class: 1 reach: ARC_ID 3 WB_WIDTH 25 (slope1 window 1 to "
-                "20)\n" +
-                rule + "SUMMER1_KL 0 for reaches whose SLOPE is at or above every slope class "
-                "break: 1 reach: ARC_ID 2 SLOPE 0.16\n"
-                "0 errors, 0 warnings, 6 notes\n");
+  EXPECT_EQ(
+      r.out,
+      "-p par.dbf: 273 records\n"
+      "-i geo.dbf: 3 records\n"
+      "reaches: 3; capacity above 0: SPAWNER_KL 1, SUMMER0_KL 2, WINTER0_KL 1, SUMMER1_KL 2\n" +
+          rule +
+          "SPAWNER_KL 0 for reaches whose SLOPE is at or above every slope class "
+          "break: 1 reach: ARC_ID 2 SLOPE 0.16\n" +
+          rule +
+          "SPAWNER_KL 0 for reaches whose WB_WIDTH lies outside the spawner width "
+          "window of their slope class: 1 reach: ARC_ID 3 WB_WIDTH 25 (slope1 window 1 to "
+          "20)\n" +
+          rule +
+          "SUMMER0_KL 0 for reaches whose SLOPE is at or above every slope class "
+          "break: 1 reach: ARC_ID 2 SLOPE 0.16\n" +
+          rule +
+          "WINTER0_KL 0 for reaches whose SLOPE is at or above every slope class "
+          "break: 1 reach: ARC_ID 2 SLOPE 0.16\n" +
+          rule +
+          "WINTER0_KL 0 for reaches whose WB_WIDTH lies outside the winter0 width "
+          "window of their slope class: 1 reach: ARC_ID 3 WB_WIDTH 25 (slope1 window 1 to "
+          "20)\n" +
+          rule +
+          "SUMMER1_KL 0 for reaches whose SLOPE is at or above every slope class "
+          "break: 1 reach: ARC_ID 2 SLOPE 0.16\n"
+          "0 errors, 0 warnings, 6 notes\n");
   // FLAGS as wide as the longest list of codes, reach 2's: 4 × 18 + 3.
   const std::vector<DBFFieldDesc> fields = {{"ARC_ID", 'N', 9, 0}, {"FLAGS", 'C', 75, 0}};
   const std::string slope =
