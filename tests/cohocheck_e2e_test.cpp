@@ -382,6 +382,16 @@ const ReachcapCase kReachcapCases[] = {
      [](ReachcapBasin& b) { parameter(b.parameters, "coho.spawner.max_d50") = "10"; }, 1,
      "warning: no reach gets a SPAWNER_KL above 0; a spawnrun run on this habitat ends with no "
      "fish"},
+    // Reach 1 lies in slope class 3, inside every window.
+    {"zero weighted density",
+     [](ReachcapBasin& b) {
+       for (const char* unit : {"pool", "riffle", "glide", "cascade"}) {
+         parameter(b.parameters, std::string("coho.summer0.") + unit + ".slope3.usable_frac") = "0";
+       }
+     },
+     0,
+     "note: reachcap writes SUMMER0_KL 0 for reaches of slope classes whose weighted summer0 "
+     "density is 0: 1 reach: ARC_ID 1 (slope3)"},
     {"result is the input", [](ReachcapBasin& b) { b.args[4] = "geo.dbf"; }, 2,
      "error: result table \"geo.dbf\" is also the input table of -i"},
     {"field missing", [](ReachcapBasin& b) { b.geomorphology.fields[4].name = "BFWIDTH"; }, 2,
