@@ -1,0 +1,105 @@
+#include "netorient/orientation.h"
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <queue>
+#include <utility>
+
+int64_t Orientation::flipped() const {
+  return std::count(flip.begin(), flip.end(), uint8_t{1});
+}
+
+Orientation orient_from_outlets(const ReachGraph& graph, const std::vector<double>& length,
+                                const std::vector<int32_t>& outlets) {
+  const int32_t nodes = graph.node_count();
+  std::vector<double> distance(size_t(nodes), std::numeric_limits<double>::infinity());
+  std::vector<int32_t> settled(size_t(nodes), -1);  // place in the settling order
+
+  // Dijkstra with a lazy heap: a node may be queued more than once, only its
+  // first (shortest) entry settles it. Pairs order by distance, then by node
+  // number, which ascends with node value.
+  using Entry = std::pair<double, int32_t>;
+  std::vector<Entry> storage;
+  storage.reserve(size_t(nodes));
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue(
+      std::greater<Entry>(), std::move(storage));
+  int64_t seeds = 0;
+  for (int32_t node : outlets) {
+    if (distance[node] == 0) continue;
+    distance[node] = 0;
+    queue.push({0.0, node});
+    ++seeds;
+  }
+  int32_t order = 0;
+  while (!queue.empty()) {
+    const auto [d, node] = queue.top();
+    queue.pop();
+    if (settled[node] >= 0) continue;
+    settled[node] = order++;
+    for (const int32_t* r = graph.touching_begin(node); r != graph.touching_end(node); ++r) {
+      const int32_t other = graph.from(*r) == node ? graph.to(*r) : graph.from(*r);
+      const double via = d + length[*r];
+      if (via < distance[other]) {
+        distance[other] = via;
+        queue.push({via, other});
+      }
+    }
+  }
+
+  Orientation result;
+  const int32_t reaches = graph.reach_count();
+  result.flip.assign(size_t(reaches), 0);
+  int64_t reached = 0;
+  for (int32_t r = 0; r < reaches; ++r) {
+    const int32_t from = graph.from(r), to = graph.to(r);
+    if (settled[from] < 0) {  // then neither end was reached
+      result.unreached.push_back(r);
+      continue;
+    }
+    ++reached;
+    if (from == to) continue;
+    result.flip[r] = settled[from] < settled[to];
+    if (distance[from] == distance[to]) result.ties.push_back(r);
+  }
+  // Each settled node other than an outlet was reached over one reach of a
+  // spanning forest; every other reached reach closes a loop (counting the
+  // sea as one node joined to every outlet).
+  result.loops = reached - (int64_t{order} - seeds);
+  return result;
+}
+
+int32_t outlet_end(const ReachGraph& graph, int32_t r) {
+  const int32_t from = graph.from(r), to = graph.to(r);
+  // The reach's own ends at a node do not join it to another reach.
+  const int32_t own = from == to ? 2 : 1;
+  const bool from_free = graph.degree(from) == own;
+  const bool to_free = graph.degree(to) == own;
+  if (to_free) return to;
+  if (from_free) return from;
+  return -1;
+}
+
+Orientation orient_downhill(const std::vector<double>& fnode_elevation,
+                            const std::vector<double>& tnode_elevation) {
+  Orientation result;
+  const auto reaches = int32_t(fnode_elevation.size());
+  result.flip.assign(size_t(reaches), 0);
+  for (int32_t r = 0; r < reaches; ++r) {
+    result.flip[r] = fnode_elevation[r] < tnode_elevation[r];
+    if (fnode_elevation[r] == tnode_elevation[r]) result.ties.push_back(r);
+  }
+  return result;
+}
+
+int64_t count_river_systems(const ReachGraph& graph, const std::vector<uint8_t>& flip) {
+  std::vector<uint8_t> drained(size_t(graph.node_count()), 0);  // some reach leaves it
+  for (int32_t r = 0; r < graph.reach_count(); ++r) {
+    drained[flip[r] ? graph.to(r) : graph.from(r)] = 1;
+  }
+  int64_t systems = 0;
+  for (int32_t r = 0; r < graph.reach_count(); ++r) {
+    systems += !drained[flip[r] ? graph.from(r) : graph.to(r)];
+  }
+  return systems;
+}
