@@ -6,16 +6,15 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
-#include <memory>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "dbf/dbf_cursor.h"
 #include "dbf/number_text.h"
 #include "dbf/record_schema.h"
+#include "dbf/result_paths.h"
+#include "dbf/staged_table.h"
 #include "dbf/typed_table.h"
 #include "netorient/field_exchange.h"
 #include "netorient/orientation.h"
@@ -313,44 +312,10 @@ void write_oriented(DBFTable& input, DBFTable& result, const std::vector<uint8_t
   writer.flush();
 }
 
-// The result table, created in a temporary file beside its path and renamed
-// onto it by commit(); removed when the run fails before.
-class ResultTable {
- public:
-  explicit ResultTable(const std::string& path)
-      : path_(path), staged_(path + ".netorient-part"),
-        table_(std::make_unique<DBFTable>(staged_, create_new)) {}
-  ~ResultTable() {
-    table_.reset();
-    if (!committed_) std::remove(staged_.c_str());
-  }
-  DBFTable& table() { return *table_; }
-  void commit() {
-    table_->close();
-    table_.reset();
-    if (std::rename(staged_.c_str(), path_.c_str()) != 0)
-      throw table_io_error("replace", path_);
-    committed_ = true;
-  }
-
- private:
-  std::string path_, staged_;
-  std::unique_ptr<DBFTable> table_;
-  bool committed_ = false;
-};
-
-// Refuses a result path that names the input table.
-void check_result_path(const std::string& input, const std::string& result) {
-  std::error_code error;
-  if (std::filesystem::equivalent(input, result, error)) {
-    throw program_failure{"result table " + quoted(result) + " is also the input table of -t"};
-  }
-}
-
 int run(const CommandLine& command_line) {
   const std::string& input_path = command_line.first("-t");
   const std::string& result_path = command_line.first("-o");
-  check_result_path(input_path, result_path);
+  check_result_paths({{"-t", input_path}}, {{"-o", result_path}});
 
   DBFTable input(input_path, read_only);
   const Topology topology = read_topology(input);
@@ -376,7 +341,7 @@ int run(const CommandLine& command_line) {
     outlets = std::to_string(found.nodes.size()) + " (" + found.described + ")";
   }
 
-  ResultTable result(result_path);
+  StagedTable result(result_path);
   write_oriented(input, result.table(), orientation.flip, exchanges, topology);
   result.commit();
 
@@ -416,5 +381,5 @@ const char* usage_for(int argc, char** argv) {
 
 int netorient_main(int argc, char** argv) {
   const ProgramInfo info{"netorient", usage_for(argc, argv), kNetorientHelp, true};
-  return run_program(argc, argv, info, run);
+  return run_program<result_path_clash>(argc, argv, info, run);
 }
