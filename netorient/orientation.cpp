@@ -31,15 +31,21 @@ Orientation orient_from_outlets(const ReachGraph& graph, const std::vector<doubl
     queue.push({0.0, node});
     ++seeds;
   }
+  // The length of each reach beside its entries in the touching lists, so
+  // that the search reads a node's reaches from one stretch of memory.
+  const std::vector<ReachGraph::Touch>& touching = graph.touching();
+  std::vector<double> step(touching.size());
+  for (size_t k = 0; k < touching.size(); ++k) step[k] = length[touching[k].reach];
+
   int32_t order = 0;
   while (!queue.empty()) {
     const auto [d, node] = queue.top();
     queue.pop();
     if (settled[node] >= 0) continue;
     settled[node] = order++;
-    for (const int32_t* r = graph.touching_begin(node); r != graph.touching_end(node); ++r) {
-      const int32_t other = graph.from(*r) == node ? graph.to(*r) : graph.from(*r);
-      const double via = d + length[*r];
+    for (int32_t k = graph.first(node); k < graph.first(node + 1); ++k) {
+      const int32_t other = touching[k].other;
+      const double via = d + step[k];
       if (via < distance[other]) {
         distance[other] = via;
         queue.push({via, other});

@@ -35,8 +35,8 @@ ReachGraph::ReachGraph(const std::vector<double>& fnode, const std::vector<doubl
   touching_.resize(size_t(2) * size_t(n));
   std::vector<int32_t> next(first_.begin(), first_.end() - 1);
   for (int32_t r = 0; r < n; ++r) {
-    touching_[next[from_[r]]++] = r;
-    touching_[next[to_[r]]++] = r;
+    touching_[next[from_[r]]++] = {r, to_[r]};
+    touching_[next[to_[r]]++] = {r, from_[r]};
   }
 }
 

@@ -9,6 +9,13 @@
 
 class ReachGraph {
  public:
+  // A reach at a node, and the node at its other end (the node itself for a
+  // reach whose two ends are one node).
+  struct Touch {
+    int32_t reach;
+    int32_t other;
+  };
+
   // The network of reaches 0 to n-1 (table order), reach i joining the
   // nodes fnode[i] and tnode[i]. Nodes are numbered 0 to node_count()-1 in
   // ascending node value; node values compare as exact doubles (-0 equals
@@ -31,15 +38,19 @@ class ReachGraph {
 
   // The reaches that end at node n, each once per end there (so a reach
   // whose two ends are n comes twice), ascending.
-  const int32_t* touching_begin(int32_t n) const { return touching_.data() + first_[n]; }
-  const int32_t* touching_end(int32_t n) const { return touching_.data() + first_[n + 1]; }
+  // Entry k of the whole list lies at position first(n) + i for the i-th
+  // reach of node n, so that per-entry data can be kept beside it.
+  const Touch* touching_begin(int32_t n) const { return touching_.data() + first_[n]; }
+  const Touch* touching_end(int32_t n) const { return touching_.data() + first_[n + 1]; }
+  const std::vector<Touch>& touching() const { return touching_; }
+  int32_t first(int32_t n) const { return first_[n]; }
   int32_t degree(int32_t n) const { return first_[n + 1] - first_[n]; }
 
  private:
   std::vector<int32_t> from_, to_;  // per reach
   std::vector<double> value_;       // per node, ascending (NaN last)
   std::vector<int32_t> first_;      // per node, and one past the last
-  std::vector<int32_t> touching_;   // reaches by node, from first_[n]
+  std::vector<Touch> touching_;     // reaches by node, from first_[n]
 };
 
 #endif  // NETORIENT_REACH_GRAPH_H_

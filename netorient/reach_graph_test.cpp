@@ -7,8 +7,15 @@
 
 namespace {
 
+// The reaches at node, checking that each entry names the node at the other end.
 std::vector<int32_t> touching(const ReachGraph& graph, int32_t node) {
-  return {graph.touching_begin(node), graph.touching_end(node)};
+  std::vector<int32_t> reaches;
+  for (auto* t = graph.touching_begin(node); t != graph.touching_end(node); ++t) {
+    const int32_t r = t->reach;
+    EXPECT_EQ(t->other, graph.from(r) == node ? graph.to(r) : graph.from(r));
+    reaches.push_back(r);
+  }
+  return reaches;
 }
 
 TEST(ReachGraph, NumbersNodesInValueOrderJoiningEqualValuesWhateverTheirEnd) {
