@@ -274,4 +274,20 @@ TEST(NetorientCommandLine, ShowsTheUsageLineOfTheFormItsOptionsCallFor) {
   EXPECT_EQ(folder(dir), std::vector<std::string>{});
 }
 
+TEST(NetorientCommandLine, HelpNamesEveryOptionAndTheFieldsItReads) {
+  ScratchDir dir;
+  RunResult r = run(NETORIENT_PATH, {"--help"}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  for (const char* word : {"-t <topology dbf>", "-o <oriented topology dbf>",
+                           "-a <outlet ARC_ID> [...]", "-n <outlet node> [...]",
+                           "-e <FNODE_ elevation field> <TNODE_ elevation field>", "ARC_ID",
+                           "FNODE_", "TNODE_", "LENGTH", "Exit status", "Example"}) {
+    EXPECT_NE(r.out.find(word), std::string::npos) << word;
+  }
+  r = run(NETORIENT_PATH, {"--version"}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("netorient ", 0), 0u) << r.out;
+}
+
 }  // namespace
