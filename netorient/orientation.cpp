@@ -13,8 +13,13 @@ int64_t Orientation::flipped() const {
 Orientation orient_from_outlets(const ReachGraph& graph, const std::vector<double>& length,
                                 const std::vector<int32_t>& outlets) {
   const int32_t nodes = graph.node_count();
-  std::vector<double> distance(size_t(nodes), std::numeric_limits<double>::infinity());
-  std::vector<int32_t> settled(size_t(nodes), -1);  // place in the settling order
+  // A node's distance and its place in the settling order (-1 until it is
+  // settled) side by side: the search reads both where it reads one.
+  struct NodeState {
+    double distance = std::numeric_limits<double>::infinity();
+    int32_t settled = -1;
+  };
+  std::vector<NodeState> state(static_cast<size_t>(nodes));
 
   // Dijkstra with a lazy heap: a node may be queued more than once, only its
   // first (shortest) entry settles it. Pairs order by distance, then by node
@@ -26,8 +31,8 @@ Orientation orient_from_outlets(const ReachGraph& graph, const std::vector<doubl
       std::greater<Entry>(), std::move(storage));
   int64_t seeds = 0;
   for (int32_t node : outlets) {
-    if (distance[node] == 0) continue;
-    distance[node] = 0;
+    if (state[node].distance == 0) continue;
+    state[node].distance = 0;
     queue.push({0.0, node});
     ++seeds;
   }
@@ -41,13 +46,13 @@ Orientation orient_from_outlets(const ReachGraph& graph, const std::vector<doubl
   while (!queue.empty()) {
     const auto [d, node] = queue.top();
     queue.pop();
-    if (settled[node] >= 0) continue;
-    settled[node] = order++;
+    if (state[node].settled >= 0) continue;
+    state[node].settled = order++;
     for (int32_t k = graph.first(node); k < graph.first(node + 1); ++k) {
       const int32_t other = touching[k].other;
       const double via = d + step[k];
-      if (via < distance[other]) {
-        distance[other] = via;
+      if (via < state[other].distance) {
+        state[other].distance = via;
         queue.push({via, other});
       }
     }
@@ -59,14 +64,14 @@ Orientation orient_from_outlets(const ReachGraph& graph, const std::vector<doubl
   int64_t reached = 0;
   for (int32_t r = 0; r < reaches; ++r) {
     const int32_t from = graph.from(r), to = graph.to(r);
-    if (settled[from] < 0) {  // then neither end was reached
+    if (state[from].settled < 0) {  // then neither end was reached
       result.unreached.push_back(r);
       continue;
     }
     ++reached;
     if (from == to) continue;
-    result.flip[r] = settled[from] < settled[to];
-    if (distance[from] == distance[to]) result.ties.push_back(r);
+    result.flip[r] = state[from].settled < state[to].settled;
+    if (state[from].distance == state[to].distance) result.ties.push_back(r);
   }
   // Each settled node other than an outlet was reached over one reach of a
   // spanning forest; every other reached reach closes a loop (counting the
