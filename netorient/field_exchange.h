@@ -18,7 +18,7 @@ struct NumberField {
 
 // A number that the other field of an exchange cannot hold.
 struct Misfit {
-  const NumberField* field;  // the field that cannot hold it
+  const NumberField* field;  // the field that cannot hold it; lives as long as the exchange
   double value;
 };
 

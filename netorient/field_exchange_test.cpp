@@ -25,7 +25,8 @@ class Exchange : public testing::TestWithParam<Case> {};
 TEST_P(Exchange, ExchangesTheNumbersOrLeavesTheRecordAsItWas) {
   const Case& c = GetParam();
   std::string record = c.record;
-  const auto misfit = FieldExchange(c.a, c.b).exchange(record.data());
+  const FieldExchange exchange(c.a, c.b);
+  const auto misfit = exchange.exchange(record.data());
   if (c.expected.empty()) {
     ASSERT_TRUE(misfit.has_value());
     EXPECT_EQ(misfit->field->name, c.misfit_field);
