@@ -10,7 +10,7 @@ extern const char kNetorientNodeUsage[];
 extern const char kNetorientArcNodeUsage[];
 extern const char kNetorientElevationUsage[];
 
-// The text that --help prints.
+// The text that --help prints, made from the manual page man/netorient.1.
 extern const char kNetorientHelp[];
 
 // Runs netorient on argv (argv[0] the program path) under the shared entry

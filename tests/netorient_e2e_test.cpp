@@ -279,10 +279,10 @@ TEST(NetorientCommandLine, HelpNamesEveryOptionAndTheFieldsItReads) {
   RunResult r = run(NETORIENT_PATH, {"--help"}, dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  for (const char* word : {"-t <topology dbf>", "-o <oriented topology dbf>",
-                           "-a <outlet ARC_ID> [...]", "-n <outlet node> [...]",
-                           "-e <FNODE_ elevation field> <TNODE_ elevation field>", "ARC_ID",
-                           "FNODE_", "TNODE_", "LENGTH", "Exit status", "Example"}) {
+  for (const char* word : {"-t topology.dbf", "-o oriented.dbf", "-a outlet_ARC_ID ...",
+                           "-n outlet_node ...",
+                           "-e fnode_elevation_field tnode_elevation_field", "ARC_ID", "FNODE_",
+                           "TNODE_", "LENGTH"}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
   r = run(NETORIENT_PATH, {"--version"}, dir.path());
