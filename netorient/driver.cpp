@@ -287,7 +287,11 @@ int run(const CommandLine& command_line) {
   report += "river systems: " +
             std::to_string(count_river_systems(graph, orientation.flip)) + "\n";
   std::cout << report << std::flush;
-  return std::cout ? 0 : 1;
+  if (!std::cout) {
+    throw program_failure{"the oriented table is written, but not the report: standard output "
+                          "cannot be written"};
+  }
+  return 0;
 }
 
 // The form of command line that the options given call for.
