@@ -212,6 +212,19 @@ TEST_P(NetorientFails, WithOneLineAndWritesNothing) {
   write_table(dir / "negative.dbf", kTopologyFields,
               {{"1", "", "2", "1", "10"}, {"3", "", "3", "2", "-5"}});
   write_table(dir / "out.dbf", kTopologyFields, {{"1", "earlier", "2", "1", "1"}});
+  // Records one byte longer than their fields (a writer's padding).
+  {
+    const std::vector<DBFFieldDesc> fields = {{"ARC_ID", 'N', 2, 0}, {"FNODE_", 'N', 2, 0},
+                                              {"TNODE_", 'N', 2, 0}, {"LENGTH", 'N', 2, 0}};
+    std::string bytes = table_bytes(fields, {{" 1", " 2", " 1", " 5"}, {" 2", " 2", " 3", " 5"}});
+    const size_t header = 32 + 4 * 32 + 1, record = 1 + 4 * 2;
+    bytes[10] = char(record + 1);
+    bytes.insert(header + 2 * record, 1, '#');
+    bytes.insert(header + record, 1, '#');
+    std::FILE* file = std::fopen((dir / "padded.dbf").c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
   std::vector<std::string> before = folder(dir);
   std::vector<std::string> bytes;
   for (const std::string& name : before) bytes.push_back(read_file(dir / name));
@@ -248,6 +261,9 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"node_does_not_fit", to_out({"-t", "narrow.dbf", "-a", "1"}),
                 "netorient: cannot turn reach ARC_ID 2: 100 does not fit its FNODE_ (N 2 0) "
                 "field; widen the field"},
+        Failure{"record_bytes_beyond_fields", to_out({"-t", "padded.dbf", "-a", "1"}),
+                "netorient: the records of \"padded.dbf\" hold bytes beyond their fields, which "
+                "the oriented table could not keep"},
         Failure{"negative_length", to_out({"-t", "negative.dbf", "-a", "1"}),
                 "netorient: reach ARC_ID 3 has LENGTH -5; lengths must be 0 or more"},
         Failure{"missing_elevation_field", to_out({"-t", "topo.dbf", "-e", "Z", "LENGTH"}),
