@@ -1,4 +1,5 @@
-// The text that cohocheck --help prints.
+// The text that cohocheck --help prints, made from man/cohocheck.1 when
+// building.
 #ifndef COHOCHECK_HELP_H_
 #define COHOCHECK_HELP_H_
 

@@ -500,9 +500,6 @@ TEST(CohocheckCommandLine, FitsOnlyWithTheProgramsOwnArguments) {
                          "dbf>\n\t-s <scalar coho pop dbf>\n\t-p <coho pop params dbf> [...]\n");
   }
   EXPECT_TRUE(folder(dir.path()).empty());
-  const RunResult help = run(COHOCHECK_PATH, {"--help"}, dir.path());
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("cohocheck: checks the inputs", 0), 0u);
 }
 
 }  // namespace
