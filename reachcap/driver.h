@@ -2,11 +2,8 @@
 #ifndef REACHCAP_DRIVER_H_
 #define REACHCAP_DRIVER_H_
 
-// The command line that reachcap accepts; also printed in its usage line. Here
-// rather than in the program, so that the tests of the command-line parser
-// check the text the program uses.
-inline constexpr char kReachcapUsage[] =
-    "\n\t-i <geomorphology dbf>\n\t-o <coho habitat dbf>\n\t-p <habparams dbf> [...]";
+// The command line that reachcap accepts; also printed in its usage line.
+extern const char kReachcapUsage[];
 
 // The text that --help prints, made from man/reachcap.1 when building.
 extern const char kReachcapHelp[];

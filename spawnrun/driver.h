@@ -2,12 +2,8 @@
 #ifndef SPAWNRUN_DRIVER_H_
 #define SPAWNRUN_DRIVER_H_
 
-// The command line that spawnrun accepts; also printed in its usage line. Here
-// rather than in the program, so that the tests of the command-line parser
-// check the text the program uses.
-inline constexpr char kSpawnrunUsage[] =
-    "\n\t-t <topology dbf>\n\t-i <coho habitat dbf>\n\t-o <coho pop dbf>"
-    "\n\t-s <scalar coho pop dbf>\n\t-p <coho pop params dbf> [...]";
+// The command line that spawnrun accepts; also printed in its usage line.
+extern const char kSpawnrunUsage[];
 
 // The text that --help prints, made from man/spawnrun.1 when building.
 extern const char kSpawnrunHelp[];
