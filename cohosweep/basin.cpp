@@ -1,0 +1,104 @@
+#include "cohosweep/basin.h"
+
+#include "dbf/number_text.h"
+#include "dbf/typed_table.h"
+#include "reachcap/habitat_parameters.h"
+#include "reachcap/reach_capacity.h"
+
+namespace {
+
+// The value a reader gets back from the text of value in field.
+double through_text(double value, const DBFFieldDesc& field) {
+  char text[256];
+  format_number(value, field.type, field.width, field.decimals, text);
+  return read_number(text, size_t(field.width));
+}
+
+const DBFFieldDesc& habitat_field(const char* name) {
+  for (const DBFFieldDesc& field : kHabitatFields)
+    if (field.name == name) return field;
+  throw std::logic_error(std::string("no habitat field ") + name);
+}
+
+std::vector<ParameterRecord> read_parameter_records(const std::vector<std::string>& paths) {
+  std::vector<ParameterRecord> records;
+  for (const std::string& path : paths) {
+    DBFTable table(path, read_only);
+    TypedTable<ParameterRecord> rows(table);
+    const int32_t count = rows.size();
+    for (int32_t i = 0; i < count; ++i) records.push_back(rows.read(i));
+  }
+  return records;
+}
+
+ParameterSet overrides_then(const std::vector<ParameterRecord>& overrides,
+                            const std::vector<ParameterRecord>& tables) {
+  ParameterSet set;
+  for (const ParameterRecord& r : overrides) set.insert(r);
+  for (const ParameterRecord& r : tables) set.insert(r);
+  return set;
+}
+
+}  // namespace
+
+Basin::Basin(const std::string& topology, const std::string& geomorphology,
+             const std::vector<std::string>& habitat_tables,
+             const std::vector<std::string>& population_tables)
+    : habitat_records_(read_parameter_records(habitat_tables)),
+      population_records_(read_parameter_records(population_tables)) {
+  {
+    DBFTable table(topology, read_only);
+    TypedTable<TopologyRecord> rows(table);
+    TopologyRecord row;
+    int32_t next = 0;
+    network_ = StreamNetwork::build(size_t(rows.size()), [&]() -> const TopologyRecord& {
+      rows.read(next++, row);
+      return row;
+    });
+  }
+  {
+    DBFTable table(geomorphology, read_only);
+    TypedTable<GeomorphologyRecord> rows(table);
+    const int32_t count = rows.size();
+    reaches_.resize(size_t(count));
+    for (int32_t i = 0; i < count; ++i) rows.read(i, reaches_[size_t(i)]);
+  }
+  // spawnrun finds each habitat row's arc by the ARC_ID the table gives
+  // back, and a later row for an arc replaces an earlier one.
+  const DBFFieldDesc& id_field = habitat_field("ARC_ID");
+  source_.assign(network_.size(), -1);
+  for (size_t i = 0; i < reaches_.size(); ++i) {
+    if (const Arc* arc = network_.find(through_text(reaches_[i].ARC_ID, id_field)))
+      source_[network_.position(*arc)] = std::int64_t(i);
+  }
+}
+
+ParameterSet Basin::habitat_parameters(const std::vector<ParameterRecord>& overrides) const {
+  return overrides_then(overrides, habitat_records_);
+}
+
+ParameterSet Basin::population_parameters(const std::vector<ParameterRecord>& overrides) const {
+  return overrides_then(overrides, population_records_);
+}
+
+ArcVector<CapacityRecord> Basin::capacities(const ParameterSet& habitat) const {
+  const HabitatParameters parameters(habitat);
+  static const DBFFieldDesc& id = habitat_field("ARC_ID");
+  static const DBFFieldDesc& spawner = habitat_field("SPAWNER_KL");
+  static const DBFFieldDesc& egg = habitat_field("EGG_GRAV_R");
+  static const DBFFieldDesc& summer0 = habitat_field("SUMMER0_KL");
+  static const DBFFieldDesc& winter0 = habitat_field("WINTER0_KL");
+  static const DBFFieldDesc& summer1 = habitat_field("SUMMER1_KL");
+  ArcVector<CapacityRecord> capacities(network_, CapacityRecord{});
+  for (size_t a = 0; a < source_.size(); ++a) {
+    if (source_[a] < 0) continue;
+    const HabitatRecord r = reach_capacity(parameters, reaches_[size_t(source_[a])]);
+    capacities[a] = CapacityRecord{through_text(r.ARC_ID, id),
+                                   through_text(r.SPAWNER_KL, spawner),
+                                   through_text(r.EGG_GRAV_R, egg),
+                                   through_text(r.SUMMER0_KL, summer0),
+                                   through_text(r.WINTER0_KL, winter0),
+                                   through_text(r.SUMMER1_KL, summer1)};
+  }
+  return capacities;
+}

@@ -1,0 +1,302 @@
+#include "cohosweep/driver.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cohosweep/basin.h"
+#include "cohosweep/designs.h"
+#include "cohosweep/scenario.h"
+#include "cohosweep/sensitivity.h"
+#include "cohosweep/summary.h"
+#include "cohosweep/sweep.h"
+#include "dbf/typed_table.h"
+#include "program/program.h"
+#include "spawnrun/sp_relation.h"
+
+const char kCohosweepUsage[] =
+    "\n\t-t <topology dbf>\n\t-g <geomorphology dbf>\n\t-c <habitat params dbf> [...]"
+    "\n\t-p <coho pop params dbf> [...]\n\t-o <summary dbf>";
+
+const char kCohosweepOptional[] =
+    "\n\t-x <scenario dbf>\n\t-a <sensitivity dbf>\n\t-H"
+    "\n\t-m <draws>\n\t-r <ranges dbf>\n\t-s <seed>\n\t-l"
+    "\n\t-w <scenario dbf>\n\t-j <threads>\n\t-k <K/N>";
+
+const char kCohosweepHelp[] =
+    "cohosweep: runs the coho models over many parameter scenarios at once.\n"
+    "\n"
+    "usage: cohosweep -t <topology dbf> -g <geomorphology dbf>\n"
+    "                 -c <habitat params dbf> [...] -p <coho pop params dbf> [...]\n"
+    "                 -o <summary dbf> DESIGN [-w <scenario dbf>] [-j <threads>] [-k <K/N>]\n"
+    "where DESIGN is one of\n"
+    "                 -x <scenario dbf>\n"
+    "                 -a <sensitivity dbf> [-H]\n"
+    "                 -m <draws> -r <ranges dbf> -s <seed> [-l]\n"
+    "\n"
+    "A scenario is a set of parameter overrides. Each runs as reachcap on the\n"
+    "geomorphology table and then spawnrun on the habitat table it writes would,\n"
+    "with the overrides as a table given first after -p of both programs (the\n"
+    "first definition of a name wins), and gives one row of the summary, equal\n"
+    "to what the cycle table of those two programs gives. The network is read\n"
+    "and ordered once; capacities are computed once per distinct set of habitat\n"
+    "overrides; scenarios run on all processors. The baseline, the run with no\n"
+    "override, always comes first.\n"
+    "\n"
+    "Inputs\n"
+    "  -t <topology dbf>         the network, as for spawnrun -t: ARC_ID, FNODE_\n"
+    "                            (upstream node), TNODE_ (downstream node), LENGTH\n"
+    "                            (the length unit of every per-length density).\n"
+    "  -g <geomorphology dbf>    one row per arc, as for reachcap -i: ARC_ID, LENGTH,\n"
+    "                            SLOPE (gradient), BF_WIDTH, BF_DEPTH (bankfull),\n"
+    "                            SL_WIDTH, SL_DEPTH (summer low flow), WB_WIDTH,\n"
+    "                            WB_DEPTH (winter base flow), D50 (median grain).\n"
+    "  -c <habitat params dbf>   one or more habitat parameter tables, as for\n"
+    "                            reachcap -p: NAME (C), VALUE (N or F).\n"
+    "  -p <coho pop params dbf>  one or more population parameter tables, as for\n"
+    "                            spawnrun -p.\n"
+    "\n"
+    "Designs (exactly one)\n"
+    "  -x <scenario dbf>         scenarios from a table: SCENARIO (C), NAME (C),\n"
+    "                            VALUE (N or F). The rows that share a SCENARIO are\n"
+    "                            its overrides, habitat and population names alike;\n"
+    "                            scenarios come in the order their names first\n"
+    "                            appear. \"baseline\" is reserved.\n"
+    "  -a <sensitivity dbf>      one at a time: every population parameter but the\n"
+    "                            stock-production forms at 90 % and at 110 % of its\n"
+    "                            table value (scenarios \"<name>-10%\" and\n"
+    "                            \"<name>+10%\"; a parameter whose value is 0 is not\n"
+    "                            varied). Writes the sensitivity table and prints\n"
+    "                            the ranking on standard output.\n"
+    "  -H                        with -a: every habitat parameter too.\n"
+    "  -m <draws>                Monte Carlo: this many draws (\"draw1\", ...), each\n"
+    "                            parameter of the ranges table uniform between its\n"
+    "                            LOW and HIGH.\n"
+    "  -r <ranges dbf>           with -m: NAME (C), LOW, HIGH (N or F), one row per\n"
+    "                            parameter drawn.\n"
+    "  -s <seed>                 with -m: an integer from 0 to 18446744073709551615;\n"
+    "                            the same seed gives the same draws.\n"
+    "  -l                        with -m: Latin hypercube sampling, each parameter's\n"
+    "                            draws one in each of <draws> equal strata.\n"
+    "\n"
+    "Running\n"
+    "  -w <scenario dbf>         also writes the scenarios run as a scenario table\n"
+    "                            (VALUE F 20), so that any one can be rerun alone:\n"
+    "                            the designs use the values as this table holds them.\n"
+    "  -j <threads>              threads to run on (default: one per processor). The\n"
+    "                            results do not depend on it.\n"
+    "  -k <K/N>                  runs only the K-th of N equal parts of the summary's\n"
+    "                            rows (1 <= K <= N), writing the summary (and -w\n"
+    "                            table) of just those; dbfcat joins the parts, in\n"
+    "                            order, into the whole. Not with -a.\n"
+    "\n"
+    "Results\n"
+    "  -o <summary dbf>          one row per scenario, baseline first: SCENARIO (C),\n"
+    "                            NUMBER (N 9 0; 0 the baseline, then 1, 2, ...),\n"
+    "                            SPAWNER_19 (spawners of cycle 19), and the means over\n"
+    "                            cycles 10 to 19 of REDD, FRY, JUVENILE, SMOLT,\n"
+    "                            PRODUCTION and SPAWNER (network totals), all N 20 2.\n"
+    "                            Every total is first rounded to two decimals as\n"
+    "                            spawnrun's cycle table writes it.\n"
+    "  -a <sensitivity dbf>      one row per parameter varied: NAME, BASE, LOW, HIGH\n"
+    "                            (parameter values, F 20), SPAWN_BASE, SPAWN_LOW,\n"
+    "                            SPAWN_HIGH (mean spawners, N 20 2), ELASTICITY\n"
+    "                            ((S_HIGH - S_LOW) / S_BASE over (HIGH - LOW) / BASE,\n"
+    "                            N 20 6) and RANK (1 the largest magnitude).\n"
+    "Nothing is printed on success but the ranking of -a. On a terminal, standard\n"
+    "error shows progress.\n"
+    "\n"
+    "Exit status\n"
+    "  0    every scenario ran and every table was written.\n"
+    "  1    a failure, reported on standard error. A scenario that fails (a\n"
+    "       missing parameter, an unusable stock-production form, an override\n"
+    "       that names no parameter) is reported with its name and left out of\n"
+    "       the summary; the others are written. Any other failure writes nothing.\n"
+    "  255  the command line does not fit; the usage line is printed.\n"
+    "\n"
+    "Example\n"
+    "  cohosweep -t topology.dbf -g geomorphology.dbf -c habitat_params.dbf \\\n"
+    "            -p coho_params.dbf -o summary.dbf -a sensitivity.dbf\n";
+
+namespace {
+
+const ProgramInfo kInfo{"cohosweep", kCohosweepUsage, kCohosweepHelp, true, kCohosweepOptional};
+
+constexpr unsigned kMaxThreads = 1024;
+constexpr uint64_t kMaxDraws = 100000000;
+
+// A whole number from text, from low to high; program_failure otherwise.
+uint64_t whole_number(const std::string& text, const char* option, uint64_t low, uint64_t high) {
+  uint64_t value = 0;
+  bool ok = !text.empty() && text.size() <= 20;
+  for (char c : text) {
+    if (c < '0' || c > '9') ok = false;
+    if (!ok) break;
+    const uint64_t digit = uint64_t(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) ok = false;
+    else value = value * 10 + digit;
+  }
+  if (!ok || value < low || value > high)
+    throw program_failure{std::string(option) + " \"" + text + "\": give a whole number from " +
+                          std::to_string(low) + " to " + std::to_string(high)};
+  return value;
+}
+
+// The rows [begin, end) of a shard "K/N" of rows rows.
+void shard_rows(const std::string& text, size_t rows, size_t& begin, size_t& end) {
+  const size_t slash = text.find('/');
+  const auto bad = [&] {
+    return program_failure{"-k \"" + text + "\": give the part as K/N, 1 <= K <= N, e.g. 2/8"};
+  };
+  if (slash == std::string::npos) throw bad();
+  uint64_t k = 0, n = 0;
+  try {
+    k = whole_number(text.substr(0, slash), "-k", 1, UINT32_MAX);
+    n = whole_number(text.substr(slash + 1), "-k", 1, UINT32_MAX);
+  } catch (const program_failure&) {
+    throw bad();
+  }
+  if (k > n) throw bad();
+  begin = size_t((k - 1) * rows / n);
+  end = size_t(k * rows / n);
+}
+
+// Shows progress on a terminal: scenarios done, rate and time left, on one
+// line rewritten in place.
+class Progress {
+ public:
+  Progress() : start_(std::chrono::steady_clock::now()) {}
+  void operator()(size_t done, size_t total) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const double rate = seconds > 0 ? double(done) / seconds : 0;
+    char line[160];
+    if (rate > 0) {
+      const long left = long(double(total - done) / rate + 0.5);
+      std::snprintf(line, sizeof line, "\rcohosweep: %zu of %zu scenarios, %.1f/s, %ld:%02ld left ",
+                    done, total, rate, left / 60, left % 60);
+    } else {
+      std::snprintf(line, sizeof line, "\rcohosweep: %zu of %zu scenarios ", done, total);
+    }
+    std::cerr << line << std::flush;
+    shown_ = true;
+  }
+  // Clears the line, if one was shown.
+  void clear() {
+    if (shown_) std::cerr << "\r\033[K" << std::flush;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+  bool shown_ = false;
+};
+
+// A result table created with fields, filled by fill(table) and closed.
+template <class Fill>
+void write_result(const std::string& path, const std::vector<DBFFieldDesc>& fields, Fill fill) {
+  DBFTable table(path, create_new);
+  for (const DBFFieldDesc& field : fields) table.add_field(field);
+  fill(table);
+  table.close();
+}
+
+int usage() {
+  std::cout << usage_line(kInfo.name, kInfo.usage, kInfo.optional) << std::flush;
+  return kExitUsage;
+}
+
+int sweep(const CommandLine& line) {
+  // Exactly one design, and each design's own options only with it.
+  const int designs = int(line.has("-x")) + int(line.has("-a")) + int(line.has("-m"));
+  const bool monte_carlo_options = line.has("-r") && line.has("-s");
+  if (designs != 1 || (line.has("-H") && !line.has("-a")) ||
+      (line.has("-m") != monte_carlo_options) || (line.has("-l") && !line.has("-m")) ||
+      (!line.has("-m") && (line.has("-r") || line.has("-s"))))
+    return usage();
+
+  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  if (line.has("-j")) threads = unsigned(whole_number(line.first("-j"), "-j", 1, kMaxThreads));
+  if (line.has("-k") && line.has("-a"))
+    throw program_failure{"-k: the sensitivity table of -a needs every scenario; write the "
+                          "scenarios with -w and split a -x run of them instead"};
+
+  // The design's scenarios, all of them, also when only a part is run, so
+  // that every part numbers and lays out its rows alike.
+  std::vector<Scenario> scenarios{Scenario{kBaselineName, {}}};
+  std::vector<Variation> variations;
+  uint64_t draws = 0, seed = 0;
+  std::vector<RangeRecord> ranges;
+  if (line.has("-m")) {
+    draws = whole_number(line.first("-m"), "-m", 1, kMaxDraws);
+    seed = whole_number(line.first("-s"), "-s", 0, UINT64_MAX);
+    ranges = read_ranges(line.first("-r"));
+  }
+  std::vector<Scenario> from_table;
+  if (line.has("-x")) from_table = read_scenarios(line.first("-x"));
+
+  const Basin basin(line.first("-t"), line.first("-g"), line.values("-c"), line.values("-p"));
+  if (line.has("-x")) scenarios.insert(scenarios.end(), from_table.begin(), from_table.end());
+  if (line.has("-a")) one_at_a_time(basin, line.has("-H"), scenarios, variations);
+  if (line.has("-m")) monte_carlo(ranges, draws, seed, line.has("-l"), scenarios);
+
+  size_t begin = 0, end = scenarios.size();
+  if (line.has("-k")) shard_rows(line.first("-k"), scenarios.size(), begin, end);
+  const std::vector<DBFFieldDesc> scenario_layout = scenario_fields(scenarios);
+  const std::vector<DBFFieldDesc> summary_layout =
+      summary_fields(size_t(scenario_layout[0].width));
+
+  Progress progress;
+  ProgressReport report;
+  if (isatty(STDERR_FILENO)) report = std::ref(progress);
+  const std::vector<Outcome> outcomes =
+      run_scenarios(basin, scenarios, begin, end - begin, threads, report);
+  progress.clear();
+
+  std::vector<SummaryRecord> rows;
+  int status = kExitSuccess;
+  for (const Outcome& o : outcomes) {
+    if (o.ok) {
+      rows.push_back(o.row);
+    } else {
+      status = report_failure(kInfo, "scenario \"" + o.row.SCENARIO + "\": " + o.failure);
+    }
+  }
+
+  std::vector<SensitivityRecord> sensitivity_rows;
+  bool sensitivity_ok = false;
+  if (line.has("-a")) {
+    try {
+      sensitivity_rows = sensitivity(variations, outcomes);
+      sensitivity_ok = true;
+    } catch (const program_failure& e) {
+      status = report_failure(kInfo, e.message());
+    }
+  }
+
+  write_result(line.first("-o"), summary_layout,
+               [&](DBFTable& table) { write_summary(table, rows); });
+  if (line.has("-w"))
+    write_result(line.first("-w"), scenario_layout, [&](DBFTable& table) {
+      write_scenarios(table, scenarios, std::max<size_t>(begin, 1), std::max<size_t>(end, 1));
+    });
+  if (sensitivity_ok) {
+    write_result(line.first("-a"), sensitivity_fields(sensitivity_rows),
+                 [&](DBFTable& table) { write_sensitivity(table, sensitivity_rows); });
+    print_ranking(sensitivity_rows, std::cout);
+    std::cout << std::flush;
+  }
+  return status;
+}
+
+}  // namespace
+
+int cohosweep_main(int argc, char** argv) {
+  return run_program<bad_parameter_exception>(argc, argv, kInfo, sweep);
+}
