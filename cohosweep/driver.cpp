@@ -207,8 +207,11 @@ void write_result(const std::string& path, const std::vector<DBFFieldDesc>& fiel
   table.close();
 }
 
+// The program path as typed, for the usage line.
+const char* program_path = nullptr;
+
 int usage() {
-  std::cout << usage_line(kInfo.name, kInfo.usage, kInfo.optional) << std::flush;
+  std::cout << usage_line(program_path, kInfo.usage, kInfo.optional) << std::flush;
   return kExitUsage;
 }
 
@@ -298,5 +301,6 @@ int sweep(const CommandLine& line) {
 }  // namespace
 
 int cohosweep_main(int argc, char** argv) {
+  program_path = argc > 0 ? argv[0] : nullptr;
   return run_program<bad_parameter_exception>(argc, argv, kInfo, sweep);
 }
