@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "cohosweep/sensitivity.h"
 #include "cohosweep/summary.h"
 #include "cohosweep/sweep.h"
+#include "dbf/result_paths.h"
+#include "dbf/staged_table.h"
 #include "dbf/typed_table.h"
 #include "program/program.h"
 #include "spawnrun/sp_relation.h"
@@ -198,13 +201,26 @@ class Progress {
   bool shown_ = false;
 };
 
-// A result table created with fields, filled by fill(table) and closed.
+// A result table written aside: created with fields and filled by
+// fill(table); it replaces path only when every result is complete.
 template <class Fill>
-void write_result(const std::string& path, const std::vector<DBFFieldDesc>& fields, Fill fill) {
-  DBFTable table(path, create_new);
-  for (const DBFFieldDesc& field : fields) table.add_field(field);
-  fill(table);
-  table.close();
+std::unique_ptr<StagedTable> staged(const std::string& path,
+                                    const std::vector<DBFFieldDesc>& fields, Fill fill) {
+  auto result = std::make_unique<StagedTable>(path);
+  for (const DBFFieldDesc& field : fields) result->table().add_field(field);
+  fill(result->table());
+  return result;
+}
+
+// Refuses result paths that name an input table or another result.
+void check_paths(const CommandLine& line) {
+  std::vector<TablePath> inputs, results;
+  for (const char* option : {"-t", "-g", "-c", "-p", "-x", "-r"})
+    if (line.has(option))
+      for (const std::string& path : line.values(option)) inputs.push_back({option, path});
+  for (const char* option : {"-o", "-a", "-w"})
+    if (line.has(option)) results.push_back({option, line.first(option)});
+  check_result_paths(inputs, results);
 }
 
 // The program path as typed, for the usage line.
@@ -224,6 +240,7 @@ int sweep(const CommandLine& line) {
       (!line.has("-m") && (line.has("-r") || line.has("-s"))))
     return usage();
 
+  check_paths(line);
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   if (line.has("-j")) threads = unsigned(whole_number(line.first("-j"), "-j", 1, kMaxThreads));
   if (line.has("-k") && line.has("-a"))
@@ -283,15 +300,20 @@ int sweep(const CommandLine& line) {
     }
   }
 
-  write_result(line.first("-o"), summary_layout,
-               [&](DBFTable& table) { write_summary(table, rows); });
+  std::vector<std::unique_ptr<StagedTable>> results;
+  results.push_back(staged(line.first("-o"), summary_layout,
+                           [&](DBFTable& table) { write_summary(table, rows); }));
   if (line.has("-w"))
-    write_result(line.first("-w"), scenario_layout, [&](DBFTable& table) {
+    results.push_back(staged(line.first("-w"), scenario_layout, [&](DBFTable& table) {
       write_scenarios(table, scenarios, std::max<size_t>(begin, 1), std::max<size_t>(end, 1));
-    });
+    }));
+  if (sensitivity_ok)
+    results.push_back(staged(line.first("-a"), sensitivity_fields(sensitivity_rows),
+                             [&](DBFTable& table) { write_sensitivity(table, sensitivity_rows); }));
+  // Every table complete before any replaces its path.
+  for (const auto& result : results) result->close();
+  for (const auto& result : results) result->commit();
   if (sensitivity_ok) {
-    write_result(line.first("-a"), sensitivity_fields(sensitivity_rows),
-                 [&](DBFTable& table) { write_sensitivity(table, sensitivity_rows); });
     print_ranking(sensitivity_rows, std::cout);
     std::cout << std::flush;
   }
@@ -302,5 +324,5 @@ int sweep(const CommandLine& line) {
 
 int cohosweep_main(int argc, char** argv) {
   program_path = argc > 0 ? argv[0] : nullptr;
-  return run_program<bad_parameter_exception>(argc, argv, kInfo, sweep);
+  return run_program<bad_parameter_exception, result_path_clash>(argc, argv, kInfo, sweep);
 }

@@ -287,6 +287,8 @@ TEST_F(CohosweepTest, CommandLinesThatFailWriteNothing) {
        "with -w and split a -x run of them instead\n"},
       {{"-x", "none.dbf", "-o", "summary.dbf"}, 1,
        "cohosweep: DBF Error: Unable to open \"none.dbf\" in mode \"read_only\"\n"},
+      {{"-x", "scenarios.dbf", "-o", "summary.dbf", "-w", "./scenarios.dbf"}, 1,
+       "cohosweep: result table \"./scenarios.dbf\" is also the input table of -x\n"},
   };
   for (const Case& c : cases) {
     RunResult r = sweep(c.args, example_basin());
@@ -299,7 +301,10 @@ TEST_F(CohosweepTest, CommandLinesThatFailWriteNothing) {
       EXPECT_EQ(r.err, c.err);
     }
     EXPECT_EQ(read_file(dir / "summary.dbf"), before);
-    EXPECT_FALSE(file_exists(dir / "s.dbf"));
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"scenarios.dbf", "summary.dbf"}));
   }
 }
 

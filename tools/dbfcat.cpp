@@ -15,6 +15,8 @@
 
 #include "dbf/dbf_cursor.h"
 #include "dbf/dbf_table.h"
+#include "dbf/result_paths.h"
+#include "dbf/staged_table.h"
 #include "program/program.h"
 
 namespace {
@@ -75,7 +77,8 @@ void join(const std::string& out, const std::vector<std::string>& inputs) {
   std::vector<std::unique_ptr<DBFTable>> tables;
   int64_t total = 0;
   for (const std::string& path : inputs) {
-    if (path == out) throw program_failure{"the result \"" + out + "\" is also an input"};
+    if (same_file(path, out))
+      throw program_failure{"the result \"" + out + "\" is also the input \"" + path + "\""};
     tables.push_back(std::make_unique<DBFTable>(path, read_only));
     const DBFTable& t = *tables.back();
     if (!same_fields(tables.front()->fields(), t.fields()))
@@ -97,7 +100,8 @@ void join(const std::string& out, const std::vector<std::string>& inputs) {
     }
   }
 
-  DBFTable result(out, create_new);
+  StagedTable staged(out);
+  DBFTable& result = staged.table();
   for (const DBFFieldDesc& field : tables.front()->fields()) result.add_field(field);
   const size_t length = result.record_length();
   DBFCursor writer(result, 0);
@@ -112,7 +116,7 @@ void join(const std::string& out, const std::vector<std::string>& inputs) {
     }
   }
   writer.flush();
-  result.close();
+  staged.commit();
 }
 
 }  // namespace
