@@ -4,6 +4,6 @@
 # when run as root; otherwise those tests are skipped.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/deps.sh --optional gdal-bin shapelib python3-dbfread python3-dbf python3-pyshp
+scripts/deps.sh --optional gdal-bin shapelib python3-dbfread python3-dbf python3-pyshp parallel
 scripts/build.sh
 ctest --test-dir build --output-on-failure
