@@ -9,9 +9,7 @@ namespace {
 
 // The value a reader gets back from the text of value in field.
 double through_text(double value, const DBFFieldDesc& field) {
-  char text[256];
-  format_number(value, field.type, field.width, field.decimals, text);
-  return read_number(text, size_t(field.width));
+  return through_field(value, field.type, field.width, field.decimals);
 }
 
 const DBFFieldDesc& habitat_field(const char* name) {
@@ -56,20 +54,21 @@ Basin::Basin(const std::string& topology, const std::string& geomorphology,
       return row;
     });
   }
-  {
-    DBFTable table(geomorphology, read_only);
-    TypedTable<GeomorphologyRecord> rows(table);
-    const int32_t count = rows.size();
-    reaches_.resize(size_t(count));
-    for (int32_t i = 0; i < count; ++i) rows.read(i, reaches_[size_t(i)]);
-  }
   // spawnrun finds each habitat row's arc by the ARC_ID the table gives
   // back, and a later row for an arc replaces an earlier one.
+  reaches_.resize(network_.size());
+  has_reach_.assign(network_.size(), 0);
+  DBFTable table(geomorphology, read_only);
+  TypedTable<GeomorphologyRecord> rows(table);
   const DBFFieldDesc& id_field = habitat_field("ARC_ID");
-  source_.assign(network_.size(), -1);
-  for (size_t i = 0; i < reaches_.size(); ++i) {
-    if (const Arc* arc = network_.find(through_text(reaches_[i].ARC_ID, id_field)))
-      source_[network_.position(*arc)] = std::int64_t(i);
+  GeomorphologyRecord reach;
+  for (int32_t i = 0; i < rows.size(); ++i) {
+    rows.read(i, reach);
+    if (const Arc* arc = network_.find(through_text(reach.ARC_ID, id_field))) {
+      const size_t a = network_.position(*arc);
+      reaches_[a] = reach;
+      has_reach_[a] = 1;
+    }
   }
 }
 
@@ -90,9 +89,9 @@ ArcVector<CapacityRecord> Basin::capacities(const ParameterSet& habitat) const {
   static const DBFFieldDesc& winter0 = habitat_field("WINTER0_KL");
   static const DBFFieldDesc& summer1 = habitat_field("SUMMER1_KL");
   ArcVector<CapacityRecord> capacities(network_, CapacityRecord{});
-  for (size_t a = 0; a < source_.size(); ++a) {
-    if (source_[a] < 0) continue;
-    const HabitatRecord r = reach_capacity(parameters, reaches_[size_t(source_[a])]);
+  for (size_t a = 0; a < reaches_.size(); ++a) {
+    if (!has_reach_[a]) continue;
+    const HabitatRecord r = reach_capacity(parameters, reaches_[a]);
     capacities[a] = CapacityRecord{through_text(r.ARC_ID, id),
                                    through_text(r.SPAWNER_KL, spawner),
                                    through_text(r.EGG_GRAV_R, egg),

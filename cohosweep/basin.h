@@ -41,9 +41,11 @@ class Basin {
 
  private:
   StreamNetwork network_;
+  // Per arc, in network order, the geomorphology row whose habitat row
+  // spawnrun would keep (the last that names the arc), so that computing
+  // capacities streams through memory; has_reach_ is 0 for an arc no row names.
   std::vector<GeomorphologyRecord> reaches_;
-  // Per arc, the index in reaches_ of the row spawnrun would keep, or -1.
-  std::vector<std::int64_t> source_;
+  std::vector<char> has_reach_;
   std::vector<ParameterRecord> habitat_records_;
   std::vector<ParameterRecord> population_records_;
 };
