@@ -7,7 +7,7 @@
 extern const char kCohosweepUsage[];
 extern const char kCohosweepOptional[];
 
-// The text that --help prints.
+// The text that --help prints, made from man/cohosweep.1 when building.
 extern const char kCohosweepHelp[];
 
 // Runs cohosweep on argv under the shared entry conventions

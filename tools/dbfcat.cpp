@@ -19,34 +19,12 @@
 #include "dbf/staged_table.h"
 #include "program/program.h"
 
+// The text --help prints, made from man/dbfcat.1 when building.
+extern const char kDbfcatHelp[];
+
 namespace {
 
 const char kUsage[] = "\n\t<out dbf> <in dbf> [...]";
-
-const char kHelp[] =
-    "dbfcat: joins dBase tables with identical fields into one.\n"
-    "\n"
-    "usage: dbfcat <out dbf> <in dbf> [...]\n"
-    "\n"
-    "Writes <out dbf> with the fields of the inputs and the records of every\n"
-    "input, the first input's first, each input's in its own order. The inputs\n"
-    "must have the same fields in the same order (name, type, width and\n"
-    "decimals); records are copied byte for byte, deleted ones included. The\n"
-    "result must not be one of the inputs. Joining the summaries of a split\n"
-    "cohosweep run (-k 1/N, ..., -k N/N) in part order gives the summary of\n"
-    "the whole run.\n"
-    "\n"
-    "Every input is read and checked before the result is written; after a\n"
-    "failure an earlier file at <out dbf> is left as it was.\n"
-    "\n"
-    "Exit status\n"
-    "  0    the result was written.\n"
-    "  1    a failure, reported on standard error: an input that cannot be\n"
-    "       read, inputs whose fields differ, more records than a table holds.\n"
-    "  255  the command line does not fit; the usage line is printed.\n"
-    "\n"
-    "Example\n"
-    "  dbfcat summary.dbf summary-1.dbf summary-2.dbf summary-3.dbf\n";
 
 std::string describe(const DBFFieldDesc& f) {
   return f.name + " " + f.type + " " + std::to_string(f.width) + " " + std::to_string(f.decimals);
@@ -122,7 +100,7 @@ void join(const std::string& out, const std::vector<std::string>& inputs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const ProgramInfo info{"dbfcat", kUsage, kHelp, true};
+  const ProgramInfo info{"dbfcat", kUsage, kDbfcatHelp, true};
   return run_program(argc, argv, info, [](const CommandLine& command_line) {
     const std::vector<std::string>& paths = command_line.values("-");
     join(paths.front(), std::vector<std::string>(paths.begin() + 1, paths.end()));
