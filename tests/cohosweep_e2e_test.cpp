@@ -242,6 +242,21 @@ TEST_F(CohosweepTest, DesignRowsEqualTheProgramsRunOnTheScenariosTheyWrite) {
   EXPECT_EQ(by_rank.size(), sens.rows.size());
 }
 
+// Progress shows only on a terminal (the runs above check that standard
+// error stays empty otherwise): run under script(1), which gives the
+// program a terminal and copies what it shows to standard output.
+TEST_F(CohosweepTest, ShowsProgressOnATerminal) {
+  if (!file_exists("/usr/bin/script")) GTEST_SKIP() << "no script(1)";
+  const BasinFiles b = example_basin();
+  const std::string command = std::string("'") + COHOSWEEP_PATH + "' -t '" + b.topology +
+                              "' -g '" + b.geomorphology + "' -c '" + b.habitat_params +
+                              "' -p '" + b.population_params + "' -a sens.dbf -o summary.dbf";
+  RunResult r = run("/usr/bin/script", {"-qec", command + " >/dev/null", "/dev/null"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("cohosweep: 25 of 25 scenarios"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - 4), "\r\033[K") << r.out;
+}
+
 TEST_F(CohosweepTest, AFailedScenarioIsReportedAndTheOthersWritten) {
   write_table(dir / "scenarios.dbf", kScenarioFields,
               {{"good", "ocean_survival", "0.05"},
