@@ -5,8 +5,8 @@
 #
 # Submit it from a folder every node can read and write:
 #     sbatch examples/slurm/sweep.sbatch
-# Set PARTS below and the --array range to match (1-PARTS), and name your
-# own tables and design in SWEEP.
+# The number of parts is the number of tasks in --array (1-16 below); name
+# your own tables and design in SWEEP.
 #
 #SBATCH --job-name=cohosweep
 #SBATCH --array=1-16
@@ -15,12 +15,12 @@
 #SBATCH --time=02:00:00
 #SBATCH --output=cohosweep-%A_%a.log
 set -eu
-PARTS=16
 SWEEP=(cohosweep -t topology.dbf -g geomorphology.dbf -c habitat_params.dbf
        -p coho_params.dbf -m 100000 -r ranges.dbf -s 20240611 -l)
 
 if [ "${1:-}" = "--join" ]; then
   # The dependent job: every part is there, in order.
+  PARTS=$2
   summaries=() draws=()
   for ((k = 1; k <= PARTS; k++)); do
     summaries+=("parts/summary-$k.dbf")
@@ -32,6 +32,7 @@ if [ "${1:-}" = "--join" ]; then
 fi
 
 k=${SLURM_ARRAY_TASK_ID:?submit with sbatch: this runs as a task of the array}
+PARTS=$SLURM_ARRAY_TASK_COUNT
 mkdir -p parts
 "${SWEEP[@]}" -j "${SLURM_CPUS_PER_TASK:-1}" -k "$k/$PARTS" \
   -o "parts/summary-$k.dbf" -w "parts/draws-$k.dbf"
@@ -40,5 +41,5 @@ mkdir -p parts
 # ended with status 0.
 if [ "$k" = 1 ]; then
   sbatch --dependency=afterok:"$SLURM_ARRAY_JOB_ID" --job-name=cohosweep-join \
-    --output=cohosweep-join-%j.log "$0" --join
+    --output=cohosweep-join-%j.log "$0" --join "$PARTS"
 fi
