@@ -243,17 +243,36 @@ TEST_F(CohosweepTest, DesignRowsEqualTheProgramsRunOnTheScenariosTheyWrite) {
 }
 
 // Progress shows only on a terminal (the runs above check that standard
-// error stays empty otherwise): run under script(1), which gives the
-// program a terminal and copies what it shows to standard output.
+// error stays empty otherwise): run on a pseudo-terminal that python's pty
+// module opens, with standard output sent to /dev/null, so that what the
+// terminal shows is standard error.
 TEST_F(CohosweepTest, ShowsProgressOnATerminal) {
-  if (!file_exists("/usr/bin/script")) GTEST_SKIP() << "no script(1)";
   const BasinFiles b = example_basin();
-  const std::string command = std::string("'") + COHOSWEEP_PATH + "' -t '" + b.topology +
-                              "' -g '" + b.geomorphology + "' -c '" + b.habitat_params +
-                              "' -p '" + b.population_params + "' -a sens.dbf -o summary.dbf";
-  RunResult r = run("/usr/bin/script", {"-qec", command + " >/dev/null", "/dev/null"}, dir.path());
+  const char kOnTerminal[] =
+      "import os, pty, sys\n"
+      "pid, fd = pty.fork()\n"
+      "if pid == 0:\n"
+      "    os.dup2(os.open('/dev/null', os.O_WRONLY), 1)\n"
+      "    os.execv(sys.argv[1], sys.argv[1:])\n"
+      "shown = b''\n"
+      "while True:\n"
+      "    try:\n"
+      "        data = os.read(fd, 4096)\n"
+      "    except OSError:\n"
+      "        break\n"
+      "    if not data:\n"
+      "        break\n"
+      "    shown += data\n"
+      "sys.stdout.buffer.write(shown)\n"
+      "sys.exit(os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]))\n";
+  RunResult r = run(PYTHON_PATH,
+                    {"-c", kOnTerminal, COHOSWEEP_PATH, "-t", b.topology, "-g", b.geomorphology,
+                     "-c", b.habitat_params, "-p", b.population_params, "-a", "sens.dbf", "-o",
+                     "summary.dbf"},
+                    dir.path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("cohosweep: 25 of 25 scenarios"), std::string::npos) << r.out;
+  ASSERT_GE(r.out.size(), 4u);
   EXPECT_EQ(r.out.substr(r.out.size() - 4), "\r\033[K") << r.out;
 }
 
