@@ -5,6 +5,7 @@
 # tests are skipped.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/deps.sh --optional gdal-bin shapelib python3-dbfread python3-dbf python3-pyshp man-db
+scripts/deps.sh --optional gdal-bin shapelib python3-dbfread python3-dbf python3-pyshp man-db \
+  parallel
 scripts/build.sh
 ctest --test-dir build --output-on-failure
