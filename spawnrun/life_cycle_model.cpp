@@ -50,7 +50,7 @@ struct Parameters {
 // 48-byte habitat rows.
 struct ArcColumns {
   ArcColumns(const ArcVector<CapacityRecord>& habitat, const Parameters& p) {
-    const std::vector<Arc>& arcs = habitat.network().arcs();
+    const ArcArray<Arc>& arcs = habitat.network().arcs();
     size = arcs.size();
     offset.resize(size);
     length.resize(size);
@@ -80,15 +80,15 @@ struct ArcColumns {
   }
 
   std::size_t size;
-  std::vector<std::int32_t> offset;       // downstream_offset
-  std::vector<double> length;
-  std::vector<double> spawning_capacity;  // SPAWNER_KL × LENGTH, arc and all upstream
+  ArcArray<std::int32_t> offset;       // downstream_offset
+  ArcArray<double> length;
+  ArcArray<double> spawning_capacity;  // SPAWNER_KL × LENGTH, arc and all upstream
   double network_spawning_capacity = 0;   // as the outlet pool gathers it
-  std::vector<double> spawner_kl;
-  std::vector<double> egg_factor;         // EGG_GRAV_R × eggs × embryo survival
-  std::vector<double> summer_capacity;    // SUMMER0_KL × LENGTH
-  std::vector<double> winter_capacity;    // WINTER0_KL × LENGTH
-  std::vector<double> smolt_passage;      // share of smolts that survive leaving the arc
+  ArcArray<double> spawner_kl;
+  ArcArray<double> egg_factor;         // EGG_GRAV_R × eggs × embryo survival
+  ArcArray<double> summer_capacity;    // SUMMER0_KL × LENGTH
+  ArcArray<double> winter_capacity;    // WINTER0_KL × LENGTH
+  ArcArray<double> smolt_passage;      // share of smolts that survive leaving the arc
 };
 
 // Folds a stage's densities into a running mean as a pass computes them; a
@@ -103,8 +103,8 @@ struct MeanFold {
 };
 
 // Spawning: each arc's redds, left in counts.
-void hand_out_females(const ArcColumns& c, double females, std::vector<double>& remainder,
-                      std::vector<double>& counts) {
+void hand_out_females(const ArcColumns& c, double females, ArcArray<double>& remainder,
+                      ArcArray<double>& counts) {
   double pool_capacity = c.network_spawning_capacity;
   double pool_fish = females;
   for (std::size_t i = 0; i < c.size; ++i) {
@@ -117,7 +117,7 @@ void hand_out_females(const ArcColumns& c, double females, std::vector<double>& 
 }
 
 // Redd and fry densities with their totals and means; leaves the fry counts.
-void incubate_redds(const ArcColumns& c, std::vector<double>& counts, MeanFold redd_mean,
+void incubate_redds(const ArcColumns& c, ArcArray<double>& counts, MeanFold redd_mean,
                     MeanFold fry_mean, double& redd_total, double& fry_total) {
   double redds = 0, fry = 0;
   for (std::size_t i = 0; i < c.size; ++i) {
@@ -137,7 +137,7 @@ void incubate_redds(const ArcColumns& c, std::vector<double>& counts, MeanFold r
 // A season's emigration and survival, visiting arcs downstream.
 template <class Form>
 void rear_season(const Form& form, const RearingRule& rule, const ArcColumns& c,
-                 const std::vector<double>& capacity, std::vector<double>& counts) {
+                 const ArcArray<double>& capacity, ArcArray<double>& counts) {
   const double q = rule.crowding_stock();
   double lost = 0;
   for (std::size_t i = c.size; i-- > 0;) {
@@ -150,7 +150,7 @@ void rear_season(const Form& form, const RearingRule& rule, const ArcColumns& c,
 // The end of a season: the survivors' densities, total and mean; leaves the
 // counts of the next stage, LENGTH × density × next_survival. After summer
 // next_survival is 1 (an exact product); after winter it is the smolts'.
-double end_season(const ArcColumns& c, std::vector<double>& counts, MeanFold mean,
+double end_season(const ArcColumns& c, ArcArray<double>& counts, MeanFold mean,
                   double next_survival) {
   double total = 0;
   for (std::size_t i = 0; i < c.size; ++i) {
@@ -164,7 +164,7 @@ double end_season(const ArcColumns& c, std::vector<double>& counts, MeanFold mea
 }
 
 // Smolts carried to the sea; returns how many arrive.
-double migrate(const ArcColumns& c, std::vector<double>& counts) {
+double migrate(const ArcColumns& c, ArcArray<double>& counts) {
   double production = 0;
   for (std::size_t i = c.size; i-- > 0;) {
     const std::int32_t d = c.offset[i];
@@ -190,20 +190,20 @@ ArcVector<PopulationRecord> LifeCycleModel::run(const ArcVector<CapacityRecord>&
 
   const StreamNetwork& network = habitat.network();
   const std::size_t n = network.size();
-  std::vector<double> redd_mean(n, 0.0), fry_mean(n, 0.0), summer_mean(n, 0.0),
+  ArcArray<double> redd_mean(n, 0.0), fry_mean(n, 0.0), summer_mean(n, 0.0),
       winter_mean(n, 0.0);
   std::uint32_t averaged = 0;
   cycles.reserve(kCycles);
   {
     const ArcColumns columns(habitat, p);
     // Made once and overwritten by every cycle instead of per stage.
-    std::vector<double> remainder(n), counts(n);
+    ArcArray<double> remainder(n), counts(n);
 
     double spawners = kFirstSpawners;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
       const bool average = cycle >= kFirstAveragedCycle;
       const double w = 1.0 / (static_cast<double>(averaged) + 1.0);
-      auto fold = [&](std::vector<double>& mean) { return MeanFold{average ? mean.data() : nullptr, w}; };
+      auto fold = [&](ArcArray<double>& mean) { return MeanFold{average ? mean.data() : nullptr, w}; };
 
       CycleRecord record;
       record.CYCLE = cycle;
@@ -227,7 +227,7 @@ ArcVector<PopulationRecord> LifeCycleModel::run(const ArcVector<CapacityRecord>&
 
   // Made only now, after the working arrays are gone, to keep the peak low.
   ArcVector<PopulationRecord> results(network, PopulationRecord{});
-  const std::vector<Arc>& arcs = network.arcs();
+  const ArcArray<Arc>& arcs = network.arcs();
   for (std::size_t i = 0; i < n; ++i) {
     results[i] = PopulationRecord{arcs[i].ARC_ID, arcs[i].LENGTH, redd_mean[i],
                                   fry_mean[i], summer_mean[i], winter_mean[i]};

@@ -194,7 +194,7 @@ struct Outcome {
 };
 
 Outcome plain_run(const StreamNetwork& network, const ArcVector<CapacityRecord>& habitat, const Parameters& p) {
-  const std::vector<Arc>& arcs = network.arcs();
+  const auto& arcs = network.arcs();
   const long n = static_cast<long>(arcs.size());
   auto partner = [&](long i) { return arcs[i].downstream_offset != 0 ? i + arcs[i].downstream_offset : -1; };
   auto densities = [&](const std::vector<double>& counts) {

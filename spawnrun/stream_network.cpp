@@ -29,12 +29,12 @@ struct Keyed {
 // Sorts by key, keeping the order of equal keys: a byte-wise LSD radix sort,
 // skipping the bytes in which all keys agree (most bytes of integral node
 // numbers). O(n) for 64-bit keys.
-void stable_sort_by_key(std::vector<Keyed>& items) {
+void stable_sort_by_key(ArcArray<Keyed>& items) {
   std::size_t histogram[8][256] = {};
   for (const Keyed& item : items) {
     for (int b = 0; b < 8; ++b) ++histogram[b][(item.key >> (8 * b)) & 0xff];
   }
-  std::vector<Keyed> buffer(items.size());
+  ArcArray<Keyed> buffer(items.size());
   for (int b = 0; b < 8; ++b) {
     std::size_t* counts = histogram[b];
     if (items.empty() || counts[(items[0].key >> (8 * b)) & 0xff] == items.size()) continue;
@@ -63,24 +63,24 @@ StreamNetwork StreamNetwork::build(const std::vector<TopologyRecord>& rows) {
   return build(rows.size(), [&] { return rows[i++]; });
 }
 
-StreamNetwork StreamNetwork::from_rows(std::vector<Arc> rows) {
+StreamNetwork StreamNetwork::from_rows(ArcArray<Arc> rows) {
   if (rows.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     throw std::length_error("stream network: too many arcs");
   }
   const auto n = static_cast<std::int32_t>(rows.size());
 
   // The rows in TNODE_ order, grouped into runs.
-  std::vector<Keyed> keyed(rows.size());
+  ArcArray<Keyed> keyed(rows.size());
   for (std::int32_t i = 0; i < n; ++i) keyed[i] = {order_key(rows[i].TNODE_), i};
   stable_sort_by_key(keyed);
-  std::vector<Entry> entries(rows.size());
+  ArcArray<Entry> entries(rows.size());
   for (std::int32_t k = 0, first = 0; k < n; ++k) {
     entries[k].arc = rows[keyed[k].row];
     if (k > 0 && keyed[k].key != keyed[k - 1].key) first = k;
     entries[first].next = first;
     entries[first].end = k + 1;
   }
-  std::vector<Arc>().swap(rows);
+  ArcArray<Arc>().swap(rows);
 
   // Link every row to the run that drains into it, merging the rows in
   // FNODE_ order with the runs; a run that no row links to holds outlets.
@@ -96,10 +96,10 @@ StreamNetwork StreamNetwork::from_rows(std::vector<Arc> rows) {
       entries[run].outlet = false;
     }
   }
-  std::vector<Keyed>().swap(keyed);
+  ArcArray<Keyed>().swap(keyed);
 
   StreamNetwork network;
-  std::vector<Arc>& arcs = network.arcs_;
+  ArcArray<Arc>& arcs = network.arcs_;
   arcs.reserve(entries.size());
   auto place = [&](std::int32_t k, std::int32_t downstream_position) {
     const auto position = static_cast<std::int32_t>(arcs.size());
@@ -136,7 +136,7 @@ StreamNetwork StreamNetwork::from_rows(std::vector<Arc> rows) {
   for (std::int32_t first = 0; first < n; first = entries[first].end) {
     for (std::int32_t k = entries[first].next; k < entries[first].end; ++k) place(k, -1);
   }
-  std::vector<Entry>().swap(entries);
+  ArcArray<Entry>().swap(entries);
   std::vector<Climb>().swap(stack);
 
   // The index, and every kSampleStride-th key of it for a short first search.
