@@ -1,6 +1,7 @@
 #include "spawnrun/driver.h"
 
 #include <iostream>
+#include <utility>
 
 #include "cmdline/command_line.h"
 #include "dbf/typed_table.h"
@@ -82,7 +83,7 @@ int spawnrun_main(int argc, char** argv) {
     TypedTable<CycleRecord> cycles(cycle_table);
 
     {
-      const LifeCycleModel model(habitat, parameters);
+      const LifeCycleModel model(std::move(habitat), parameters);
       for (const PopulationRecord& result : model.results()) population.append(result);
       for (const CycleRecord& cycle : model.cycles()) cycles.append(cycle);
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "spawnrun/rearing.h"
 #include "spawnrun/sp_relation.h"
@@ -54,7 +55,8 @@ struct ArcColumns {
     size = arcs.size();
     offset.resize(size);
     length.resize(size);
-    spawning_capacity.resize(size);
+    share.resize(size);
+    takes_share.resize(size);
     spawner_kl.resize(size);
     egg_factor.resize(size);
     summer_capacity.resize(size);
@@ -62,28 +64,39 @@ struct ArcColumns {
     smolt_passage.resize(size);
     const double e = p.eggs_per_female * p.embryo_survival;
     const double smolt_k = -(std::log(0.5) / p.smolt_L50);
+    ArcArray<double> capacity(size);  // SPAWNER_KL × LENGTH, arc and all upstream
     for (std::size_t i = 0; i < size; ++i) {
       const CapacityRecord& row = habitat[i];
       offset[i] = arcs[i].downstream_offset;
       length[i] = arcs[i].LENGTH;
-      spawning_capacity[i] = row.SPAWNER_KL * length[i];
+      capacity[i] = row.SPAWNER_KL * length[i];
       spawner_kl[i] = row.SPAWNER_KL;
       egg_factor[i] = row.EGG_GRAV_R * e;
       summer_capacity[i] = row.SUMMER0_KL * length[i];
       winter_capacity[i] = row.WINTER0_KL * length[i];
       smolt_passage[i] = std::exp(-(length[i] * smolt_k));
     }
+    double pool = 0;  // as the outlet pool gathers it
     for (std::size_t i = size; i-- > 0;) {
       const std::int32_t d = offset[i];
-      (d != 0 ? spawning_capacity[i + d] : network_spawning_capacity) += spawning_capacity[i];
+      (d != 0 ? capacity[i + d] : pool) += capacity[i];
+    }
+    // take_share's division, with the remaining capacity of the source as
+    // the hand-out leaves it: it depends on the capacities alone.
+    for (std::size_t i = 0; i < size; ++i) {
+      const std::int32_t d = offset[i];
+      double& source = d != 0 ? capacity[i + d] : pool;
+      takes_share[i] = source > 0;
+      share[i] = takes_share[i] ? capacity[i] / source : 0.0;
+      source -= capacity[i];
     }
   }
 
   std::size_t size;
   ArcArray<std::int32_t> offset;       // downstream_offset
   ArcArray<double> length;
-  ArcArray<double> spawning_capacity;  // SPAWNER_KL × LENGTH, arc and all upstream
-  double network_spawning_capacity = 0;   // as the outlet pool gathers it
+  ArcArray<double> share;              // of the fish at the source, where takes_share
+  ArcArray<std::uint8_t> takes_share;  // else the arc's share is 0
   ArcArray<double> spawner_kl;
   ArcArray<double> egg_factor;         // EGG_GRAV_R × eggs × embryo survival
   ArcArray<double> summer_capacity;    // SUMMER0_KL × LENGTH
@@ -102,17 +115,16 @@ struct MeanFold {
   }
 };
 
-// Spawning: each arc's redds, left in counts.
-void hand_out_females(const ArcColumns& c, double females, ArcArray<double>& remainder,
-                      ArcArray<double>& counts) {
-  double pool_capacity = c.network_spawning_capacity;
-  double pool_fish = females;
+// Spawning: each arc's redds, left in counts. As take_share, with the
+// division made once for all cycles.
+void hand_out_females(const ArcColumns& c, double females, ArcArray<double>& counts) {
+  double pool = females;
   for (std::size_t i = 0; i < c.size; ++i) {
-    const double capacity = c.spawning_capacity[i];
-    remainder[i] = capacity;
     const std::int32_t d = c.offset[i];
-    counts[i] = d != 0 ? take_share(capacity, remainder[i + d], counts[i + d])
-                       : take_share(capacity, pool_capacity, pool_fish);
+    double& source = d != 0 ? counts[i + d] : pool;
+    const double fish = c.takes_share[i] ? c.share[i] * source : 0.0;
+    source -= fish;
+    counts[i] = fish;
   }
 }
 
@@ -177,9 +189,13 @@ double migrate(const ArcColumns& c, ArcArray<double>& counts) {
 
 LifeCycleModel::LifeCycleModel(const ArcVector<CapacityRecord>& habitat,
                                const ParameterSet& parameters)
-    : results_(run(habitat, parameters, cycles_)) {}
+    : results_(run(habitat, nullptr, parameters, cycles_)) {}
+
+LifeCycleModel::LifeCycleModel(ArcVector<CapacityRecord>&& habitat, const ParameterSet& parameters)
+    : results_(run(habitat, &habitat, parameters, cycles_)) {}
 
 ArcVector<PopulationRecord> LifeCycleModel::run(const ArcVector<CapacityRecord>& habitat,
+                                                ArcVector<CapacityRecord>* release,
                                                 const ParameterSet& parameters,
                                                 std::vector<CycleRecord>& cycles) {
   const Parameters p(parameters);
@@ -190,14 +206,17 @@ ArcVector<PopulationRecord> LifeCycleModel::run(const ArcVector<CapacityRecord>&
 
   const StreamNetwork& network = habitat.network();
   const std::size_t n = network.size();
-  ArcArray<double> redd_mean(n, 0.0), fry_mean(n, 0.0), summer_mean(n, 0.0),
-      winter_mean(n, 0.0);
   std::uint32_t averaged = 0;
   cycles.reserve(kCycles);
+  ArcArray<double> redd_mean, fry_mean, summer_mean, winter_mean;
   {
     const ArcColumns columns(habitat, p);
+    if (release) ArcVector<CapacityRecord>(std::move(*release));  // frees the rows
+    // Made after the rows are gone, to keep the peak low.
+    for (ArcArray<double>* mean : {&redd_mean, &fry_mean, &summer_mean, &winter_mean})
+      mean->assign(n, 0.0);
     // Made once and overwritten by every cycle instead of per stage.
-    ArcArray<double> remainder(n), counts(n);
+    ArcArray<double> counts(n);
 
     double spawners = kFirstSpawners;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
@@ -207,7 +226,7 @@ ArcVector<PopulationRecord> LifeCycleModel::run(const ArcVector<CapacityRecord>&
 
       CycleRecord record;
       record.CYCLE = cycle;
-      hand_out_females(columns, spawners * p.fraction_female, remainder, counts);
+      hand_out_females(columns, spawners * p.fraction_female, counts);
       incubate_redds(columns, counts, fold(redd_mean), fold(fry_mean), record.REDD, record.FRY);
       with_form(*summer_rule.relation, [&](const auto& form) {
         rear_season(form, summer_rule, columns, columns.summer_capacity, counts);
