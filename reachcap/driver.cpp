@@ -2,9 +2,9 @@
 
 #include <iostream>
 
-#include "cmdline/command_line.h"
 #include "dbf/typed_table.h"
 #include "params/parameter_set.h"
+#include "program/program.h"
 #include "reachcap/habitat_parameters.h"
 #include "reachcap/reach_capacity.h"
 #include "reachcap/records.h"
@@ -12,27 +12,14 @@
 const char kReachcapUsage[] =
     "\n\t-i <geomorphology dbf>\n\t-o <coho habitat dbf>\n\t-p <habparams dbf> [...]";
 
-namespace {
-
-const DBFFieldDesc kHabitatFields[] = {
-    {"ARC_ID", 'N', 9, 0},      {"LENGTH", 'N', 9, 3},      {"SPAWNER_KL", 'N', 13, 5},
-    {"EGG_GRAV_R", 'N', 13, 5}, {"SUMMER0_KL", 'N', 13, 5}, {"WINTER0_KL", 'N', 13, 5},
-    {"SUMMER1_KL", 'N', 13, 5},
-};
-
-int fail(const std::string& message) {
-  std::cerr << message << '\n' << std::flush;
-  return 1;
-}
-
-}  // namespace
+const char kReachcapHelp[] =
+    "reachcap: computes the habitat capacity of every stream reach.\n"
+    "\n"
+    "usage: reachcap -i <geomorphology dbf> -o <coho habitat dbf> -p <habparams dbf> [...]\n";
 
 int reachcap_main(int argc, char** argv) {
-  try {
-    const CommandLine command_line(argc, argv);
-    // argv[0] is null when there are no arguments at all.
-    if (!matches_or_show_usage(command_line, argv[0], kReachcapUsage, std::cout)) return -1;
-
+  const ProgramInfo info{"reachcap", kReachcapUsage, kReachcapHelp, false};
+  return run_program(argc, argv, info, [](const CommandLine& command_line) {
     ParameterSet parameters;
     for (const std::string& path : command_line.values("-p")) parameters.load(path);
 
@@ -56,11 +43,5 @@ int reachcap_main(int argc, char** argv) {
     habitat.flush();
     habitat_table.close();
     return 0;
-  } catch (const command_line_exception& e) {
-    return fail(e.report());
-  } catch (const DBFException& e) {
-    return fail(e.message());
-  } catch (const missing_parameter_exception& e) {
-    return fail(e.message());
-  }
+  });
 }

@@ -5,10 +5,13 @@
 // The command line that reachcap accepts; also printed in its usage line.
 extern const char kReachcapUsage[];
 
-// Runs reachcap on argv (argv[0] the program path). Returns 0 on success,
-// -1 when the command line does not fit the usage text (the usage line went
-// to standard output), 1 after any other failure (its message went to
-// standard error).
+// The text that --help prints.
+extern const char kReachcapHelp[];
+
+// Runs reachcap on argv (argv[0] the program path) under the shared entry
+// conventions (program/program.h): 0 on success, 255 when the command line
+// does not fit the usage text (the usage line went to standard output), 1
+// after any other failure (its message went to standard error).
 int reachcap_main(int argc, char** argv);
 
 #endif  // REACHCAP_DRIVER_H_

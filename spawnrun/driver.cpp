@@ -3,9 +3,9 @@
 #include <iostream>
 #include <utility>
 
-#include "cmdline/command_line.h"
 #include "dbf/typed_table.h"
 #include "params/parameter_set.h"
+#include "program/program.h"
 #include "spawnrun/arc_vector.h"
 #include "spawnrun/life_cycle_model.h"
 #include "spawnrun/records.h"
@@ -16,18 +16,13 @@ const char kSpawnrunUsage[] =
     "\n\t-t <topology dbf>\n\t-i <coho habitat dbf>\n\t-o <coho pop dbf>"
     "\n\t-s <scalar coho pop dbf>\n\t-p <coho pop params dbf> [...]";
 
+const char kSpawnrunHelp[] =
+    "spawnrun: simulates twenty generations of coho salmon on a river network.\n"
+    "\n"
+    "usage: spawnrun -t <topology dbf> -i <coho habitat dbf> -o <coho pop dbf>\n"
+    "                -s <scalar coho pop dbf> -p <coho pop params dbf> [...]\n";
+
 namespace {
-
-const DBFFieldDesc kPopulationFields[] = {
-    {"ARC_ID", 'N', 9, 0},    {"LENGTH", 'N', 9, 3},    {"REDD", 'N', 13, 5},
-    {"FRY", 'N', 13, 5},      {"JUVENILE", 'N', 13, 5}, {"SMOLT", 'N', 13, 5},
-};
-
-const DBFFieldDesc kCycleFields[] = {
-    {"CYCLE", 'N', 9, 0},       {"REDD", 'N', 16, 2},  {"FRY", 'N', 16, 2},
-    {"JUVENILE", 'N', 16, 2},   {"SMOLT", 'N', 16, 2}, {"PRODUCTION", 'N', 16, 2},
-    {"SPAWNER", 'N', 16, 2},
-};
 
 StreamNetwork read_network(const std::string& path) {
   DBFTable table(path, read_only);
@@ -54,19 +49,11 @@ void read_habitat(const std::string& path, const StreamNetwork& network,
   }
 }
 
-int fail(const std::string& message) {
-  std::cerr << message << '\n' << std::flush;
-  return 1;
-}
-
 }  // namespace
 
 int spawnrun_main(int argc, char** argv) {
-  try {
-    const CommandLine command_line(argc, argv);
-    // argv[0] is null when there are no arguments at all.
-    if (!matches_or_show_usage(command_line, argv[0], kSpawnrunUsage, std::cout)) return -1;
-
+  const ProgramInfo info{"spawnrun", kSpawnrunUsage, kSpawnrunHelp, false};
+  return run_program<bad_parameter_exception>(argc, argv, info, [](const CommandLine& command_line) {
     ParameterSet parameters;
     for (const std::string& path : command_line.values("-p")) parameters.load(path);
 
@@ -95,13 +82,5 @@ int spawnrun_main(int argc, char** argv) {
     population.flush();
     population_table.close();
     return 0;
-  } catch (const command_line_exception& e) {
-    return fail(e.report());
-  } catch (const DBFException& e) {
-    return fail(e.message());
-  } catch (const missing_parameter_exception& e) {
-    return fail(e.message());
-  } catch (const bad_parameter_exception& e) {
-    return fail(e.message());
-  }
+  });
 }

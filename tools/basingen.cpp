@@ -24,12 +24,15 @@
 #include <utility>
 #include <vector>
 
-#include "cmdline/command_line.h"
+#include "program/program.h"
 #include "dbf/typed_table.h"
 #include "reachcap/records.h"
 #include "spawnrun/records.h"
 
 namespace {
+
+const char kHelp[] =
+    "basingen: writes a synthetic river basin as a topology and a geomorphology table.\n\nusage: basingen -n <arcs> -seed <seed> -t <topology dbf> -g <geomorphology dbf>\n";
 
 const char kUsage[] =
     "\n\t-n <arcs>\n\t-seed <seed>\n\t-t <topology dbf>\n\t-g <geomorphology dbf>";
@@ -271,34 +274,23 @@ bool read_whole_number(const std::string& text, uint64_t max, uint64_t* value) {
   return true;
 }
 
-int fail(const std::string& message) {
-  std::cerr << "basingen: " << message << '\n' << std::flush;
-  return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    const CommandLine command_line(argc, argv);
-    // argv[0] is null when there are no arguments at all.
-    if (!matches_or_show_usage(command_line, argv[0], kUsage, std::cout)) return 255;
+  const ProgramInfo info{"basingen", kUsage, kHelp, true};
+  return run_program(argc, argv, info, [&](const CommandLine& command_line) {
     uint64_t arcs = 0, seed = 0;
     const std::string& n_text = command_line.first("-n");
     if (!read_whole_number(n_text, kMaxArcs, &arcs) || arcs == 0) {
-      return fail("-n takes a whole number of arcs from 1 to " + std::to_string(kMaxArcs) +
+      return report_failure(info, "-n takes a whole number of arcs from 1 to " + std::to_string(kMaxArcs) +
                   ", not \"" + n_text + "\"");
     }
     const std::string& seed_text = command_line.first("-seed");
     if (!read_whole_number(seed_text, UINT64_MAX, &seed)) {
-      return fail("-seed takes a whole number from 0 to " + std::to_string(UINT64_MAX) +
+      return report_failure(info, "-seed takes a whole number from 0 to " + std::to_string(UINT64_MAX) +
                   ", not \"" + seed_text + "\"");
     }
     write_basin(int64_t(arcs), seed, command_line.first("-t"), command_line.first("-g"));
     return 0;
-  } catch (const command_line_exception& e) {
-    return fail(e.report());
-  } catch (const DBFException& e) {
-    return fail(e.message());
-  }
+  });
 }

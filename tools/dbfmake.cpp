@@ -26,12 +26,15 @@
 #include <string>
 #include <vector>
 
-#include "cmdline/command_line.h"
+#include "program/program.h"
 #include "dbf/dbf_cursor.h"
 #include "dbf/dbf_table.h"
 #include "dbf/number_text.h"
 
 namespace {
+
+const char kHelp[] =
+    "dbfmake: makes a dBase table from CSV.\n\nusage: dbfmake -i <csv, or - for standard input> -o <dbf>\n";
 
 const char kUsage[] = "\n\t-i <csv, or - for standard input>\n\t-o <dbf>";
 
@@ -44,7 +47,8 @@ constexpr int kMaxRecordLength = 65535;
 
 // A malformed input, with the line it was found on.
 struct input_error {
-  std::string message;
+  std::string text;
+  std::string message() const { return text; }
 };
 
 // Splits CSV text into rows of values, one row per call.
@@ -291,18 +295,11 @@ void write_table(const std::string& path, const std::vector<DBFFieldDesc>& field
   table.close();
 }
 
-int fail(const std::string& message) {
-  std::cerr << "dbfmake: " << message << '\n' << std::flush;
-  return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    const CommandLine command_line(argc, argv);
-    // argv[0] is null when there are no arguments at all.
-    if (!matches_or_show_usage(command_line, argv[0], kUsage, std::cout)) return 255;
+  const ProgramInfo info{"dbfmake", kUsage, kHelp, true};
+  return run_program<input_error>(argc, argv, info, [&](const CommandLine& command_line) {
     const std::string& input = command_line.first("-i");
     std::vector<DBFFieldDesc> fields;
     std::string records;
@@ -311,17 +308,11 @@ int main(int argc, char** argv) {
       read_csv(std::cin, fields, records, count);
     } else {
       std::ifstream file(input, std::ios::binary);
-      if (!file) return fail("cannot open \"" + input + "\"");
+      if (!file) return report_failure(info, "cannot open \"" + input + "\"");
       read_csv(file, fields, records, count);
-      if (file.bad()) return fail("cannot read \"" + input + "\"");
+      if (file.bad()) return report_failure(info, "cannot read \"" + input + "\"");
     }
     write_table(command_line.first("-o"), fields, records, count);
     return 0;
-  } catch (const input_error& e) {
-    return fail(e.message);
-  } catch (const command_line_exception& e) {
-    return fail(e.report());
-  } catch (const DBFException& e) {
-    return fail(e.message());
-  }
+  });
 }

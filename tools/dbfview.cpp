@@ -16,11 +16,14 @@
 #include <string_view>
 #include <vector>
 
-#include "cmdline/command_line.h"
+#include "program/program.h"
 #include "dbf/dbf_cursor.h"
 #include "dbf/dbf_table.h"
 
 namespace {
+
+const char kHelp[] =
+    "dbfview: prints a dBase table as CSV on standard output.\n\nusage: dbfview <dbf>\n";
 
 const char kUsage[] = "\n\t<dbf>";
 
@@ -88,24 +91,15 @@ void print_table(const std::string& path) {
   }
 }
 
-int fail(const std::string& message) {
-  std::cerr << "dbfview: " << message << '\n' << std::flush;
-  return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    const CommandLine command_line(argc, argv);
-    // argv[0] is null when there are no arguments at all.
-    if (!matches_or_show_usage(command_line, argv[0], kUsage, std::cout)) return 255;
+  const ProgramInfo info{"dbfview", kUsage, kHelp, true};
+  return run_program(argc, argv, info, [&](const CommandLine& command_line) {
     print_table(command_line.first("-"));
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return fail("cannot write standard output");
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      return report_failure(info, "cannot write standard output");
+    }
     return 0;
-  } catch (const command_line_exception& e) {
-    return fail(e.report());
-  } catch (const DBFException& e) {
-    return fail(e.message());
-  }
+  });
 }

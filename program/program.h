@@ -1,0 +1,106 @@
+// The entry skeleton that every program and tool shares: --help and
+// --version, the command line matched against the program's usage text, the
+// failure families caught and printed as one line, and the exit statuses.
+//
+//   int main(int argc, char** argv) {
+//     return run_program(argc, argv, kInfo, [](const CommandLine& line) {
+//       ...            // the work; throws a failure family to report it
+//       return 0;
+//     });
+//   }
+#ifndef PROGRAM_PROGRAM_H_
+#define PROGRAM_PROGRAM_H_
+
+#include <string>
+#include <utility>
+
+#include "cmdline/command_line.h"
+#include "dbf/dbf_error.h"
+#include "params/parameter_set.h"
+
+// What a program tells the skeleton about itself.
+struct ProgramInfo {
+  const char* name;   // as typed on a command line: "reachcap"
+  const char* usage;  // the usage text its command line must fit
+  const char* help;   // the text --help prints, ending in a line feed
+  // Whether failure lines begin with "<name>: ". The models print their
+  // messages bare; the tools name themselves.
+  bool name_in_messages;
+  // Options that may be left out, in the same grammar as usage; null when
+  // every option is required. The usage line shows them after "optional:".
+  const char* optional = nullptr;
+};
+
+// A failure that a program reports as one line on standard error, exit
+// status 1. For failures that have no family of their own.
+struct program_failure {
+  std::string text;
+  std::string message() const { return text; }
+};
+
+// The exit statuses every program shares.
+constexpr int kExitSuccess = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 255;
+
+// "<name> <project version>\n": what --version prints.
+std::string version_line(const ProgramInfo& info);
+
+// Writes message (and the program's name first, when the program asks for
+// it) as one line on standard error; returns kExitFailure.
+int report_failure(const ProgramInfo& info, const std::string& message);
+
+namespace program_internal {
+
+// Handles --help, --version and a command line that does not fit. Returns
+// the exit status when one of them applies, -1 when the body is to run.
+int preamble(int argc, char** argv, const CommandLine& command_line, const ProgramInfo& info);
+
+template <class Body>
+int run(const ProgramInfo& /*info*/, Body& body) {
+  return body();
+}
+
+// Catches the first of the extra failure families around the others.
+template <class First, class... Rest, class Body>
+int run(const ProgramInfo& info, Body& body) {
+  try {
+    return run<Rest...>(info, body);
+  } catch (const First& e) {
+    return report_failure(info, e.message());
+  }
+}
+
+}  // namespace program_internal
+
+// Runs body(command_line) under the shared conventions and returns the exit
+// status for main:
+// - the only argument "--help": info.help on standard output, 0;
+// - the only argument "--version": version_line(info) on standard output, 0;
+// - a command line that does not fit info.usage: the usage line on standard
+//   output, 255;
+// - otherwise what body returns, or 1 when it raises command_line_exception,
+//   DBFException, missing_parameter_exception, program_failure or one of the
+//   Extra types (each with message()): the failure's line on standard error.
+template <class... Extra, class Body>
+int run_program(int argc, char** argv, const ProgramInfo& info, Body&& body) {
+  auto guarded = [&]() -> int {
+    const CommandLine command_line(argc, argv);
+    const int status = program_internal::preamble(argc, argv, command_line, info);
+    if (status >= 0) return status;
+    return body(command_line);
+  };
+  try {
+    return program_internal::run<Extra...>(info, guarded);
+  } catch (const command_line_exception& e) {
+    return report_failure(info, e.report());
+  } catch (const DBFException& e) {
+    return report_failure(info, e.message());
+  } catch (const missing_parameter_exception& e) {
+    return report_failure(info, e.message());
+  } catch (const program_failure& e) {
+    return report_failure(info, e.message());
+  }
+}
+
+#endif  // PROGRAM_PROGRAM_H_
