@@ -101,6 +101,8 @@ StreamNetwork StreamNetwork::from_rows(ArcArray<Arc> rows) {
     }
   }
   ArcArray<std::uint64_t>().swap(tnode_key);
+  ArcArray<Keyed>().swap(keyed);  // made again for the index, after the arcs
+  ArcArray<Keyed>().swap(buffer);
 
   // The climb fixes the order: order[position] = k, and the position of each
   // arc's downstream arc, or -1.
@@ -162,6 +164,7 @@ StreamNetwork StreamNetwork::from_rows(ArcArray<Arc> rows) {
   ArcArray<std::int32_t>().swap(downstream);
 
   // The index, and every kSampleStride-th key of it for a short first search.
+  keyed.resize(arcs.size());
   for (std::int32_t i = 0; i < n; ++i) keyed[i] = {order_key(arcs[i].ARC_ID), i};
   stable_sort_by_key(keyed, buffer);
   ArcArray<Keyed>().swap(buffer);
