@@ -50,30 +50,37 @@ struct Parameters {
 // stage steps use; and lean arrays stream much faster than 40-byte arcs and
 // 48-byte habitat rows.
 struct ArcColumns {
-  ArcColumns(const ArcVector<CapacityRecord>& habitat, const Parameters& p) {
+  // release, when given, is habitat, emptied as soon as it has been read.
+  ArcColumns(const ArcVector<CapacityRecord>& habitat, ArcVector<CapacityRecord>* release,
+             const Parameters& p) {
     const ArcArray<Arc>& arcs = habitat.network().arcs();
     size = arcs.size();
-    offset.resize(size);
-    length.resize(size);
-    share.resize(size);
-    takes_share.resize(size);
+    // The habitat columns first, so that the rows can go before the rest is
+    // made.
     spawner_kl.resize(size);
     egg_factor.resize(size);
     summer_capacity.resize(size);
     winter_capacity.resize(size);
-    smolt_passage.resize(size);
-    const double e = p.eggs_per_female * p.embryo_survival;
-    const double smolt_k = -(std::log(0.5) / p.smolt_L50);
     ArcArray<double> capacity(size);  // SPAWNER_KL × LENGTH, arc and all upstream
+    const double e = p.eggs_per_female * p.embryo_survival;
     for (std::size_t i = 0; i < size; ++i) {
       const CapacityRecord& row = habitat[i];
-      offset[i] = arcs[i].downstream_offset;
-      length[i] = arcs[i].LENGTH;
-      capacity[i] = row.SPAWNER_KL * length[i];
+      const double arc_length = arcs[i].LENGTH;
+      capacity[i] = row.SPAWNER_KL * arc_length;
       spawner_kl[i] = row.SPAWNER_KL;
       egg_factor[i] = row.EGG_GRAV_R * e;
-      summer_capacity[i] = row.SUMMER0_KL * length[i];
-      winter_capacity[i] = row.WINTER0_KL * length[i];
+      summer_capacity[i] = row.SUMMER0_KL * arc_length;
+      winter_capacity[i] = row.WINTER0_KL * arc_length;
+    }
+    if (release) ArcVector<CapacityRecord>(std::move(*release));  // frees the rows
+
+    offset.resize(size);
+    length.resize(size);
+    smolt_passage.resize(size);
+    const double smolt_k = -(std::log(0.5) / p.smolt_L50);
+    for (std::size_t i = 0; i < size; ++i) {
+      offset[i] = arcs[i].downstream_offset;
+      length[i] = arcs[i].LENGTH;
       smolt_passage[i] = std::exp(-(length[i] * smolt_k));
     }
     double pool = 0;  // as the outlet pool gathers it
@@ -83,6 +90,8 @@ struct ArcColumns {
     }
     // take_share's division, with the remaining capacity of the source as
     // the hand-out leaves it: it depends on the capacities alone.
+    share.resize(size);
+    takes_share.resize(size);
     for (std::size_t i = 0; i < size; ++i) {
       const std::int32_t d = offset[i];
       double& source = d != 0 ? capacity[i + d] : pool;
@@ -210,8 +219,7 @@ ArcVector<PopulationRecord> LifeCycleModel::run(const ArcVector<CapacityRecord>&
   cycles.reserve(kCycles);
   ArcArray<double> redd_mean, fry_mean, summer_mean, winter_mean;
   {
-    const ArcColumns columns(habitat, p);
-    if (release) ArcVector<CapacityRecord>(std::move(*release));  // frees the rows
+    const ArcColumns columns(habitat, release, p);
     // Made after the rows are gone, to keep the peak low.
     for (ArcArray<double>* mean : {&redd_mean, &fry_mean, &summer_mean, &winter_mean})
       mean->assign(n, 0.0);
