@@ -1,7 +1,9 @@
 #include "spawnrun/life_cycle_model.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <utility>
 
@@ -124,11 +126,76 @@ struct MeanFold {
   }
 };
 
-// Spawning: each arc's redds, left in counts. As take_share, with the
-// division made once for all cycles.
-void hand_out_females(const ArcColumns& c, double females, ArcArray<double>& counts) {
-  double pool = females;
-  for (std::size_t i = 0; i < c.size; ++i) {
+// The arcs [begin, end) in network order: a run of whole river systems, so
+// that no arc of it drains into an arc outside it and two parts can be
+// worked on at the same time.
+struct Part {
+  std::size_t begin, end;
+};
+
+// The network cut in two parts of about equal size at a place that no arc
+// drains across; second is empty when there is no such place. Totals are
+// sums in network order, so the second part keeps its terms for the first
+// to add after its own (terms, one per arc of the second part).
+struct Split {
+  explicit Split(const ArcArray<std::int32_t>& offset) {
+    const std::size_t n = offset.size();
+    std::size_t cut = n;
+    // Walking up from the last arc: the lowest position that an arc from
+    // here on drains into; a cut may come at i when that is i itself.
+    std::size_t lowest = n;
+    for (std::size_t i = n; i-- > 1;) {
+      lowest = std::min(lowest, i + offset[i]);
+      if (lowest == i && (cut == n || distance(i, n) < distance(cut, n))) cut = i;
+    }
+    first = {0, cut};
+    second = {cut, n};
+    for (std::size_t i = 0; i < cut; ++i) {
+      if (offset[i] == 0) first_outlets.push_back(static_cast<std::int32_t>(i));
+    }
+  }
+
+  // How far a cut at i lies from the middle.
+  static std::size_t distance(std::size_t i, std::size_t n) { return i > n - i ? 2 * i - n : n - 2 * i; }
+
+  Part first, second;
+  // The arcs of the first part without a downstream arc: where the outlet
+  // pool meets it and smolts leave it.
+  std::vector<std::int32_t> first_outlets;
+};
+
+// A total summed in network order over one part: at once from 0 in the
+// first part; kept term by term in the second, for add_kept.
+class PartSum {
+ public:
+  PartSum(const Part& part, double* kept) : begin_(part.begin), kept_(kept) {}
+
+  void add(std::size_t i, double term) {
+    if (kept_)
+      kept_[i - begin_] = term;
+    else
+      sum_ += term;
+  }
+  double sum() const { return sum_; }
+
+  // The total: this part's sum followed by the kept terms of the next part.
+  double add_kept(const Part& next, const double* kept) const {
+    double total = sum_;
+    for (std::size_t i = 0; i < next.end - next.begin; ++i) total += kept[i];
+    return total;
+  }
+
+ private:
+  std::size_t begin_;
+  double* kept_;
+  double sum_ = 0;
+};
+
+// Spawning: each arc's redds, left in counts, with pool the fish at the
+// outlets when the part begins. As take_share, with the division made once
+// for all cycles.
+void hand_out_females(const ArcColumns& c, const Part& part, double pool, ArcArray<double>& counts) {
+  for (std::size_t i = part.begin; i < part.end; ++i) {
     const std::int32_t d = c.offset[i];
     double& source = d != 0 ? counts[i + d] : pool;
     const double fish = c.takes_share[i] ? c.share[i] * source : 0.0;
@@ -137,31 +204,39 @@ void hand_out_females(const ArcColumns& c, double females, ArcArray<double>& cou
   }
 }
 
+// The outlet pool when the second part begins: what the first part's outlets
+// leave of females, as hand_out_females takes it.
+double pool_after(const ArcColumns& c, const Split& split, double females) {
+  double pool = females;
+  for (const std::int32_t i : split.first_outlets) {
+    const double fish = c.takes_share[i] ? c.share[i] * pool : 0.0;
+    pool -= fish;
+  }
+  return pool;
+}
+
 // Redd and fry densities with their totals and means; leaves the fry counts.
-void incubate_redds(const ArcColumns& c, ArcArray<double>& counts, MeanFold redd_mean,
-                    MeanFold fry_mean, double& redd_total, double& fry_total) {
-  double redds = 0, fry = 0;
-  for (std::size_t i = 0; i < c.size; ++i) {
+void incubate_redds(const ArcColumns& c, const Part& part, ArcArray<double>& counts,
+                    MeanFold redd_mean, MeanFold fry_mean, PartSum& redds, PartSum& fry) {
+  for (std::size_t i = part.begin; i < part.end; ++i) {
     const double length = c.length[i];
     const double redd = density_of(counts[i], length);
-    redds += length * redd;
+    redds.add(i, length * redd);
     redd_mean(i, redd);
     const double hatched = fry_density(redd, c.spawner_kl[i], c.egg_factor[i]);
-    fry += length * hatched;
+    fry.add(i, length * hatched);
     fry_mean(i, hatched);
     counts[i] = length * hatched;
   }
-  redd_total = redds;
-  fry_total = fry;
 }
 
 // A season's emigration and survival, visiting arcs downstream.
 template <class Form>
 void rear_season(const Form& form, const RearingRule& rule, const ArcColumns& c,
-                 const ArcArray<double>& capacity, ArcArray<double>& counts) {
+                 const ArcArray<double>& capacity, const Part& part, ArcArray<double>& counts) {
   const double q = rule.crowding_stock();
   double lost = 0;
-  for (std::size_t i = c.size; i-- > 0;) {
+  for (std::size_t i = part.end; i-- > part.begin;) {
     const std::int32_t d = c.offset[i];
     counts[i] = rear_arc(form, rule, q, counts[i], capacity[i], c.length[i],
                          d != 0 ? counts[i + d] : lost);
@@ -171,27 +246,49 @@ void rear_season(const Form& form, const RearingRule& rule, const ArcColumns& c,
 // The end of a season: the survivors' densities, total and mean; leaves the
 // counts of the next stage, LENGTH × density × next_survival. After summer
 // next_survival is 1 (an exact product); after winter it is the smolts'.
-double end_season(const ArcColumns& c, ArcArray<double>& counts, MeanFold mean,
-                  double next_survival) {
-  double total = 0;
-  for (std::size_t i = 0; i < c.size; ++i) {
+void end_season(const ArcColumns& c, const Part& part, ArcArray<double>& counts, MeanFold mean,
+                double next_survival, PartSum& total) {
+  for (std::size_t i = part.begin; i < part.end; ++i) {
     const double length = c.length[i];
     const double density = density_of(counts[i], length);
-    total += length * density;
+    total.add(i, length * density);
     mean(i, density);
     counts[i] = length * density * next_survival;
   }
-  return total;
 }
 
-// Smolts carried to the sea; returns how many arrive.
-double migrate(const ArcColumns& c, ArcArray<double>& counts) {
+// Smolts carried down to the outlets; returns how many leave the part's
+// outlets, added from 0 in the order the pass meets them (last arc first).
+double migrate(const ArcColumns& c, const Part& part, ArcArray<double>& counts) {
   double production = 0;
-  for (std::size_t i = c.size; i-- > 0;) {
+  for (std::size_t i = part.end; i-- > part.begin;) {
     const std::int32_t d = c.offset[i];
     (d != 0 ? counts[i + d] : production) += counts[i] * c.smolt_passage[i];
   }
   return production;
+}
+
+// The smolts that reach the sea: those of the second part (met first by the
+// pass), then those leaving the first part's outlets, last outlet first.
+// An outlet's count is final once the pass has left it.
+double production_after(const ArcColumns& c, const Split& split, const ArcArray<double>& counts,
+                        double second_production) {
+  double production = second_production;
+  for (std::size_t k = split.first_outlets.size(); k-- > 0;) {
+    const std::int32_t i = split.first_outlets[k];
+    production += counts[i] * c.smolt_passage[i];
+  }
+  return production;
+}
+
+// Calls work(part, is_second) for both parts of split at once, the second on
+// a thread of its own, and returns when both are done.
+template <class Work>
+void on_both_parts(const Split& split, Work&& work) {
+  if (split.second.begin == split.second.end) return work(split.first, false);
+  std::future<void> second = std::async(std::launch::async, [&] { work(split.second, true); });
+  work(split.first, false);
+  second.get();
 }
 
 }  // namespace
@@ -225,6 +322,13 @@ ArcVector<PopulationRecord> LifeCycleModel::run(const ArcVector<CapacityRecord>&
       mean->assign(n, 0.0);
     // Made once and overwritten by every cycle instead of per stage.
     ArcArray<double> counts(n);
+    const Split split(columns.offset);
+    const std::size_t second_size = split.second.end - split.second.begin;
+    ArcArray<double> kept_a(second_size), kept_b(second_size);  // the second part's terms
+    auto sums = [&](const Part& part, bool second) {
+      return std::make_pair(PartSum(part, second ? kept_a.data() : nullptr),
+                            PartSum(part, second ? kept_b.data() : nullptr));
+    };
 
     double spawners = kFirstSpawners;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
@@ -234,17 +338,42 @@ ArcVector<PopulationRecord> LifeCycleModel::run(const ArcVector<CapacityRecord>&
 
       CycleRecord record;
       record.CYCLE = cycle;
-      hand_out_females(columns, spawners * p.fraction_female, counts);
-      incubate_redds(columns, counts, fold(redd_mean), fold(fry_mean), record.REDD, record.FRY);
-      with_form(*summer_rule.relation, [&](const auto& form) {
-        rear_season(form, summer_rule, columns, columns.summer_capacity, counts);
+      const double females = spawners * p.fraction_female;
+      const double second_pool = pool_after(columns, split, females);
+      on_both_parts(split, [&](const Part& part, bool second) {
+        hand_out_females(columns, part, second ? second_pool : females, counts);
       });
-      record.JUVENILE = end_season(columns, counts, fold(summer_mean), 1.0);
-      with_form(*winter_rule.relation, [&](const auto& form) {
-        rear_season(form, winter_rule, columns, columns.winter_capacity, counts);
+      // Each pass with a total gives the first part's sum and the second
+      // part's terms, added after it.
+      PartSum redds(split.first, nullptr), fry(split.first, nullptr);
+      on_both_parts(split, [&](const Part& part, bool second) {
+        auto [part_redds, part_fry] = sums(part, second);
+        incubate_redds(columns, part, counts, fold(redd_mean), fold(fry_mean), part_redds, part_fry);
+        if (!second) redds = part_redds, fry = part_fry;
       });
-      record.SMOLT = end_season(columns, counts, fold(winter_mean), p.smolt_survival);
-      record.PRODUCTION = migrate(columns, counts);
+      record.REDD = redds.add_kept(split.second, kept_a.data());
+      record.FRY = fry.add_kept(split.second, kept_b.data());
+      auto season = [&](const RearingRule& rule, const ArcArray<double>& capacity, MeanFold mean,
+                        double next_survival) {
+        PartSum total(split.first, nullptr);
+        on_both_parts(split, [&](const Part& part, bool second) {
+          with_form(*rule.relation, [&](const auto& form) {
+            rear_season(form, rule, columns, capacity, part, counts);
+          });
+          PartSum part_total = sums(part, second).first;
+          end_season(columns, part, counts, mean, next_survival, part_total);
+          if (!second) total = part_total;
+        });
+        return total.add_kept(split.second, kept_a.data());
+      };
+      record.JUVENILE = season(summer_rule, columns.summer_capacity, fold(summer_mean), 1.0);
+      record.SMOLT = season(winter_rule, columns.winter_capacity, fold(winter_mean), p.smolt_survival);
+      double second_production = 0;
+      on_both_parts(split, [&](const Part& part, bool second) {
+        const double part_production = migrate(columns, part, counts);
+        if (second) second_production = part_production;
+      });
+      record.PRODUCTION = production_after(columns, split, counts, second_production);
       record.SPAWNER = record.PRODUCTION * p.ocean_survival;
       spawners = record.SPAWNER;
       cycles.push_back(record);
