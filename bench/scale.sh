@@ -1,12 +1,16 @@
 #!/bin/sh
 # Scale benchmark: generates synthetic basins (cached in build/bench-cache),
-# runs reachcap then spawnrun on each, and prints wall time, records per
-# second and peak resident memory per program and size, next to the time
-# `cat` takes to read the geomorphology table (the I/O floor).
+# runs reachcap then spawnrun on each, and prints wall time, CPU time (user +
+# system), records per second, peak resident memory and microseconds per arc
+# per program and size, next to the time `cat` takes to read the program's
+# first input table (the I/O floor): the geomorphology table for reachcap,
+# the topology table for spawnrun.
 #
 #   bench/scale.sh [--baseline GIT-REF] [SIZE...]
 #
-# Sizes default to 10000 100000 1000000 3000000 arcs. The result tables of
+# Sizes default to 10000 100000 1000000 3000000 arcs. 27000000, a national
+# network, is optional: its tables take about 6 GB of disk (8 GB with the
+# results) and spawnrun about 5 GB of memory. The result tables of
 # the 100,000-arc basin are compared byte for byte (date bytes aside) with
 # those of a baseline: the build of GIT-REF when given, else the previous run
 # of this script. Any difference fails the run.
@@ -29,20 +33,22 @@ params="-p $root/examples/habitat_params.dbf"
 pop_params="-p $root/examples/coho_params.dbf"
 
 # measure NAME RECORDS COMMAND...: runs the command, prints one table row.
-# Wall time from the clock in nanoseconds; peak memory from /usr/bin/time.
+# Wall time from the clock in nanoseconds; CPU time and peak memory from
+# /usr/bin/time.
 measure() {
   name=$1
   records=$2
   shift 2
   start=$(date +%s%N)
-  /usr/bin/time -f "%M" -o "$cache/time.out" "$@" >/dev/null
+  /usr/bin/time -f "%M %U %S" -o "$cache/time.out" "$@" >/dev/null
   end=$(date +%s%N)
   seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
-  kib=$(cat "$cache/time.out")
-  awk -v name="$name" -v n="$records" -v s="$seconds" -v k="$kib" -v floor="${floor:-0}" 'BEGIN {
+  read -r kib user system <"$cache/time.out"
+  awk -v name="$name" -v n="$records" -v s="$seconds" -v k="$kib" -v user="$user" \
+      -v sys="$system" -v floor="${floor:-0}" 'BEGIN {
     ratio = floor > 0 ? s / floor : 1
-    printf "%-9s %9d %8.3f %12.0f %9.1f %9.0f %8.1f\n", name, n, s, n / s, k / 1024,
-      k * 1024 / n, ratio
+    printf "%-9s %9d %8.3f %7.2f %12.0f %9.1f %9.0f %7.2f %8.1f\n", name, n, s, user + sys,
+      n / s, k / 1024, k * 1024 / n, s * 1e6 / n, ratio
   }'
   echo "$seconds" >"$cache/seconds.out"
 }
@@ -54,7 +60,8 @@ run_programs() {
     -s "$2/cycles.dbf" $pop_params
 }
 
-printf "%-9s %9s %8s %12s %9s %9s %8s\n" program arcs wall_s records/s peak_MB bytes/arc x_cat
+printf "%-9s %9s %8s %7s %12s %9s %9s %7s %8s\n" program arcs wall_s cpu_s records/s peak_MB \
+  bytes/arc us/arc x_cat
 for n in $sizes; do
   dir=$cache/$n
   mkdir -p "$dir"
@@ -66,6 +73,9 @@ for n in $sizes; do
   measure cat "$n" cat "$dir/geo.dbf"
   floor=$(cat "$cache/seconds.out")
   measure reachcap "$n" "$bin/reachcap/reachcap" -i "$dir/geo.dbf" -o "$dir/hab.dbf" $params
+  floor=""
+  measure cat "$n" cat "$dir/topo.dbf"
+  floor=$(cat "$cache/seconds.out")
   measure spawnrun "$n" "$bin/spawnrun/spawnrun" -t "$dir/topo.dbf" -i "$dir/hab.dbf" \
     -o "$dir/pop.dbf" -s "$dir/cycles.dbf" $pop_params
 done
