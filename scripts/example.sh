@@ -1,10 +1,12 @@
 #!/bin/sh
 # Builds the programs, runs reachcap then spawnrun on the example basin in
-# examples/ with its results in out/, and shows the per-cycle table.
+# examples/ with its results in out/, and shows the per-cycle table. The
+# build's progress goes to standard error, the table to standard output.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh bsdextrautils  # column, to align the table
-scripts/build.sh reachcap spawnrun dbfview >/dev/null
+scripts/writable.sh out
+scripts/build.sh --no-tests reachcap spawnrun dbfview
 mkdir -p out
 build/reachcap/reachcap -i examples/geomorphology.dbf -o out/habitat.dbf \
   -p examples/habitat_params.dbf

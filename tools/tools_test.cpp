@@ -84,26 +84,23 @@ TEST_F(ToolsTest, BasingenIsDeterministicForASeed) {
   EXPECT_NE(body("a_g.dbf"), body("c_g.dbf"));
 }
 
-struct BasinCase {
-  int arcs;
-  int outlets;
-};
-
-class BasingenNetworkTest : public ToolsTest, public testing::WithParamInterface<BasinCase> {};
+class BasingenNetworkTest : public ToolsTest, public testing::WithParamInterface<int> {};
 
 // The tables hold the requested arcs, row for row the same arcs in both; the
 // network is a forest: node ids unique per upper end, and every arc reaches
-// an outlet by walking downstream.
+// an outlet by walking downstream. Each tree is a coastal basin of 50 to
+// 2,000 arcs (a remainder below 50 joins the last one), or all the arcs when
+// there are fewer than 50.
 TEST_P(BasingenNetworkTest, WritesAConnectedDendriticNetwork) {
-  const BasinCase t = GetParam();
-  const Outcome r = run(BASINGEN_PATH, "-n " + std::to_string(t.arcs) + " -seed 9 -t t.dbf -g g.dbf");
+  const int arcs = GetParam();
+  const Outcome r = run(BASINGEN_PATH, "-n " + std::to_string(arcs) + " -seed 9 -t t.dbf -g g.dbf");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
   const std::vector<TopologyRecord> topology = read_rows<TopologyRecord>(path("t.dbf"));
   const std::vector<GeomorphologyRecord> geomorphology = read_rows<GeomorphologyRecord>(path("g.dbf"));
-  ASSERT_EQ(topology.size(), size_t(t.arcs));
-  ASSERT_EQ(geomorphology.size(), size_t(t.arcs));
+  ASSERT_EQ(topology.size(), size_t(arcs));
+  ASSERT_EQ(geomorphology.size(), size_t(arcs));
 
   // Index of the arc each arc drains into, or -1 for an outlet.
   std::map<double, int64_t> arc_at_fnode;
@@ -119,32 +116,32 @@ TEST_P(BasingenNetworkTest, WritesAConnectedDendriticNetwork) {
   }
   EXPECT_EQ(mismatched_rows, 0);
   std::vector<int64_t> downstream(topology.size(), -1);
-  int outlets = 0;
   for (size_t i = 0; i < topology.size(); ++i) {
     const auto it = arc_at_fnode.find(topology[i].TNODE_);
-    if (it == arc_at_fnode.end()) {
-      ++outlets;
-    } else {
-      downstream[i] = it->second;
-    }
+    if (it != arc_at_fnode.end()) downstream[i] = it->second;
   }
-  EXPECT_EQ(outlets, t.outlets);
 
   // Every walk downstream ends at an outlet: a walk that meets an arc of its
-  // own path has found a ring.
-  enum { kUnknown, kOnPath, kReachesOutlet };
-  std::vector<char> state(topology.size(), kUnknown);
+  // own path has found a ring. outlet_of[i] is the outlet arc i drains to.
+  std::vector<int64_t> outlet_of(topology.size(), -1);
+  std::map<int64_t, int64_t> basin_arcs;
   for (size_t start = 0; start < topology.size(); ++start) {
     std::vector<int64_t> path;
+    std::set<int64_t> on_path;
     int64_t at = int64_t(start);
-    while (at >= 0 && state[size_t(at)] == kUnknown) {
-      state[size_t(at)] = kOnPath;
+    while (outlet_of[size_t(at)] < 0 && downstream[size_t(at)] >= 0) {
+      ASSERT_TRUE(on_path.insert(at).second) << "ring below arc " << topology[start].ARC_ID;
       path.push_back(at);
       at = downstream[size_t(at)];
     }
-    ASSERT_TRUE(at < 0 || state[size_t(at)] == kReachesOutlet)
-        << "ring below arc " << topology[start].ARC_ID;
-    for (int64_t arc : path) state[size_t(arc)] = kReachesOutlet;
+    const int64_t outlet = outlet_of[size_t(at)] >= 0 ? outlet_of[size_t(at)] : at;
+    outlet_of[size_t(at)] = outlet;
+    for (int64_t arc : path) outlet_of[size_t(arc)] = outlet;
+  }
+  for (int64_t outlet : outlet_of) ++basin_arcs[outlet];
+  for (const auto& basin : basin_arcs) {
+    EXPECT_GE(basin.second, std::min(arcs, 50));
+    EXPECT_LE(basin.second, 2049);
   }
 
   // Narrower and shallower at lower flow; compared with a margin, as each
@@ -161,8 +158,7 @@ TEST_P(BasingenNetworkTest, WritesAConnectedDendriticNetwork) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BasingenNetworkTest,
-                         testing::Values(BasinCase{1, 1}, BasinCase{2, 1}, BasinCase{1234, 1},
-                                         BasinCase{120000, 2}));
+                         testing::Values(1, 2, 49, 1234, 120000));
 
 TEST_F(ToolsTest, BasingenChannelsWidenAndFlattenDownstream) {
   ASSERT_EQ(run(BASINGEN_PATH, "-n 3000 -seed 5 -t t.dbf -g g.dbf").status, 0);
@@ -173,7 +169,7 @@ TEST_F(ToolsTest, BasingenChannelsWidenAndFlattenDownstream) {
     fnodes.insert(arc.FNODE_);
     tnodes.insert(arc.TNODE_);
   }
-  // Sources (nothing drains into them) against the outlet.
+  // Sources (nothing drains into them) against the widest outlet.
   double source_width = 0, source_slope = 0, outlet_width = 0;
   int sources = 0;
   for (size_t i = 0; i < topology.size(); ++i) {
@@ -182,7 +178,9 @@ TEST_F(ToolsTest, BasingenChannelsWidenAndFlattenDownstream) {
       source_slope += geomorphology[i].SLOPE;
       ++sources;
     }
-    if (fnodes.count(topology[i].TNODE_) == 0) outlet_width = geomorphology[i].BF_WIDTH;
+    if (fnodes.count(topology[i].TNODE_) == 0) {
+      outlet_width = std::max(outlet_width, geomorphology[i].BF_WIDTH);
+    }
   }
   ASSERT_GT(sources, 300);
   EXPECT_LT(source_width / sources, 4.0);
@@ -264,6 +262,40 @@ TEST_F(ToolsTest, DbfmakeThenDbfviewRoundTrips) {
             "gamma,,0.00000E+000,\n");
 }
 
+// A spreadsheet export: byte-order mark, CR LF, plain names beside one
+// declaration. Fields worked out by hand from the values: ARC_ID needs a
+// sign and two digits; VALUE four whole digits, a sign and the five
+// decimals of -1.25e-3; CODE keeps the zeros of 007 as text; an empty column
+// is one blank character.
+TEST_F(ToolsTest, DbfmakeChoosesFieldsFromPlainNames) {
+  const std::string csv =
+      "\xEF\xBB\xBF" "ARC_ID,NAME,VALUE,NOTE,CODE,BLANK,RATE:N:8:2\r\n"
+      "1,fraction_female,0.5,\"a, \"\"b\"\"\",007,,1\r\n"
+      "12,eggs_per_female,2500,x,12,,2.5\r\n"
+      "-3,ocean_survival,-1.25e-3,,3,,\r\n";
+  const Outcome made = run(DBFMAKE_PATH, "-i - -o t.dbf", csv);
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.out + made.err, "");
+
+  DBFTable table(path("t.dbf").string(), read_only);
+  const std::vector<DBFFieldDesc> expected = {
+      {"ARC_ID", 'N', 3, 0}, {"NAME", 'C', 15, 0}, {"VALUE", 'N', 11, 5}, {"NOTE", 'C', 6, 0},
+      {"CODE", 'C', 3, 0},   {"BLANK", 'C', 1, 0}, {"RATE", 'N', 8, 2}};
+  ASSERT_EQ(table.fields().size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const DBFFieldDesc& f = table.fields()[i];
+    EXPECT_EQ(f.name, expected[i].name);
+    EXPECT_EQ(f.type, expected[i].type) << f.name;
+    EXPECT_EQ(f.width, expected[i].width) << f.name;
+    EXPECT_EQ(f.decimals, expected[i].decimals) << f.name;
+  }
+  EXPECT_EQ(run(DBFVIEW_PATH, "t.dbf").out,
+            "ARC_ID,NAME,VALUE,NOTE,CODE,BLANK,RATE\n"
+            "1,fraction_female,.50000,\"a, \"\"b\"\"\",007,,1.00\n"
+            "12,eggs_per_female,2500.00000,x,12,,2.50\n"
+            "-3,ocean_survival,-.00125,,3,,\n");
+}
+
 TEST_F(ToolsTest, DbfviewPrintsBasingenTables) {
   ASSERT_EQ(run(BASINGEN_PATH, "-n 3 -seed 1 -t t.dbf -g g.dbf").status, 0);
   const Outcome r = run(DBFVIEW_PATH, "t.dbf");
@@ -280,6 +312,10 @@ struct MakeErrorCase {
 };
 
 void PrintTo(const MakeErrorCase& t, std::ostream* os) { *os << t.label; }
+
+// A plain-named text column one character wider than a text field holds.
+const std::string kLongTextCsv = "A,NOTE\nx," + std::string(255, 'n') + "\n";
+const char* const kLongText = kLongTextCsv.c_str();
 
 class DbfmakeErrorTest : public ToolsTest, public testing::WithParamInterface<MakeErrorCase> {};
 
@@ -298,36 +334,51 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         MakeErrorCase{"empty", "", "the input is empty; it needs a header line"},
         MakeErrorCase{"no_width", "NAME:C\n",
-                      "line 1: field \"NAME:C\": not three or four parts; write "
-                      "NAME:TYPE:WIDTH[:DECIMALS], e.g. VALUE:N:20:8"},
+                      "line 1, column 1: field \"NAME:C\": not three or four parts; write "
+                      "NAME:TYPE:WIDTH[:DECIMALS], e.g. VALUE:N:20:8, or a plain name"},
         MakeErrorCase{"bad_type", "NAME:D:8\n",
-                      "line 1: field \"NAME:D:8\": the type is C, N or F; write "
-                      "NAME:TYPE:WIDTH[:DECIMALS], e.g. VALUE:N:20:8"},
+                      "line 1, column 1: field \"NAME:D:8\": the type is C, N or F; write "
+                      "NAME:TYPE:WIDTH[:DECIMALS], e.g. VALUE:N:20:8, or a plain name"},
         MakeErrorCase{"long_name", "VERY_LONG_NAME:N:8\n",
-                      "line 1: field \"VERY_LONG_NAME:N:8\": a name is a letter, then letters, "
-                      "digits or underscores, 10 characters at most; write "
-                      "NAME:TYPE:WIDTH[:DECIMALS], e.g. VALUE:N:20:8"},
+                      "line 1, column 1: field \"VERY_LONG_NAME:N:8\": a name is a letter, then "
+                      "letters, digits or underscores, 10 characters at most; write "
+                      "NAME:TYPE:WIDTH[:DECIMALS], e.g. VALUE:N:20:8, or a plain name"},
         MakeErrorCase{"wide", "V:N:255\n",
-                      "line 1: field \"V:N:255\": the width runs from 1 to 254; write "
-                      "NAME:TYPE:WIDTH[:DECIMALS], e.g. VALUE:N:20:8"},
+                      "line 1, column 1: field \"V:N:255\": the width runs from 1 to 254; write "
+                      "NAME:TYPE:WIDTH[:DECIMALS], e.g. VALUE:N:20:8, or a plain name"},
         MakeErrorCase{"decimals", "V:N:4:3\n",
-                      "line 1: field \"V:N:4:3\": decimals leave room for a digit and the "
-                      "point; write NAME:TYPE:WIDTH[:DECIMALS], e.g. VALUE:N:20:8"},
-        MakeErrorCase{"twice", "V:N:4,V:C:4\n", "line 1: field V is declared twice"},
+                      "line 1, column 1: field \"V:N:4:3\": decimals leave room for a digit and "
+                      "the point; write NAME:TYPE:WIDTH[:DECIMALS], e.g. VALUE:N:20:8, or a "
+                      "plain name"},
+        MakeErrorCase{"twice", "V:N:4,V:C:4\n", "line 1, column 2: field V is named twice"},
         MakeErrorCase{"too_few", "A:C:4,B:N:4\nx,1\ny\n",
-                      "line 3: 1 value where the header declares 2 fields"},
+                      "line 3: 1 value where the header names 2 fields"},
         MakeErrorCase{"too_many", "A:C:4\n\nx,1\n",
-                      "line 3: 2 values where the header declares 1 field"},
-        MakeErrorCase{"not_number", "A:N:8:2\n1.5.2\n", "line 2, field A: \"1.5.2\" is not a number"},
+                      "line 3: 2 values where the header names 1 field"},
+        MakeErrorCase{"not_number", "A:N:8:2\n1.5.2\n", "line 2, column 1 (A): \"1.5.2\" is not a number"},
         MakeErrorCase{"no_fit", "A:N:6:2\n1000\n",
-                      "line 2, field A: 1000 does not fit 6 characters with 2 decimals"},
+                      "line 2, column 1 (A): 1000 does not fit 6 characters with 2 decimals"},
         MakeErrorCase{"long_text", "A:C:3\nabcd\n",
-                      "line 2, field A: \"abcd\" is longer than 3 characters"},
-        MakeErrorCase{"open_quote", "A:C:3\nx\n\"ab\n", "line 3: a quoted value is never closed"},
+                      "line 2, column 1 (A): \"abcd\" is longer than 3 characters"},
+        MakeErrorCase{"open_quote", "A:C:3\nx\n\"ab\n", "line 3, column 1: a quoted value is never closed"},
         MakeErrorCase{"after_quote", "A:C:3\n\"ab\"c\n",
-                      "line 2: a closing quote must end the value"},
+                      "line 2, column 1: a closing quote must end the value"},
+        // Plain names: the field name rule, the column of the fault.
+        MakeErrorCase{"plain_name", "NAME,Drainage area\n",
+                      "line 1, column 2: \"Drainage area\" is no field name: a name is a "
+                      "letter, then letters, digits or underscores, 10 characters at most"},
+        MakeErrorCase{"plain_twice", "V,V:N:4\n", "line 1, column 2: field V is named twice"},
+        MakeErrorCase{"plain_too_long", kLongText, "line 1, column 2 (NOTE): a text of 255 "
+                      "characters; a text field holds at most 254"},
+        MakeErrorCase{"plain_huge_number", "A,V\nx,1e300\n",
+                      "line 1, column 2 (V): numbers of 301 characters; declare the field, e.g. "
+                      "V:F:20"},
+        MakeErrorCase{"quote_second_column", "A,B\nx,\"y\"z\n",
+                      "line 2, column 2: a closing quote must end the value"},
+        MakeErrorCase{"broken_bom", "\xEF\xBB" "A\n",
+                      "line 1: the input starts with a broken byte-order mark"},
         MakeErrorCase{"inner_quote", "A:C:3\na\"b\n",
-                      "line 2: a quote inside an unquoted value; quote the whole value"}),
+                      "line 2, column 1: a quote inside an unquoted value; quote the whole value"}),
     [](const testing::TestParamInfo<MakeErrorCase>& info) { return std::string(info.param.label); });
 
 TEST_F(ToolsTest, DbfviewAndDbfmakeUsageAndMissingFiles) {
