@@ -58,12 +58,13 @@ int spawnrun_main(int argc, char** argv) {
     ParameterSet parameters;
     for (const std::string& path : command_line.values("-p")) parameters.load(path);
 
-    // The habitat table is read on a second thread while this one builds
-    // the network. A failure of the topology table is reported first, as
-    // when the tables are read one after the other; get() raises the
-    // habitat table's own.
+    // The habitat table is read on a second thread, when one can be had,
+    // while this one builds the network. A failure of the topology table is
+    // reported first, as when the tables are read one after the other; get()
+    // raises the habitat table's own.
     std::future<ArcArray<CapacityRecord>> habitat_rows =
-        std::async(std::launch::async, read_habitat_rows, command_line.first("-i"));
+        std::async(std::launch::async | std::launch::deferred, read_habitat_rows,
+                   command_line.first("-i"));
     const StreamNetwork network = read_network(command_line.first("-t"));
     ArcVector<CapacityRecord> habitat(network, CapacityRecord{});
     attach_habitat(habitat_rows.get(), network, habitat);

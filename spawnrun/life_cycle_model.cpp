@@ -282,11 +282,12 @@ double production_after(const ArcColumns& c, const Split& split, const ArcArray<
 }
 
 // Calls work(part, is_second) for both parts of split at once, the second on
-// a thread of its own, and returns when both are done.
+// a thread of its own when one can be had, and returns when both are done.
 template <class Work>
 void on_both_parts(const Split& split, Work&& work) {
   if (split.second.begin == split.second.end) return work(split.first, false);
-  std::future<void> second = std::async(std::launch::async, [&] { work(split.second, true); });
+  std::future<void> second = std::async(std::launch::async | std::launch::deferred,
+                                        [&] { work(split.second, true); });
   work(split.first, false);
   second.get();
 }
