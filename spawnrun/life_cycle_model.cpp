@@ -15,7 +15,9 @@
 // The cycle is the stage steps of spawning.h, rearing.h and smolt_migration.h
 // fused into seven passes over lean per-arc arrays, with the same per-arc
 // arithmetic (their inline kernels) in the same order, so the results are
-// bit for bit those of calling the steps one after the other.
+// bit for bit those of calling the steps one after the other. Each pass works
+// on two halves of the network at once; the sums that cross from one half to
+// the other are made in network order, as one pass would make them.
 
 namespace {
 
@@ -176,7 +178,6 @@ class PartSum {
     else
       sum_ += term;
   }
-  double sum() const { return sum_; }
 
   // The total: this part's sum followed by the kept terms of the next part.
   double add_kept(const Part& next, const double* kept) const {
