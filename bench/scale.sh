@@ -1,16 +1,18 @@
 #!/bin/sh
 # Scale benchmark: generates synthetic basins (cached in build/bench-cache),
-# runs reachcap then spawnrun on each, and prints wall time, CPU time (user +
-# system), records per second, peak resident memory and microseconds per arc
-# per program and size, next to the time `cat` takes to read the program's
-# first input table (the I/O floor): the geomorphology table for reachcap,
-# the topology table for spawnrun.
+# runs reachcap then spawnrun on each, and netorient on the basin's topology
+# with half of its reaches turned round, and prints wall time, CPU time
+# (user + system), records per second, peak resident memory and microseconds
+# per arc per program and size, next to the time `cat` takes to read the
+# program's input table (the I/O floor): the geomorphology table for
+# reachcap, the topology table for spawnrun and netorient. netorient must
+# give back the basin's own topology.
 #
 #   bench/scale.sh [--baseline GIT-REF] [SIZE...]
 #
 # Sizes default to 10000 100000 1000000 3000000 arcs. 27000000, a national
-# network, is optional: its tables take about 6 GB of disk (8 GB with the
-# results) and spawnrun about 5 GB of memory. The result tables of
+# network, is optional: its tables take about 7 GB of disk (9 GB with the
+# results) and spawnrun about 4.3 GB of memory. The result tables of
 # the 100,000-arc basin are compared byte for byte (date bytes aside) with
 # those of a baseline: the build of GIT-REF when given, else the previous run
 # of this script. Any difference fails the run.
@@ -33,8 +35,8 @@ params="-p $root/examples/habitat_params.dbf"
 pop_params="-p $root/examples/coho_params.dbf"
 
 # measure NAME RECORDS COMMAND...: runs the command, prints one table row.
-# Wall time from the clock in nanoseconds; CPU time and peak memory from
-# /usr/bin/time.
+# Wall time from the clock in nanoseconds; CPU time (user + system) and peak
+# memory from /usr/bin/time.
 measure() {
   name=$1
   records=$2
@@ -43,9 +45,9 @@ measure() {
   /usr/bin/time -f "%M %U %S" -o "$cache/time.out" "$@" >/dev/null
   end=$(date +%s%N)
   seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
-  read -r kib user system <"$cache/time.out"
+  read -r kib user sys <"$cache/time.out"
   awk -v name="$name" -v n="$records" -v s="$seconds" -v k="$kib" -v user="$user" \
-      -v sys="$system" -v floor="${floor:-0}" 'BEGIN {
+      -v sys="$sys" -v floor="${floor:-0}" 'BEGIN {
     ratio = floor > 0 ? s / floor : 1
     printf "%-9s %9d %8.3f %7.2f %12.0f %9.1f %9.0f %7.2f %8.1f\n", name, n, s, user + sys,
       n / s, k / 1024, k * 1024 / n, s * 1e6 / n, ratio
@@ -78,6 +80,32 @@ for n in $sizes; do
   floor=$(cat "$cache/seconds.out")
   measure spawnrun "$n" "$bin/spawnrun/spawnrun" -t "$dir/topo.dbf" -i "$dir/hab.dbf" \
     -o "$dir/pop.dbf" -s "$dir/cycles.dbf" $pop_params
+  # netorient on the topology with every other reach turned round (FNODE_ and
+  # TNODE_ are both 9 bytes at record offsets 10 and 19); the outlets are the
+  # reaches whose TNODE_ is no reach's FNODE_.
+  if [ ! -f "$dir/turned.dbf" ] || [ ! -f "$dir/outlets" ]; then
+    python3 - "$dir" <<'PY'
+import struct, sys
+d = sys.argv[1]
+table = bytearray(open(d + "/topo.dbf", "rb").read())
+count, header, record = struct.unpack("<iHH", table[4:12])
+rows = [bytes(table[header + i * record:header + (i + 1) * record]) for i in range(count)]
+fnodes = {r[10:19] for r in rows}
+with open(d + "/outlets", "w") as out:
+    out.write(" ".join(r[1:10].decode().strip() for r in rows if r[19:28] not in fnodes))
+for i in range(0, count, 2):
+    at = header + i * record
+    table[at + 10:at + 28] = rows[i][19:28] + rows[i][10:19]
+open(d + "/turned.dbf", "wb").write(table)
+PY
+  fi
+  measure netorient "$n" "$bin/netorient/netorient" -t "$dir/turned.dbf" -o "$dir/oriented.dbf" \
+    -a $(cat "$dir/outlets")
+  if ! cmp -s -n 1 "$dir/oriented.dbf" "$dir/topo.dbf" ||
+     ! cmp -s -i 4 "$dir/oriented.dbf" "$dir/topo.dbf"; then
+    echo "$n arcs: netorient did not give back the basin's topology" >&2
+    exit 1
+  fi
 done
 
 # Results must not change with optimisation: compare the 100,000-arc tables.
