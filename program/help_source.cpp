@@ -20,10 +20,17 @@ std::string literal(const std::string& text) {
   std::string out = "\"";
   for (const char ch : text) {
     switch (ch) {
-      case '\n': out += "\\n\"\n    \""; break;
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      default: out += ch;
+      case '\n':
+        out += "\\n\"\n    \"";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        out += ch;
     }
   }
   return out + "\"";

@@ -5,7 +5,7 @@
 namespace {
 
 constexpr size_t kLineWidth = 79;
-constexpr size_t kSectionIndent = 2;   // body text under a heading
+constexpr size_t kSectionIndent = 2;  // body text under a heading
 constexpr size_t kSubsectionIndent = 1;
 constexpr size_t kTagIndent = 4;       // a tagged paragraph's body under its tag
 constexpr size_t kRelativeIndent = 4;  // .RS

@@ -29,12 +29,12 @@ TEST_P(SyntheticBasinTest, PopulationSettles) {
       {BASINGEN_PATH, "-n", std::to_string(c.arcs), "-seed", std::to_string(c.seed), "-t",
        "topo.dbf", "-g", "geo.dbf"},
       {REACHCAP_PATH, "-i", "geo.dbf", "-o", "hab.dbf", "-p", examples + "/habitat_params.dbf"},
-      {SPAWNRUN_PATH, "-t", "topo.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-s", "cycles.dbf",
-       "-p", examples + "/coho_params.dbf"},
+      {SPAWNRUN_PATH, "-t", "topo.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-s", "cycles.dbf", "-p",
+       examples + "/coho_params.dbf"},
   };
   for (const std::vector<std::string>& step : steps) {
-    const RunResult r = run(step[0], std::vector<std::string>(step.begin() + 1, step.end()),
-                            dir.path());
+    const RunResult r =
+        run(step[0], std::vector<std::string>(step.begin() + 1, step.end()), dir.path());
     ASSERT_EQ(r.status, 0) << step[0] << ": " << r.err;
     ASSERT_EQ(r.out + r.err, "") << step[0];
   }

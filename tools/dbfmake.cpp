@@ -37,10 +37,10 @@
 #include <string>
 #include <vector>
 
-#include "program/program.h"
 #include "dbf/dbf_cursor.h"
 #include "dbf/dbf_table.h"
 #include "dbf/number_text.h"
+#include "program/program.h"
 
 // The text --help prints, made from man/dbfmake.1 when building.
 extern const char kDbfmakeHelp[];
@@ -50,8 +50,7 @@ namespace {
 const char kUsage[] = "\n\t-i <csv, or - for standard input>\n\t-o <dbf>";
 
 constexpr int kMaxNameLength = 10;
-const char kNameCharacters[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_";
+const char kNameCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_";
 constexpr int kMaxWidth = 254;
 // Record length is a 16-bit count that includes the deletion flag.
 constexpr int kMaxRecordLength = 65535;
@@ -82,7 +81,8 @@ class CsvReader {
       return;
     }
     in_.get();
-    if (in_.get() != 0xBF) throw input_error{"line 1: the input starts with a broken byte-order mark"};
+    if (in_.get() != 0xBF)
+      throw input_error{"line 1: the input starts with a broken byte-order mark"};
   }
 
   // Reads the next row that is not empty into values. Returns false at the
@@ -161,8 +161,9 @@ bool is_field_name(const std::string& name) {
          name.find_first_not_of(kNameCharacters) == std::string::npos;
 }
 
-const char kNameRule[] = "a name is a letter, then letters, digits or underscores, 10 characters "
-                         "at most";
+const char kNameRule[] =
+    "a name is a letter, then letters, digits or underscores, 10 characters "
+    "at most";
 
 // text without the blanks around it.
 std::string trimmed(const std::string& text) {
@@ -294,8 +295,7 @@ class ColumnShape {
     if (!numbers_) {
       if (longest_ > size_t(kMaxWidth)) {
         throw input_error{place(1, column, name) + ": a text of " + std::to_string(longest_) +
-                          " characters; a text field holds at most " +
-                          std::to_string(kMaxWidth)};
+                          " characters; a text field holds at most " + std::to_string(kMaxWidth)};
       }
       return DBFFieldDesc{name, 'C', int(longest_), 0};
     }
@@ -334,8 +334,8 @@ void fill_field(const DBFFieldDesc& field, const std::string& value, int line, s
     return;
   }
   if (!is_number(value)) throw input_error{where() + "\"" + value + "\" is not a number"};
-  format_number(read_number(value.data(), value.size()), field.type, field.width,
-                field.decimals, out);
+  format_number(read_number(value.data(), value.size()), field.type, field.width, field.decimals,
+                out);
   if (out[0] == '*') {
     throw input_error{where() + value + " does not fit " + std::to_string(width) +
                       " characters with " + std::to_string(field.decimals) + " decimals"};
@@ -414,8 +414,8 @@ void read_csv(std::istream& in, std::vector<DBFFieldDesc>& fields, std::string& 
     record_length += fields[c].width;
   }
   if (record_length > kMaxRecordLength) {
-    throw input_error{"line 1: the fields are wider than " +
-                      std::to_string(kMaxRecordLength - 1) + " characters together"};
+    throw input_error{"line 1: the fields are wider than " + std::to_string(kMaxRecordLength - 1) +
+                      " characters together"};
   }
 
   count = int32_t(cells.lines.size());
