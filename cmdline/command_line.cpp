@@ -45,6 +45,19 @@ bool CommandLine::matches(const char* usage) const {
   return true;
 }
 
+bool CommandLine::matches(const char* usage, const char* optional) const {
+  UsageGrammar required(usage);
+  UsageGrammar allowed(optional);
+  for (const auto& declared : required) {
+    if (!has(declared.first)) return false;
+  }
+  for (const auto& [name, values] : options_) {
+    if (!required.allows(name, values.size()) && !allowed.allows(name, values.size()))
+      return false;
+  }
+  return true;
+}
+
 bool CommandLine::has(std::string_view name) const {
   return options_.find(name) != options_.end();
 }
@@ -70,6 +83,19 @@ const std::vector<std::string>& CommandLine::values(
 std::string usage_line(const char* program, const char* usage) {
   return std::string("usage: ") + (program ? program : "") + " " + usage +
          "\n";
+}
+
+std::string usage_line(const char* program, const char* usage, const char* optional) {
+  return std::string("usage: ") + (program ? program : "") + " " + usage + "\noptional:" +
+         optional + "\n";
+}
+
+bool matches_or_show_usage(const CommandLine& command_line, const char* program,
+                           const char* usage, const char* optional, std::ostream& out) {
+  if (!optional) return matches_or_show_usage(command_line, program, usage, out);
+  if (command_line.matches(usage, optional)) return true;
+  out << usage_line(program, usage, optional) << std::flush;
+  return false;
 }
 
 bool matches_or_show_usage(const CommandLine& command_line, const char* program,

@@ -32,6 +32,11 @@ class CommandLine {
   // command_line_exception if the usage text is malformed.
   bool matches(const char* usage) const;
 
+  // The same, except that the options declared in optional may be left out;
+  // when given, they must fit their declarations too. Raises
+  // command_line_exception if either text is malformed.
+  bool matches(const char* usage, const char* optional) const;
+
   // Whether the option was given (with or without values).
   bool has(std::string_view name) const;
 
@@ -54,10 +59,18 @@ class CommandLine {
 // its command line does not match. A null program prints as "".
 std::string usage_line(const char* program, const char* usage);
 
+// The usage line of a program with options that may be left out: as above,
+// then "optional:" and the optional text before the line feed.
+std::string usage_line(const char* program, const char* usage, const char* optional);
+
 // Whether command_line fits usage; when it does not, writes
 // usage_line(program, usage) to out and flushes it. Raises
 // command_line_exception for a malformed usage text.
 bool matches_or_show_usage(const CommandLine& command_line, const char* program,
                            const char* usage, std::ostream& out);
+
+// The same with options that may be left out (optional may be null).
+bool matches_or_show_usage(const CommandLine& command_line, const char* program,
+                           const char* usage, const char* optional, std::ostream& out);
 
 #endif  // CMDLINE_COMMAND_LINE_H_

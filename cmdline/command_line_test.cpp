@@ -229,4 +229,28 @@ TEST(CommandLineTest, UsageShownOnlyWhenTheLineDoesNotFit) {
   EXPECT_EQ("usage: prog -v\n", out.str());
 }
 
+TEST(CommandLineTest, OptionalOptionsMayBeLeftOutButMustFitWhenGiven) {
+  const char usage[] = "-i <in> -o <out>";
+  const char optional[] = "\n\t-j <threads>\n\t-l";
+  struct {
+    Args args;
+    bool fits;
+  } cases[] = {
+      {{"-i", "a", "-o", "b"}, true},
+      {{"-i", "a", "-o", "b", "-j", "2", "-l"}, true},
+      {{"-j", "2", "-o", "b", "-i", "a"}, true},
+      {{"-i", "a", "-j", "2"}, false},                     // -o is still required
+      {{"-i", "a", "-o", "b", "-j"}, false},               // -j without its value
+      {{"-i", "a", "-o", "b", "-l", "x"}, false},          // -l takes none
+      {{"-i", "a", "-o", "b", "-v"}, false},               // declared nowhere
+      {{"x", "-i", "a", "-o", "b"}, false},                // a value before the options
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.fits, line_of(c.args).matches(usage, optional)) << c.args.size();
+  }
+  std::ostringstream out;
+  EXPECT_FALSE(matches_or_show_usage(line_of({"-i", "a"}), "prog", usage, optional, out));
+  EXPECT_EQ("usage: prog -i <in> -o <out>\noptional:\n\t-j <threads>\n\t-l\n", out.str());
+}
+
 }  // namespace

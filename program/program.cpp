@@ -25,7 +25,7 @@ int preamble(int argc, char** argv, const CommandLine& command_line, const Progr
     return kExitSuccess;
   }
   // argv[0] is null when there are no arguments at all.
-  if (!matches_or_show_usage(command_line, argv[0], info.usage, std::cout)) return kExitUsage;
+  if (!matches_or_show_usage(command_line, argv[0], info.usage, info.optional, std::cout)) return kExitUsage;
   return -1;
 }
 

@@ -26,6 +26,9 @@ struct ProgramInfo {
   // Whether failure lines begin with "<name>: ". The models print their
   // messages bare; the tools name themselves.
   bool name_in_messages;
+  // Options that may be left out, in the same grammar as usage; null when
+  // every option is required. The usage line shows them after "optional:".
+  const char* optional = nullptr;
 };
 
 // A failure that a program reports as one line on standard error, exit

@@ -17,16 +17,6 @@ const char kReachcapHelp[] =
     "\n"
     "usage: reachcap -i <geomorphology dbf> -o <coho habitat dbf> -p <habparams dbf> [...]\n";
 
-namespace {
-
-const DBFFieldDesc kHabitatFields[] = {
-    {"ARC_ID", 'N', 9, 0},      {"LENGTH", 'N', 9, 3},      {"SPAWNER_KL", 'N', 13, 5},
-    {"EGG_GRAV_R", 'N', 13, 5}, {"SUMMER0_KL", 'N', 13, 5}, {"WINTER0_KL", 'N', 13, 5},
-    {"SUMMER1_KL", 'N', 13, 5},
-};
-
-}  // namespace
-
 int reachcap_main(int argc, char** argv) {
   const ProgramInfo info{"reachcap", kReachcapUsage, kReachcapHelp, false};
   return run_program(argc, argv, info, [](const CommandLine& command_line) {

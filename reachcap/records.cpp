@@ -2,6 +2,12 @@
 
 #include "dbf/record_schema.h"
 
+const std::vector<DBFFieldDesc> kHabitatFields = {
+    {"ARC_ID", 'N', 9, 0},      {"LENGTH", 'N', 9, 3},      {"SPAWNER_KL", 'N', 13, 5},
+    {"EGG_GRAV_R", 'N', 13, 5}, {"SUMMER0_KL", 'N', 13, 5}, {"WINTER0_KL", 'N', 13, 5},
+    {"SUMMER1_KL", 'N', 13, 5},
+};
+
 namespace {
 
 const SchemaRegistration<GeomorphologyRecord> kGeomorphologyRecord{

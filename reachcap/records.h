@@ -4,6 +4,10 @@
 #ifndef REACHCAP_RECORDS_H_
 #define REACHCAP_RECORDS_H_
 
+#include <vector>
+
+#include "dbf/dbf_table.h"
+
 // One row of the geomorphology table: one stream reach (arc).
 struct GeomorphologyRecord {
   double ARC_ID = 0;
@@ -28,5 +32,10 @@ struct HabitatRecord {
   double WINTER0_KL = 0;
   double SUMMER1_KL = 0;
 };
+
+// The fields reachcap gives the habitat table, in order. spawnrun reads the
+// capacities back from these texts, so whoever reproduces the two programs
+// rounds with them.
+extern const std::vector<DBFFieldDesc> kHabitatFields;
 
 #endif  // REACHCAP_RECORDS_H_

@@ -23,17 +23,6 @@ const char kSpawnrunHelp[] =
 
 namespace {
 
-const DBFFieldDesc kPopulationFields[] = {
-    {"ARC_ID", 'N', 9, 0},    {"LENGTH", 'N', 9, 3},    {"REDD", 'N', 13, 5},
-    {"FRY", 'N', 13, 5},      {"JUVENILE", 'N', 13, 5}, {"SMOLT", 'N', 13, 5},
-};
-
-const DBFFieldDesc kCycleFields[] = {
-    {"CYCLE", 'N', 9, 0},       {"REDD", 'N', 16, 2},  {"FRY", 'N', 16, 2},
-    {"JUVENILE", 'N', 16, 2},   {"SMOLT", 'N', 16, 2}, {"PRODUCTION", 'N', 16, 2},
-    {"SPAWNER", 'N', 16, 2},
-};
-
 StreamNetwork read_network(const std::string& path) {
   DBFTable table(path, read_only);
   TypedTable<TopologyRecord> rows(table);

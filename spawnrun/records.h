@@ -5,6 +5,10 @@
 #ifndef SPAWNRUN_RECORDS_H_
 #define SPAWNRUN_RECORDS_H_
 
+#include <vector>
+
+#include "dbf/dbf_table.h"
+
 // One row of the topology table: an arc and the nodes at its ends.
 struct TopologyRecord {
   double ARC_ID = 0;
@@ -43,5 +47,11 @@ struct CycleRecord {
   double PRODUCTION = 0;
   double SPAWNER = 0;
 };
+
+// The fields spawnrun gives its per-arc (-o) and per-cycle (-s) result
+// tables, in order. A value passes through these texts on its way to a
+// reader, so whoever reproduces spawnrun's results rounds with them.
+extern const std::vector<DBFFieldDesc> kPopulationFields;
+extern const std::vector<DBFFieldDesc> kCycleFields;
 
 #endif  // SPAWNRUN_RECORDS_H_
