@@ -2,6 +2,7 @@
 // geomorphology table, for trying the models on networks of any size.
 //
 //   basingen -n <arcs> -seed <seed> -t <topology dbf> -g <geomorphology dbf>
+//            [-l <stream lines shp>]
 //
 // The network is a forest of dendritic trees, one outlet per about 50,000
 // arcs. Each tree's confluence structure is a uniformly random binary tree of
@@ -12,6 +13,11 @@
 // widths and depths grow downstream, and the median grain size follows the
 // bed shear stress (depth × slope). Arcs are written in a shuffled order with
 // shuffled node numbers, like a GIS export.
+//
+// With -l it also writes the stream lines as a polyline shapefile, each arc
+// as long as its LENGTH and joined to its neighbours at the nodes, laid out
+// as a drainage pattern (shapes/dendritic_layout.h). The tables are the same
+// with or without it.
 //
 // The output depends only on the arguments: the generator is a splitmix64
 // sequence drawn in a fixed order.
@@ -27,15 +33,22 @@
 #include "program/program.h"
 #include "dbf/typed_table.h"
 #include "reachcap/records.h"
+#include "shapes/dendritic_layout.h"
+#include "shapes/shapefile.h"
 #include "spawnrun/records.h"
 
 namespace {
 
 const char kHelp[] =
-    "basingen: writes a synthetic river basin as a topology and a geomorphology table.\n\nusage: basingen -n <arcs> -seed <seed> -t <topology dbf> -g <geomorphology dbf>\n";
+    "basingen: writes a synthetic river basin as a topology and a geomorphology table,\n"
+    "and with -l its stream lines as a polyline shapefile (ARC_ID, FNODE_, TNODE_,\n"
+    "LENGTH; each line as long as its arc, joined at the nodes).\n\n"
+    "usage: basingen -n <arcs> -seed <seed> -t <topology dbf> -g <geomorphology dbf>\n"
+    "                [-l <stream lines shp>]\n";
 
 const char kUsage[] =
     "\n\t-n <arcs>\n\t-seed <seed>\n\t-t <topology dbf>\n\t-g <geomorphology dbf>";
+const char kOptional[] = "\n\t-l <stream lines shp>";
 
 // Identifiers must fit the 9-digit ARC_ID and node fields.
 constexpr int64_t kMaxArcs = 99999999;
@@ -208,8 +221,30 @@ GeomorphologyRecord channel(double area, Random& random) {
   return g;
 }
 
+// Writes the arcs' stream lines to lines_path, in arc order, each tagged
+// with the identifiers that the tables give it.
+void write_lines(const Network& network, const std::vector<double>& length,
+                 const std::vector<int32_t>& row_arc, const std::vector<int32_t>& node,
+                 uint64_t seed, const std::string& lines_path) {
+  const size_t n = network.downstream.size();
+  std::vector<int32_t> downstream(n);
+  LineAttribute arc_id{"ARC_ID", 9, 0, std::vector<double>(n)};
+  LineAttribute fnode{"FNODE_", 9, 0, std::vector<double>(n)};
+  LineAttribute tnode{"TNODE_", 9, 0, std::vector<double>(n)};
+  for (size_t r = 0; r < n; ++r) arc_id.values[size_t(row_arc[r])] = double(r + 1);
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t d = network.downstream[i];
+    downstream[i] = d >= 0 ? d : -1;
+    fnode.values[i] = node[i] + 1.0;
+    tnode.values[i] = (d >= 0 ? node[size_t(d)] : node[n - 1 - size_t(d)]) + 1.0;
+  }
+  const StreamLines lines = lay_out_network(downstream, length, arc_id.values, seed);
+  write_stream_lines(lines_path, lines,
+                     {arc_id, fnode, tnode, LineAttribute{"LENGTH", 12, 3, length}});
+}
+
 void write_basin(int64_t n, uint64_t seed, const std::string& topology_path,
-                 const std::string& geomorphology_path) {
+                 const std::string& geomorphology_path, const std::string& lines_path) {
   Random random(seed);
   const Network network = grow_network(n, random);
 
@@ -257,6 +292,7 @@ void write_basin(int64_t n, uint64_t seed, const std::string& topology_path,
   topology_table.close();
   geomorphology.flush();
   geomorphology_table.close();
+  if (!lines_path.empty()) write_lines(network, length, row_arc, node, seed, lines_path);
 }
 
 // Reads the whole of text as a decimal number in [0, max]; false when it is
@@ -277,8 +313,8 @@ bool read_whole_number(const std::string& text, uint64_t max, uint64_t* value) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const ProgramInfo info{"basingen", kUsage, kHelp, true};
-  return run_program(argc, argv, info, [&](const CommandLine& command_line) {
+  const ProgramInfo info{"basingen", kUsage, kHelp, true, kOptional};
+  return run_program<shapefile_error>(argc, argv, info, [&](const CommandLine& command_line) {
     uint64_t arcs = 0, seed = 0;
     const std::string& n_text = command_line.first("-n");
     if (!read_whole_number(n_text, kMaxArcs, &arcs) || arcs == 0) {
@@ -290,7 +326,9 @@ int main(int argc, char** argv) {
       return report_failure(info, "-seed takes a whole number from 0 to " + std::to_string(UINT64_MAX) +
                   ", not \"" + seed_text + "\"");
     }
-    write_basin(int64_t(arcs), seed, command_line.first("-t"), command_line.first("-g"));
+    const std::string lines_path = command_line.has("-l") ? command_line.first("-l") : "";
+    write_basin(int64_t(arcs), seed, command_line.first("-t"), command_line.first("-g"),
+                lines_path);
     return 0;
   });
 }
