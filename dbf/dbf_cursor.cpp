@@ -22,7 +22,7 @@ std::ios_base::openmode stream_mode(std::ios_base::openmode table_mode) {
 DBFCursor::DBFCursor(DBFTable& table, int64_t index)
     : table_(table), position_(table.record_offset(index)) {
   if (!file_.open(table_.path(), stream_mode(table_.mode())))
-    throw table_creation_error(table_.path(), table_.mode());
+    throw table_creation_error(table_.shown_path(), table_.mode());
   // The cursor does its own buffering: positioned reads and writes of whole
   // blocks go straight to the file.
   file_.pubsetbuf(nullptr, 0);
@@ -53,7 +53,7 @@ const char* DBFCursor::record() {
   if (!loaded_) {
     if (!cover(position_, table_.record_length()))
       throw table_io_error("read record " + std::to_string(index_of(position_)) + " of",
-                           table_.path());
+                           table_.shown_path());
     loaded_ = true;
   }
   return at(position_);
@@ -63,7 +63,7 @@ char* DBFCursor::record_for_update() {
   // A change that can never reach the file must not be accepted silently.
   if (!writable())
     throw table_io_error("change record " + std::to_string(index_of(position_)) + " of",
-                         table_.path());
+                         table_.shown_path());
   char* bytes = const_cast<char*>(record());
   // The caller changes the bytes in the block; mark them for writing now.
   mark_dirty(position_, position_ + table_.record_length());
@@ -78,7 +78,7 @@ void DBFCursor::next() {
 void DBFCursor::append() {
   // The record count is a signed 32-bit number in the header.
   if (!writable() || table_.record_count() == INT32_MAX)
-    throw table_io_error("append a record to", table_.path());
+    throw table_io_error("append a record to", table_.shown_path());
   const int64_t length = table_.record_length();
   const int64_t offset = table_.record_offset(table_.record_count());
   // The blank record and the end marker behind it, in one write.
@@ -136,5 +136,5 @@ void DBFCursor::flush() {
           std::streampos(begin) ||
       file_.sputn(at(begin), size) != size || file_.pubsync() != 0)
     throw table_io_error("write record " + std::to_string(index_of(begin)) + " of",
-                         table_.path());
+                         table_.shown_path());
 }

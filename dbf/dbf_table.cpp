@@ -39,15 +39,16 @@ std::string read_name(const unsigned char* p) {
 
 }  // namespace
 
-DBFTable::DBFTable(std::string path, std::ios_base::openmode mode)
-    : path_(std::move(path)), mode_(mode) {
+DBFTable::DBFTable(std::string path, std::ios_base::openmode mode, std::string shown_as)
+    : path_(std::move(path)), shown_as_(shown_as.empty() ? path_ : std::move(shown_as)),
+      mode_(mode) {
   if (mode_ & std::ios_base::trunc) {
     header_length_ = kHeaderSize + 1;
     record_length_ = 1;
     header_dirty_ = true;
     std::ofstream created(path_, std::ios_base::out | std::ios_base::trunc |
                                      std::ios_base::binary);
-    if (!created) throw table_creation_error(path_, mode_);
+    if (!created) throw table_creation_error(shown_as_, mode_);
   } else {
     read_header();
   }
@@ -55,26 +56,26 @@ DBFTable::DBFTable(std::string path, std::ios_base::openmode mode)
 
 void DBFTable::read_header() {
   std::ifstream in(path_, std::ios_base::in | std::ios_base::binary);
-  if (!in) throw table_creation_error(path_, mode_);
+  if (!in) throw table_creation_error(shown_as_, mode_);
   // The fixed header: only the first 12 bytes must be there.
   unsigned char header[kHeaderSize] = {};
   in.read(reinterpret_cast<char*>(header), kHeaderSize);
-  if (in.gcount() < 12) throw table_creation_error(path_, mode_);
+  if (in.gcount() < 12) throw table_creation_error(shown_as_, mode_);
   record_count_ = get32(header + 4);
   header_length_ = get16(header + 8);
   record_length_ = get16(header + 10);
-  if (record_count_ < 0) throw table_creation_error(path_, mode_);
-  if (header_length_ < kHeaderSize) throw table_creation_error(path_, mode_);
+  if (record_count_ < 0) throw table_creation_error(shown_as_, mode_);
+  if (header_length_ < kHeaderSize) throw table_creation_error(shown_as_, mode_);
 
   const int n = header_length_ / kDescriptorSize - 1;
-  if (n > 0 && in.gcount() < kHeaderSize) throw table_creation_error(path_, mode_);
+  if (n > 0 && in.gcount() < kHeaderSize) throw table_creation_error(shown_as_, mode_);
   std::vector<unsigned char> descriptors(size_t(n) * kDescriptorSize);
   in.read(reinterpret_cast<char*>(descriptors.data()),
           std::streamsize(descriptors.size()));
   // Only the bytes after the decimal count of the last descriptor may be
   // missing at the end of the file.
   if (n > 0 && in.gcount() < (n - 1) * kDescriptorSize + 18)
-    throw table_creation_error(path_, mode_);
+    throw table_creation_error(shown_as_, mode_);
 
   fields_.reserve(size_t(n));
   int64_t widths = 0;
@@ -93,12 +94,12 @@ void DBFTable::read_header() {
   }
   // A record shorter than its fields would let a field run into the next
   // record.
-  if (record_length_ < 1 + widths) throw table_creation_error(path_, mode_);
+  if (record_length_ < 1 + widths) throw table_creation_error(shown_as_, mode_);
   // A file shorter than its own header holds no records where it says.
   in.clear();
   in.seekg(0, std::ios_base::end);
   if (!in || int64_t(in.tellg()) < header_length_)
-    throw table_creation_error(path_, mode_);
+    throw table_creation_error(shown_as_, mode_);
 }
 
 DBFTable::~DBFTable() {
@@ -126,11 +127,11 @@ void DBFTable::close() {
 void DBFTable::write_header() {
   std::fstream out(path_, std::ios_base::in | std::ios_base::out |
                               std::ios_base::binary);
-  if (!out) throw table_io_error("write the header of", path_);
+  if (!out) throw table_io_error("write the header of", shown_as_);
 
   std::time_t now = std::time(nullptr);
   const std::tm* local = std::localtime(&now);
-  if (local == nullptr) throw table_io_error("write the header of", path_);
+  if (local == nullptr) throw table_io_error("write the header of", shown_as_);
   char dated[7];
   dated[0] = char(local->tm_year);
   dated[1] = char(local->tm_mon + 1);
@@ -160,7 +161,7 @@ void DBFTable::write_header() {
     out.write(bytes.data(), std::streamsize(bytes.size()));
   }
   out.flush();
-  if (!out) throw table_io_error("write the header of", path_);
+  if (!out) throw table_io_error("write the header of", shown_as_);
   count_dirty_ = false;
   header_dirty_ = false;
 }

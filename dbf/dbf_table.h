@@ -67,8 +67,10 @@ class DBFTable {
   // Opens the table at path. A mode holding the truncate flag creates the
   // file (or empties it): no fields, no records. Any other mode reads the
   // existing header. Raises table_creation_error when the file cannot be
-  // opened or created, or its header is malformed.
-  DBFTable(std::string path, std::ios_base::openmode mode);
+  // opened or created, or its header is malformed. Error messages name
+  // shown_as, or path when it is empty: a result table written aside is
+  // reported under the path the user gave (staged_table.h).
+  DBFTable(std::string path, std::ios_base::openmode mode, std::string shown_as = {});
 
   // Closes the table, swallowing any error: a table may be destroyed while
   // another failure unwinds.
@@ -90,6 +92,8 @@ class DBFTable {
   uint16_t header_length() const { return header_length_; }
   uint16_t record_length() const { return record_length_; }
   const std::string& path() const { return path_; }
+  // The path that error messages name.
+  const std::string& shown_path() const { return shown_as_; }
   std::ios_base::openmode mode() const { return mode_; }
 
   // Byte offset of record index.
@@ -108,6 +112,7 @@ class DBFTable {
   void write_header();
 
   std::string path_;
+  std::string shown_as_;
   std::ios_base::openmode mode_;
   int32_t record_count_ = 0;
   uint16_t header_length_ = 0;

@@ -32,7 +32,7 @@ class TypedTable {
   int32_t size() const {
     if (first_missing_ >= 0)
       throw table_io_error("read record " + std::to_string(first_missing_) + " of",
-                           table_.path());
+                           table_.shown_path());
     return table_.record_count();
   }
 
