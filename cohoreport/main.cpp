@@ -4,11 +4,9 @@
 // ranking and the Monte Carlo spread.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,8 @@
 #include "cohoreport/records.h"
 #include "cohoreport/report_page.h"
 #include "cohoreport/schematic.h"
+#include "dbf/aside_file.h"
+#include "dbf/result_paths.h"
 #include "dbf/typed_table.h"
 #include "program/program.h"
 #include "shapes/shapefile.h"
@@ -72,40 +72,18 @@ std::string with_extension(const std::string& path, const char* extension) {
   return fs::path(path).replace_extension(extension).string();
 }
 
-// Whether a and b name the same file: the same file for two that exist,
-// else the same absolute path.
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code error;
-  if (fs::exists(a, error) && fs::exists(b, error)) return fs::equivalent(a, b, error);
-  return fs::weakly_canonical(fs::absolute(a), error) == fs::weakly_canonical(fs::absolute(b), error);
-}
-
 // Writes bytes to a new file beside path and renames it onto path, so that
 // path holds the old report or the whole new one, never part of one.
 void write_aside(const std::string& path, const std::string& bytes) {
   const program_failure failure{"cannot write the report \"" + path + "\""};
-  fs::path target(path);
-  if (!target.has_parent_path()) target = fs::path(".") / target;
-  static std::mt19937 random{std::random_device{}()};
-  std::string aside;
-  std::FILE* file = nullptr;
-  for (int attempt = 0; attempt < 100 && file == nullptr; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", unsigned(random()));
-    aside = (target.parent_path() / ("." + target.filename().string() + "." + suffix + ".tmp")).string();
-    errno = 0;
-    file = std::fopen(aside.c_str(), "wbx");
-    if (file == nullptr && errno != EEXIST) throw failure;
-  }
-  if (file == nullptr) throw failure;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (std::fclose(file) != 0 || !written) {
-    std::remove(aside.c_str());
-    throw failure;
-  }
+  const std::string aside = create_file_beside(path, ".tmp");
+  if (aside.empty()) throw failure;
+  std::FILE* file = std::fopen(aside.c_str(), "wb");
+  bool written = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (file != nullptr && std::fclose(file) != 0) written = false;
   std::error_code error;
-  fs::rename(aside, target, error);
-  if (error) {
+  if (written) fs::rename(aside, path, error);
+  if (!written || error) {
     std::remove(aside.c_str());
     throw failure;
   }
@@ -125,27 +103,25 @@ int make_report(const CommandLine& command_line) {
     lines_path = with_extension(topology_path, ".shp");
   }
 
-  // What the page names as its sources, and every file the report may not
-  // replace: those and the shapefile's companions.
+  // What the page names as its sources; the report may replace none of
+  // them, nor the shapefile's companions.
   std::vector<std::pair<std::string, std::string>> sources = {
       {"cycles", command_line.first("-s")},
       {"per-arc results", command_line.first("-o")},
       {"topology", topology_path}};
-  if (!lines_path.empty()) sources.push_back({"stream lines", lines_path});
-  if (command_line.has("-x")) sources.push_back({"sweep summary", command_line.first("-x")});
-  if (command_line.has("-e")) sources.push_back({"sensitivity", command_line.first("-e")});
-  std::vector<std::pair<std::string, std::string>> inputs_read = sources;
+  std::vector<TablePath> read = {
+      {"-s", command_line.first("-s")}, {"-o", command_line.first("-o")}, {"-t", topology_path}};
   if (!lines_path.empty()) {
-    for (const char* ext : {".shx", ".dbf"}) {
-      inputs_read.push_back({"stream lines", with_extension(lines_path, ext)});
-    }
+    sources.push_back({"stream lines", lines_path});
+    const char* option = command_line.has("-l") ? "-l" : "-t";
+    for (const char* ext : {".shp", ".shx", ".dbf"}) read.push_back({option, with_extension(lines_path, ext)});
   }
-  for (const auto& [label, path] : inputs_read) {
-    if (same_file(report_path, path)) {
-      throw program_failure{"-r \"" + report_path + "\" names an input (" + label + ": \"" + path +
-                            "\"); name another file for the report"};
-    }
+  for (const auto& [option, label] : {std::pair{"-x", "sweep summary"}, std::pair{"-e", "sensitivity"}}) {
+    if (!command_line.has(option)) continue;
+    sources.push_back({label, command_line.first(option)});
+    read.push_back({option, command_line.first(option)});
   }
+  check_result_paths(read, {{"-r", report_path}});
   inputs.sources = sources;
 
   progress.step("reading the cycles");
@@ -182,5 +158,5 @@ int make_report(const CommandLine& command_line) {
 
 int main(int argc, char** argv) {
   const ProgramInfo info{"cohoreport", kUsage, kCohoreportHelp, true, kOptional};
-  return run_program<shapefile_error>(argc, argv, info, make_report);
+  return run_program<shapefile_error, result_path_clash>(argc, argv, info, make_report);
 }

@@ -1,14 +1,14 @@
 #include "shapes/shapefile.h"
 
+#include "dbf/aside_file.h"
+
 #include <shapefil.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <random>
 
 namespace fs = std::filesystem;
 
@@ -109,28 +109,6 @@ StreamLines read_stream_lines(const std::string& path) {
 
 namespace {
 
-// Creates an empty file "<folder>/.<name>.<8 hex>" beside base that did not
-// exist before and returns that name (without extension), or "".
-std::string unique_base_beside(const std::string& base) {
-  static std::mt19937 random{std::random_device{}()};
-  fs::path target(base);
-  if (!target.has_parent_path()) target = fs::path(".") / target;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", unsigned(random()));
-    const std::string candidate =
-        (target.parent_path() / ("." + target.filename().string() + "." + suffix)).string();
-    // The .shp claims the name: "x" fails rather than open a file that exists.
-    errno = 0;
-    if (std::FILE* file = std::fopen((candidate + ".shp").c_str(), "wbx")) {
-      std::fclose(file);
-      return candidate;
-    }
-    if (errno != EEXIST) return {};
-  }
-  return {};
-}
-
 // Writes the three files at base; false when any write fails.
 bool write_files(const std::string& base, const StreamLines& lines,
                  const std::vector<LineAttribute>& attributes) {
@@ -162,7 +140,9 @@ bool write_files(const std::string& base, const StreamLines& lines,
 void write_stream_lines(const std::string& path, const StreamLines& lines,
                         const std::vector<LineAttribute>& attributes) {
   const std::string base = base_of(path);
-  const std::string aside = unique_base_beside(base);
+  // The aside .shp claims a name; its .shx and .dbf take the same.
+  std::string aside = create_file_beside(base, ".shp");
+  if (!aside.empty()) aside.resize(aside.size() - 4);
   if (aside.empty()) throw shapefile_error("cannot create the stream lines \"" + base + ".shp\"");
   const char* const extensions[] = {".dbf", ".shx", ".shp"};
   auto remove_aside = [&]() {

@@ -25,11 +25,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "dbf/result_paths.h"
 #include "program/program.h"
 #include "dbf/typed_table.h"
 #include "reachcap/records.h"
@@ -314,7 +316,7 @@ bool read_whole_number(const std::string& text, uint64_t max, uint64_t* value) {
 
 int main(int argc, char** argv) {
   const ProgramInfo info{"basingen", kUsage, kHelp, true, kOptional};
-  return run_program<shapefile_error>(argc, argv, info, [&](const CommandLine& command_line) {
+  return run_program<shapefile_error, result_path_clash>(argc, argv, info, [&](const CommandLine& command_line) {
     uint64_t arcs = 0, seed = 0;
     const std::string& n_text = command_line.first("-n");
     if (!read_whole_number(n_text, kMaxArcs, &arcs) || arcs == 0) {
@@ -327,6 +329,14 @@ int main(int argc, char** argv) {
                   ", not \"" + seed_text + "\"");
     }
     const std::string lines_path = command_line.has("-l") ? command_line.first("-l") : "";
+    // A shapefile's attribute table must not be one of the tables.
+    std::vector<TablePath> results = {{"-t", command_line.first("-t")}, {"-g", command_line.first("-g")}};
+    if (!lines_path.empty()) {
+      for (const char* ext : {".shp", ".shx", ".dbf"}) {
+        results.push_back({"-l", std::filesystem::path(lines_path).replace_extension(ext).string()});
+      }
+    }
+    check_result_paths({}, results);
     write_basin(int64_t(arcs), seed, command_line.first("-t"), command_line.first("-g"),
                 lines_path);
     return 0;
