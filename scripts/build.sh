@@ -4,7 +4,7 @@
 #   scripts/build.sh [TARGET...]
 set -eu
 cd "$(dirname "$0")/.."
-scripts/deps.sh g++ cmake ninja-build libgtest-dev python3
+scripts/deps.sh g++ cmake ninja-build libgtest-dev python3 libshp-dev
 if [ ! -f build/build.ninja ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi

@@ -1,13 +1,17 @@
 #!/bin/sh
 # Builds the programs, runs reachcap then spawnrun on the example basin in
-# examples/ with its results in out/, and shows the per-cycle table.
+# examples/ with its results in out/, shows the per-cycle table, and makes
+# the report page out/report.html.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh bsdextrautils  # column, to align the table
-scripts/build.sh reachcap spawnrun dbfview >/dev/null
+scripts/build.sh reachcap spawnrun dbfview cohoreport >/dev/null
 mkdir -p out
 build/reachcap/reachcap -i examples/geomorphology.dbf -o out/habitat.dbf \
   -p examples/habitat_params.dbf
 build/spawnrun/spawnrun -t examples/topology.dbf -i out/habitat.dbf \
   -o out/population.dbf -s out/cycles.dbf -p examples/coho_params.dbf
 build/tools/dbfview out/cycles.dbf | column -s, -t
+build/cohoreport/cohoreport -s out/cycles.dbf -o out/population.dbf \
+  -t examples/topology.dbf -l examples/streams.shp -r out/report.html
+echo "report: $(pwd)/out/report.html (open it in a browser)"

@@ -46,6 +46,12 @@
     for (let t = Math.ceil(lo / step) * step; t <= hi + step * 1e-9; t += step) ticks.push(+t.toPrecision(12));
     return ticks;
   }
+  // Tick labels with as many decimals as their step needs.
+  function tickText(ticks, t) {
+    const step = ticks.length > 1 ? Math.abs(ticks[1] - ticks[0]) : Math.abs(t) || 1;
+    const decimals = Math.max(0, Math.min(6, -Math.floor(Math.log10(step) + 1e-9)));
+    return formatNumber(t, step >= 1 && Number.isInteger(t) ? 0 : decimals);
+  }
   function bytesOf(id) {
     const text = atob(document.getElementById(id).textContent);
     const bytes = new Uint8Array(text.length);
@@ -119,7 +125,8 @@
     }
     for (const t of ticks) {
       grid.appendChild(svg('line', {x1: L, x2: W - R, y1: sy(t), y2: sy(t)}));
-      axis.appendChild(svg('text', {x: L - 6, y: sy(t) + 4, 'text-anchor': 'end'}, formatNumber(t)));
+      axis.appendChild(svg('text', {x: L - 6, y: sy(t) + 4, 'text-anchor': 'end'},
+        cycleState.log ? formatNumber(t, t < 1 ? -Math.floor(Math.log10(t)) : 0) : tickText(ticks, t)));
     }
     axis.appendChild(svg('line', {x1: L, x2: W - R, y1: H - B, y2: H - B}));
     for (const c of cycles) {
@@ -619,9 +626,10 @@
       grid.appendChild(svg('line', {x1: L, x2: W - R, y1: sy(t), y2: sy(t)}));
       axis.appendChild(svg('text', {x: L - 6, y: sy(t) + 4, 'text-anchor': 'end'}, formatNumber(t, 0)));
     }
-    for (const t of niceTicks(lo, hi, 6)) {
+    const xTicks = niceTicks(lo, hi, 6);
+    for (const t of xTicks) {
       if (t < lo || t > hi) continue;
-      axis.appendChild(svg('text', {x: sx(t), y: H - B + 15, 'text-anchor': 'middle'}, formatNumber(t)));
+      axis.appendChild(svg('text', {x: sx(t), y: H - B + 15, 'text-anchor': 'middle'}, tickText(xTicks, t)));
     }
     axis.appendChild(svg('text', {x: (L + W - R) / 2, y: H - 4, 'text-anchor': 'middle'}, unit));
     counts.forEach((c, i) => {
@@ -682,9 +690,10 @@
     const sx = v => L + (v - lo) / (hi - lo) * (W - L - R);
     const axis = svg('g', {class: 'axis'});
     chart.appendChild(axis);
-    for (const t of niceTicks(lo, hi, 5)) {
+    const xTicks = niceTicks(lo, hi, 5);
+    for (const t of xTicks) {
       axis.appendChild(svg('line', {x1: sx(t), x2: sx(t), y1: T - 4, y2: H - B, stroke: '#edf1f4'}));
-      axis.appendChild(svg('text', {x: sx(t), y: H - B + 14, 'text-anchor': 'middle'}, formatNumber(t)));
+      axis.appendChild(svg('text', {x: sx(t), y: H - B + 14, 'text-anchor': 'middle'}, tickText(xTicks, t)));
     }
     axis.appendChild(svg('text', {x: (L + W - R) / 2, y: H - 2, 'text-anchor': 'middle'}, 'mean spawners, cycles 10–19'));
     chart.appendChild(svg('rect', {x: L, y: 4, width: 10, height: 10, fill: '#4f93c2'}));
