@@ -142,6 +142,8 @@ EncodedLines encode_lines(const StreamLines& lines, const std::vector<double>& a
         gy.push_back(gy[0]);
       }
       append_varint(gx.size(), out);
+      ++encoded.lines;
+      encoded.points += gx.size();
       for (size_t p = 0; p < gx.size(); ++p) {
         append_varint(zigzag(gx[p] - last_x), out);
         append_varint(zigzag(gy[p] - last_y), out);

@@ -42,6 +42,8 @@ struct EncodedLines {
   double cell = 1;  // size of one grid step, in the lines' units
   size_t arcs_without_line = 0;
   size_t lines_without_arc = 0;
+  size_t lines = 0;   // lines stored
+  size_t points = 0;  // points stored
   std::string bytes;
 };
 

@@ -176,6 +176,7 @@ std::string report_page(const ReportInputs& inputs) {
   json.raw(",").key("source").str(inputs.lines_source);
   json.raw(",").key("min_x").num(lines.min_x).raw(",").key("min_y").num(lines.min_y);
   json.raw(",").key("cell").num(lines.cell).raw(",").key("grid").num(double(kGridMax));
+  json.raw(",").key("lines").num(double(lines.lines)).raw(",").key("points").num(double(lines.points));
   json.raw(",").key("arcs_without_line").num(double(lines.arcs_without_line));
   json.raw(",").key("lines_without_arc").num(double(lines.lines_without_arc)).raw("},");
 

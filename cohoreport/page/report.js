@@ -4,7 +4,10 @@
 'use strict';
 (function () {
   const SVG_NS = 'http://www.w3.org/2000/svg';
+  // Milliseconds since the navigation began at each step, for benchmarks.
+  const timings = {script: Math.round(performance.now())};
   const data = JSON.parse(document.getElementById('data').textContent);
+  timings.data = Math.round(performance.now());
   // Map classes, low to high; arcs without a value in grey.
   const PALETTE = ['#9bb7cc', '#4f93c2', '#1f5f99', '#e8a33d', '#d4572a', '#9e1b1b'];
   const NO_VALUE = '#9a9a9a';
@@ -53,7 +56,9 @@
     return formatNumber(t, step >= 1 && Number.isInteger(t) ? 0 : decimals);
   }
   function bytesOf(id) {
-    const text = atob(document.getElementById(id).textContent);
+    const base64 = document.getElementById(id).textContent;
+    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(base64);
+    const text = atob(base64);
     const bytes = new Uint8Array(text.length);
     for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
     return bytes;
@@ -74,7 +79,6 @@
     this.at = p;
     return v;
   };
-  function unzigzag(v) { return v % 2 === 0 ? v / 2 : -(v + 1) / 2; }
 
   // ---- sources --------------------------------------------------------------
 
@@ -246,32 +250,32 @@
   // lineStart[j] .. lineStart[j + 1] line j's points in px, py (grid units).
   const geometry = (function decodeLines() {
     const bytes = bytesOf('lines');
-    let reader = new VarintReader(bytes);
-    let lines = 0, points = 0;
-    for (let k = 0; k < arcCount; k++) {
-      const m = reader.next();
-      lines += m;
-      for (let j = 0; j < m; j++) {
-        const n = reader.next();
-        points += n;
-        for (let p = 0; p < 2 * n; p++) reader.next();
-      }
-    }
+    const lines = data.map.lines, points = data.map.points;
     const arcLines = new Uint32Array(arcCount + 1), lineStart = new Uint32Array(lines + 1);
     const lineArc = new Uint32Array(lines);
     const px = new Int32Array(points), py = new Int32Array(points);
-    reader = new VarintReader(bytes);
-    let line = 0, point = 0, x = 0, y = 0;
+    // The VARINTs read inline: this loop meets millions of them.
+    let at = 0, line = 0, point = 0, x = 0, y = 0;
+    function next() {
+      let c = bytes[at++], v = c & 127, mul = 128;
+      while (c & 128) {
+        c = bytes[at++];
+        v += (c & 127) * mul;
+        mul *= 128;
+      }
+      return v;
+    }
     for (let k = 0; k < arcCount; k++) {
       arcLines[k] = line;
-      const m = reader.next();
+      const m = next();
       for (let j = 0; j < m; j++) {
         lineStart[line] = point;
         lineArc[line++] = k;
-        const n = reader.next();
+        const n = next();
         for (let p = 0; p < n; p++) {
-          x += unzigzag(reader.next());
-          y += unzigzag(reader.next());
+          const dx = next(), dy = next();
+          x += dx & 1 ? -(dx + 1) / 2 : dx / 2;
+          y += dy & 1 ? -(dy + 1) / 2 : dy / 2;
           px[point] = x;
           py[point++] = y;
         }
@@ -288,6 +292,7 @@
     }
     return {arcLines, lineStart, lineArc, px, py, lines, points, minX, minY, maxX, maxY};
   })();
+  timings.lines = Math.round(performance.now());
 
   const mapBox = document.getElementById('map-box');
   const canvas = document.getElementById('map'), overlay = document.getElementById('overlay');
@@ -349,13 +354,23 @@
     }
   }
 
+  // Adds arc k's lines to the current path. Points less than half a pixel
+  // from the last one drawn are skipped (the line's end never is), so a
+  // whole basin on screen costs about one segment per pixel, not per point.
   function traceArc(c, k) {
     const g = geometry, s = map.view.scale, ox = map.width / 2 - map.view.cx * s, oy = map.height / 2 + map.view.cy * s;
     for (let j = g.arcLines[k]; j < g.arcLines[k + 1]; j++) {
       const a = g.lineStart[j], b = g.lineStart[j + 1];
       if (b <= a) continue;
-      c.moveTo(g.px[a] * s + ox, oy - g.py[a] * s);
-      for (let p = a + 1; p < b; p++) c.lineTo(g.px[p] * s + ox, oy - g.py[p] * s);
+      let lx = g.px[a] * s + ox, ly = oy - g.py[a] * s;
+      c.moveTo(lx, ly);
+      for (let p = a + 1; p < b; p++) {
+        const x = g.px[p] * s + ox, y = oy - g.py[p] * s;
+        if (p + 1 < b && Math.abs(x - lx) + Math.abs(y - ly) < 0.5) continue;
+        c.lineTo(x, y);
+        lx = x;
+        ly = y;
+      }
     }
   }
 
@@ -741,8 +756,11 @@
   }
 
   setupMap();
+  timings.map = Math.round(performance.now());
   drawDistribution();
   drawTop();
   drawSweep();
+  timings.ready = Math.round(performance.now());
+  document.body.dataset.timings = JSON.stringify(timings);
   document.body.dataset.ready = '1';
 })();
