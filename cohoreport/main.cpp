@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "cohoreport/arc_table.h"
-#include "cohoreport/help.h"
 #include "cohoreport/records.h"
 #include "cohoreport/report_page.h"
 #include "cohoreport/schematic.h"
@@ -24,6 +23,9 @@
 #include "spawnrun/stream_network.h"
 
 namespace fs = std::filesystem;
+
+// The text --help prints, made from man/cohoreport.1 when building.
+extern const char kCohoreportHelp[];
 
 namespace {
 

@@ -1,7 +1,7 @@
 #!/bin/sh
-# Remakes the example tables: the 300-arc basin from basingen (with its
-# stream lines, streams.shp), and the two
-# parameter tables from their CSV sources. Edit the CSV files, then run
+# Remakes the example tables: the 300-arc basin from basingen with its
+# stream lines (streams.shp), and the two parameter tables from their CSV
+# sources. Edit the CSV files, then run
 #   examples/make_tables.sh [BUILD_DIR]
 # with BUILD_DIR the build tree holding tools/ (default: build).
 set -eu

@@ -12,11 +12,6 @@
 const char kReachcapUsage[] =
     "\n\t-i <geomorphology dbf>\n\t-o <coho habitat dbf>\n\t-p <habparams dbf> [...]";
 
-const char kReachcapHelp[] =
-    "reachcap: computes the habitat capacity of every stream reach.\n"
-    "\n"
-    "usage: reachcap -i <geomorphology dbf> -o <coho habitat dbf> -p <habparams dbf> [...]\n";
-
 int reachcap_main(int argc, char** argv) {
   const ProgramInfo info{"reachcap", kReachcapUsage, kReachcapHelp, false};
   return run_program(argc, argv, info, [](const CommandLine& command_line) {

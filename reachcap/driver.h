@@ -5,7 +5,7 @@
 // The command line that reachcap accepts; also printed in its usage line.
 extern const char kReachcapUsage[];
 
-// The text that --help prints.
+// The text that --help prints, made from man/reachcap.1 when building.
 extern const char kReachcapHelp[];
 
 // Runs reachcap on argv (argv[0] the program path) under the shared entry

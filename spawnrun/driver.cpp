@@ -15,12 +15,6 @@ const char kSpawnrunUsage[] =
     "\n\t-t <topology dbf>\n\t-i <coho habitat dbf>\n\t-o <coho pop dbf>"
     "\n\t-s <scalar coho pop dbf>\n\t-p <coho pop params dbf> [...]";
 
-const char kSpawnrunHelp[] =
-    "spawnrun: simulates twenty generations of coho salmon on a river network.\n"
-    "\n"
-    "usage: spawnrun -t <topology dbf> -i <coho habitat dbf> -o <coho pop dbf>\n"
-    "                -s <scalar coho pop dbf> -p <coho pop params dbf> [...]\n";
-
 namespace {
 
 StreamNetwork read_network(const std::string& path) {

@@ -5,7 +5,7 @@
 // The command line that spawnrun accepts; also printed in its usage line.
 extern const char kSpawnrunUsage[];
 
-// The text that --help prints.
+// The text that --help prints, made from man/spawnrun.1 when building.
 extern const char kSpawnrunHelp[];
 
 // Runs spawnrun on argv (argv[0] the program path) under the shared entry

@@ -254,12 +254,6 @@ TEST_F(CohoreportRun, CommandLines) {
 
   EXPECT_EQ(report({"-x"}).status, 255);  // -x without its table
 
-  const RunResult help = run(COHOREPORT_PATH, {"--help"}, dir.path());
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("cohoreport: makes one self-contained HTML page", 0), 0u);
-  for (const char* option : {"-s <", "-o <", "-t <", "-l <", "-x <", "-e <", "-r <", "Exit status", "Example"}) {
-    EXPECT_NE(help.out.find(option), std::string::npos) << option;
-  }
 }
 
 }  // namespace

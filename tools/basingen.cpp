@@ -4,8 +4,11 @@
 //   basingen -n <arcs> -seed <seed> -t <topology dbf> -g <geomorphology dbf>
 //            [-l <stream lines shp>]
 //
-// The network is a forest of dendritic trees, one outlet per about 50,000
-// arcs. Each tree's confluence structure is a uniformly random binary tree of
+// The network is a stretch of coast: a forest of dendritic trees, each a
+// basin of 50 to 2,000 arcs draining to the sea, so that a larger request
+// makes more basins rather than larger ones and the channels and the ways
+// to the sea stay those of coastal rivers at every size. Each tree's
+// confluence structure is a uniformly random binary tree of
 // stream links (Rémy's algorithm), which gives the long main stems and many
 // short tributaries of real networks; some links are then split into several
 // arcs, as map breaks split reaches. Channel form follows the drainage area,
@@ -39,14 +42,10 @@
 #include "shapes/shapefile.h"
 #include "spawnrun/records.h"
 
-namespace {
+// The text --help prints, made from man/basingen.1 when building.
+extern const char kBasingenHelp[];
 
-const char kHelp[] =
-    "basingen: writes a synthetic river basin as a topology and a geomorphology table,\n"
-    "and with -l its stream lines as a polyline shapefile (ARC_ID, FNODE_, TNODE_,\n"
-    "LENGTH; each line as long as its arc, joined at the nodes).\n\n"
-    "usage: basingen -n <arcs> -seed <seed> -t <topology dbf> -g <geomorphology dbf>\n"
-    "                [-l <stream lines shp>]\n";
+namespace {
 
 const char kUsage[] =
     "\n\t-n <arcs>\n\t-seed <seed>\n\t-t <topology dbf>\n\t-g <geomorphology dbf>";
@@ -54,7 +53,10 @@ const char kOptional[] = "\n\t-l <stream lines shp>";
 
 // Identifiers must fit the 9-digit ARC_ID and node fields.
 constexpr int64_t kMaxArcs = 99999999;
-constexpr int64_t kArcsPerOutlet = 50000;
+// Coastal basins, from a creek of a few kilometres to a river of some
+// thousand square kilometres.
+constexpr int64_t kMinBasinArcs = 50;
+constexpr int64_t kMaxBasinArcs = 2000;
 // Stream links per arc: the rest of the arcs come from splitting links.
 constexpr double kArcsPerLink = 1.3;
 
@@ -122,20 +124,22 @@ struct Network {
   int32_t outlets = 0;
 };
 
-// Splits n arcs into trees of random sizes (each at least one arc).
+// Splits n arcs into coastal basins, each draining to the sea through its own
+// outlet. Basin sizes are spread evenly on a log scale from kMinBasinArcs to
+// kMaxBasinArcs, whatever n: a large request makes more basins, not larger
+// ones, so that channel form and the way to the sea stay those of a coastal
+// region at every size. A remainder too small for a basin of its own joins
+// the last basin.
 std::vector<int64_t> tree_sizes(int64_t n, Random& random) {
-  const int64_t trees = std::max<int64_t>(1, (n + kArcsPerOutlet / 2) / kArcsPerOutlet);
-  std::vector<double> weight(static_cast<size_t>(trees));
-  double total = 0;
-  for (double& w : weight) total += (w = 0.5 + random.uniform());
-  std::vector<int64_t> sizes(size_t(trees), 1);
-  int64_t left = n - trees;
-  for (int64_t t = 0; t < trees; ++t) {
-    const int64_t extra = std::min(left, int64_t(double(n - trees) * weight[size_t(t)] / total));
-    sizes[size_t(t)] += extra;
-    left -= extra;
+  std::vector<int64_t> sizes;
+  int64_t left = n;
+  while (left > 0) {
+    const double log_span = std::log(double(kMaxBasinArcs) / double(kMinBasinArcs));
+    int64_t size = int64_t(double(kMinBasinArcs) * std::exp(log_span * random.uniform()));
+    if (left - size < kMinBasinArcs) size = left;
+    sizes.push_back(size);
+    left -= size;
   }
-  for (int64_t t = 0; left > 0; t = (t + 1) % trees, --left) ++sizes[size_t(t)];
   return sizes;
 }
 
@@ -315,7 +319,7 @@ bool read_whole_number(const std::string& text, uint64_t max, uint64_t* value) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const ProgramInfo info{"basingen", kUsage, kHelp, true, kOptional};
+  const ProgramInfo info{"basingen", kUsage, kBasingenHelp, true, kOptional};
   return run_program<shapefile_error, result_path_clash>(argc, argv, info, [&](const CommandLine& command_line) {
     uint64_t arcs = 0, seed = 0;
     const std::string& n_text = command_line.first("-n");

@@ -1,22 +1,33 @@
-// dbfmake: makes a table from CSV, so that a small parameter table can be
-// written and edited without a GIS.
+// dbfmake: makes a table from CSV, so that a small parameter table or a
+// spreadsheet export can be written and edited without a GIS.
 //
 //   dbfmake -i <csv> -o <dbf>          (-i - reads standard input)
 //
-// The header line declares the fields as NAME:TYPE:WIDTH or
-// NAME:TYPE:WIDTH:DECIMALS, e.g. NAME:C:40,VALUE:N:20:8. TYPE is C (text,
-// left-aligned), N (fixed point) or F (exponent form); a name is a letter,
-// then letters, digits or underscores, 10 characters at most; widths run
-// from 1 to 254, and DECIMALS defaults to 0. Every further line is one
-// record with one value per field. Values may be quoted
-// ("a, b" or "say ""hi"""); quoted values may span lines. Lines that are
-// empty are skipped; a line may end in CR LF. A numeric value is a decimal
-// number with optional sign, point and exponent, blanks around it allowed; an
-// empty numeric value leaves the field blank. A text longer than its field
-// and a number whose text does not fit are errors, never cut.
+// Each name of the header line is either a plain field name, whose type and
+// width are chosen from the values, or a declaration NAME:TYPE:WIDTH or
+// NAME:TYPE:WIDTH:DECIMALS, e.g. NAME:C:40,VALUE:N:20:8, that fixes them;
+// one header may mix both. A name is a letter, then letters, digits or
+// underscores, 10 characters at most. A declared TYPE is C (text,
+// left-aligned), N (fixed point) or F (exponent form); widths run from 1 to
+// 254, and DECIMALS defaults to 0.
+//
+// A plain-named column of whole numbers becomes N with the width they need
+// and 0 decimals; of other numbers N with the most decimals written; of
+// anything else C as wide as the longest value. Empty values count for no
+// type. A number written with a leading zero ("007") is taken as text, so
+// that it keeps its zero.
+//
+// Every further line is one record with one value per field. Values may be
+// quoted ("a, b" or "say ""hi"""); quoted values may span lines. Lines that
+// are empty are skipped; a line may end in CR LF, and a UTF-8 byte-order
+// mark before the header is dropped. A numeric value is a decimal number
+// with optional sign, point and exponent, blanks around it allowed; an empty
+// numeric value leaves the field blank. A text longer than its field and a
+// number whose text does not fit are errors, never cut.
 //
 // The whole input is checked before the table is created, so a malformed
 // input leaves no table behind.
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -31,10 +42,10 @@
 #include "dbf/dbf_table.h"
 #include "dbf/number_text.h"
 
-namespace {
+// The text --help prints, made from man/dbfmake.1 when building.
+extern const char kDbfmakeHelp[];
 
-const char kHelp[] =
-    "dbfmake: makes a dBase table from CSV.\n\nusage: dbfmake -i <csv, or - for standard input> -o <dbf>\n";
+namespace {
 
 const char kUsage[] = "\n\t-i <csv, or - for standard input>\n\t-o <dbf>";
 
@@ -51,10 +62,28 @@ struct input_error {
   std::string message() const { return text; }
 };
 
+// Where a value stands in the input, for messages: "line 3, column 2 (VALUE)".
+std::string place(int line, size_t column, const std::string& name = "") {
+  std::string text = "line " + std::to_string(line) + ", column " + std::to_string(column + 1);
+  if (!name.empty()) text += " (" + name + ")";
+  return text;
+}
+
 // Splits CSV text into rows of values, one row per call.
 class CsvReader {
  public:
-  explicit CsvReader(std::istream& in) : in_(in) {}
+  explicit CsvReader(std::istream& in) : in_(in) {
+    // Excel's "CSV UTF-8" starts with the byte-order mark EF BB BF. Only one
+    // byte can go back into a stream, and no field name starts with EF.
+    if (in_.peek() != 0xEF) return;
+    in_.get();
+    if (in_.peek() != 0xBB) {
+      in_.unget();
+      return;
+    }
+    in_.get();
+    if (in_.get() != 0xBF) throw input_error{"line 1: the input starts with a broken byte-order mark"};
+  }
 
   // Reads the next row that is not empty into values. Returns false at the
   // end of the input. Raises input_error for a quote out of place or a
@@ -85,11 +114,10 @@ class CsvReader {
     for (;;) {
       int ch = in_.get();
       if (ch == '"' && value.empty()) {
-        read_quoted(value);
+        read_quoted(value, values.size());
         ch = in_.get();
         if (ch != ',' && ch != '\n' && ch != EOF && !(ch == '\r' && in_.peek() == '\n')) {
-          throw input_error{"line " + std::to_string(line_) +
-                            ": a closing quote must end the value"};
+          throw input_error{place(line_, values.size()) + ": a closing quote must end the value"};
         }
       }
       if (ch == '\r' && in_.peek() == '\n') ch = in_.get();
@@ -100,7 +128,7 @@ class CsvReader {
         continue;
       }
       if (ch == '"') {
-        throw input_error{"line " + std::to_string(line_) +
+        throw input_error{place(line_, values.size()) +
                           ": a quote inside an unquoted value; quote the whole value"};
       }
       value += char(ch);
@@ -108,13 +136,11 @@ class CsvReader {
   }
 
   // Reads a quoted value after its opening quote, up to its closing quote.
-  void read_quoted(std::string& value) {
+  void read_quoted(std::string& value, size_t column) {
     const int start = line_;
     for (;;) {
       const int ch = in_.get();
-      if (ch == EOF) {
-        throw input_error{"line " + std::to_string(start) + ": a quoted value is never closed"};
-      }
+      if (ch == EOF) throw input_error{place(start, column) + ": a quoted value is never closed"};
       if (ch == '"') {
         if (in_.peek() != '"') return;
         in_.get();
@@ -129,17 +155,29 @@ class CsvReader {
   int row_line_ = 0;
 };
 
-// Reads one field declaration NAME:TYPE:WIDTH[:DECIMALS], blanks around it
-// allowed.
-DBFFieldDesc parse_field(const std::string& declaration) {
-  const size_t first = declaration.find_first_not_of(' ');
-  const std::string text =
-      first == std::string::npos
-          ? std::string()
-          : declaration.substr(first, declaration.find_last_not_of(' ') + 1 - first);
+bool is_field_name(const std::string& name) {
+  return !name.empty() && std::isalpha((unsigned char)name[0]) &&
+         int(name.size()) <= kMaxNameLength &&
+         name.find_first_not_of(kNameCharacters) == std::string::npos;
+}
+
+const char kNameRule[] = "a name is a letter, then letters, digits or underscores, 10 characters "
+                         "at most";
+
+// text without the blanks around it.
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(' ') + 1 - first);
+}
+
+// Reads one field declaration NAME:TYPE:WIDTH[:DECIMALS] of column, blanks
+// around it allowed.
+DBFFieldDesc parse_field(const std::string& declaration, size_t column) {
+  const std::string text = trimmed(declaration);
   auto bad = [&](const std::string& why) {
-    return input_error{"line 1: field \"" + text + "\": " + why +
-                       "; write NAME:TYPE:WIDTH[:DECIMALS], e.g. VALUE:N:20:8"};
+    return input_error{place(1, column) + ": field \"" + text + "\": " + why +
+                       "; write NAME:TYPE:WIDTH[:DECIMALS], e.g. VALUE:N:20:8, or a plain name"};
   };
   std::vector<std::string> parts;
   size_t begin = 0;
@@ -160,12 +198,7 @@ DBFFieldDesc parse_field(const std::string& declaration) {
   };
   DBFFieldDesc field;
   field.name = parts[0];
-  const bool letter_first = !field.name.empty() && std::isalpha((unsigned char)field.name[0]);
-  if (!letter_first || int(field.name.size()) > kMaxNameLength ||
-      field.name.find_first_not_of(kNameCharacters) != std::string::npos) {
-    throw bad("a name is a letter, then letters, digits or underscores, " +
-              std::to_string(kMaxNameLength) + " characters at most");
-  }
+  if (!is_field_name(field.name)) throw bad(kNameRule);
   if (parts[1] != "C" && parts[1] != "N" && parts[1] != "F") throw bad("the type is C, N or F");
   field.type = parts[1][0];
   field.width = whole(parts[2], "the width");
@@ -180,40 +213,117 @@ DBFFieldDesc parse_field(const std::string& declaration) {
   return field;
 }
 
+// The digits a decimal number needs on each side of the point, as written.
+struct NumberShape {
+  int whole_digits = 0;  // at least 1
+  int decimals = 0;
+  bool negative = false;
+};
+
 // Whether text (blanks around it allowed) is a decimal number: optional
-// sign, digits with an optional point, optional exponent.
-bool is_number(const std::string& text) {
+// sign, digits with an optional point, optional exponent. Fills shape when
+// given.
+bool is_number(const std::string& text, NumberShape* shape = nullptr) {
   size_t i = text.find_first_not_of(' ');
   const size_t end = text.find_last_not_of(' ') + 1;
   if (i == std::string::npos) return false;
+  const bool negative = text[i] == '-';
   if (text[i] == '+' || text[i] == '-') ++i;
-  size_t digits = 0;
-  while (i < end && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+  const size_t whole_start = i;
+  while (i < end && text[i] >= '0' && text[i] <= '9') ++i;
+  const size_t whole = i - whole_start;
+  size_t fraction = 0;
   if (i < end && text[i] == '.') {
     ++i;
-    while (i < end && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+    while (i < end && text[i] >= '0' && text[i] <= '9') ++i, ++fraction;
   }
-  if (digits == 0) return false;
+  if (whole + fraction == 0) return false;
+  long exponent = 0;
   if (i < end && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
+    const bool minus = i < end && text[i] == '-';
     if (i < end && (text[i] == '+' || text[i] == '-')) ++i;
     size_t exponent_digits = 0;
-    while (i < end && text[i] >= '0' && text[i] <= '9') ++i, ++exponent_digits;
+    for (; i < end && text[i] >= '0' && text[i] <= '9'; ++i, ++exponent_digits) {
+      if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
+    }
     if (exponent_digits == 0) return false;
+    if (minus) exponent = -exponent;
   }
-  return i == end;
+  if (i != end) return false;
+  if (shape != nullptr) {
+    // Leading zeros of the whole part count for nothing; the exponent moves
+    // the point.
+    size_t skip = 0;
+    while (skip < whole && text[whole_start + skip] == '0') ++skip;
+    shape->whole_digits = int(std::max<long>(1, long(whole - skip) + exponent));
+    shape->decimals = int(std::max<long>(0, long(fraction) - exponent));
+    shape->negative = negative;
+  }
+  return true;
 }
 
+// A number written with a zero before another digit, like an identifier
+// "007": kept as text so that its zeros stay.
+bool has_leading_zero(const std::string& text) {
+  const std::string t = trimmed(text);
+  const size_t at = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
+  return t.size() > at + 1 && t[at] == '0' && t[at + 1] >= '0' && t[at + 1] <= '9';
+}
+
+// The values of a plain-named column seen so far, and the field they need.
+class ColumnShape {
+ public:
+  void add(const std::string& value) {
+    if (trimmed(value).empty()) return;
+    longest_ = std::max(longest_, value.size());
+    NumberShape shape;
+    if (numbers_ && !has_leading_zero(value) && is_number(value, &shape)) {
+      whole_digits_ = std::max(whole_digits_, shape.whole_digits);
+      decimals_ = std::max(decimals_, shape.decimals);
+      negative_ = negative_ || shape.negative;
+    } else {
+      numbers_ = false;
+    }
+  }
+
+  // The field for name; raises input_error when no field can hold the
+  // values.
+  DBFFieldDesc field(const std::string& name, size_t column) const {
+    if (longest_ == 0) return DBFFieldDesc{name, 'C', 1, 0};
+    if (!numbers_) {
+      if (longest_ > size_t(kMaxWidth)) {
+        throw input_error{place(1, column, name) + ": a text of " + std::to_string(longest_) +
+                          " characters; a text field holds at most " +
+                          std::to_string(kMaxWidth)};
+      }
+      return DBFFieldDesc{name, 'C', int(longest_), 0};
+    }
+    const int width = (negative_ ? 1 : 0) + whole_digits_ + (decimals_ > 0 ? 1 + decimals_ : 0);
+    if (width > kMaxWidth) {
+      throw input_error{place(1, column, name) + ": numbers of " + std::to_string(width) +
+                        " characters; declare the field, e.g. " + name + ":F:20"};
+    }
+    return DBFFieldDesc{name, 'N', width, decimals_};
+  }
+
+ private:
+  bool numbers_ = true;
+  size_t longest_ = 0;
+  int whole_digits_ = 1;
+  int decimals_ = 0;
+  bool negative_ = false;
+};
+
 // Writes value into the field's bytes at out, width of them.
-void fill_field(const DBFFieldDesc& field, const std::string& value, int line, char* out) {
+void fill_field(const DBFFieldDesc& field, const std::string& value, int line, size_t column,
+                char* out) {
   const size_t width = size_t(field.width);
-  auto where = [&] {
-    return "line " + std::to_string(line) + ", field " + field.name + ": ";
-  };
+  auto where = [&] { return place(line, column, field.name) + ": "; };
   if (field.type == 'C') {
     if (value.size() > width) {
-      throw input_error{where() + "\"" + value + "\" is longer than " +
-                        std::to_string(width) + " characters"};
+      throw input_error{where() + "\"" + value + "\" is longer than " + std::to_string(width) +
+                        " characters"};
     }
     std::memset(out, ' ', width);
     std::memcpy(out, value.data(), value.size());
@@ -237,46 +347,85 @@ std::string count_of(size_t n, const char* noun) {
   return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
 
+// Every value of the input after the header, one after the other, with the
+// line each row began on. One string for all, so that a large input costs
+// little more than its own size.
+struct Cells {
+  std::string text;
+  std::vector<size_t> ends;  // end of each value in text
+  std::vector<int> lines;    // line of each row
+
+  std::string value(size_t row, size_t column, size_t columns) const {
+    const size_t i = row * columns + column;
+    const size_t begin = i == 0 ? 0 : ends[i - 1];
+    return text.substr(begin, ends[i] - begin);
+  }
+};
+
 // Reads and checks the whole CSV; returns the fields and the record bytes,
 // deletion flags included, one record after the other.
 void read_csv(std::istream& in, std::vector<DBFFieldDesc>& fields, std::string& records,
               int32_t& count) {
   CsvReader reader(in);
+  std::vector<std::string> header;
+  if (!reader.next_row(header)) throw input_error{"the input is empty; it needs a header line"};
+  const size_t columns = header.size();
+  std::vector<bool> declared(columns);
+  for (size_t c = 0; c < columns; ++c) {
+    declared[c] = header[c].find(':') != std::string::npos;
+    if (declared[c]) {
+      fields.push_back(parse_field(header[c], c));
+      continue;
+    }
+    const std::string name = trimmed(header[c]);
+    if (!is_field_name(name)) {
+      throw input_error{place(1, c) + ": \"" + name + "\" is no field name: " + kNameRule};
+    }
+    fields.push_back(DBFFieldDesc{name, 'C', 1, 0});  // chosen from the values below
+  }
+  for (size_t i = 0; i < columns; ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (fields[i].name == fields[j].name) {
+        throw input_error{place(1, i) + ": field " + fields[i].name + " is named twice"};
+      }
+    }
+  }
+
+  Cells cells;
+  std::vector<ColumnShape> shapes(columns);
   std::vector<std::string> values;
-  if (!reader.next_row(values)) throw input_error{"the input is empty; it needs a header line"};
+  while (reader.next_row(values)) {
+    const int line = reader.row_line();
+    if (values.size() != columns) {
+      throw input_error{"line " + std::to_string(line) + ": " + count_of(values.size(), "value") +
+                        " where the header names " + count_of(columns, "field")};
+    }
+    if (cells.lines.size() == size_t(INT32_MAX)) throw input_error{"too many records"};
+    cells.lines.push_back(line);
+    for (size_t c = 0; c < columns; ++c) {
+      if (!declared[c]) shapes[c].add(values[c]);
+      cells.text += values[c];
+      cells.ends.push_back(cells.text.size());
+    }
+  }
   int record_length = 1;
-  for (const std::string& declaration : values) {
-    fields.push_back(parse_field(declaration));
-    record_length += fields.back().width;
+  for (size_t c = 0; c < columns; ++c) {
+    if (!declared[c]) fields[c] = shapes[c].field(fields[c].name, c);
+    record_length += fields[c].width;
   }
   if (record_length > kMaxRecordLength) {
     throw input_error{"line 1: the fields are wider than " +
                       std::to_string(kMaxRecordLength - 1) + " characters together"};
   }
-  for (size_t i = 0; i < fields.size(); ++i) {
-    for (size_t j = 0; j < i; ++j) {
-      if (fields[i].name == fields[j].name) {
-        throw input_error{"line 1: field " + fields[i].name + " is declared twice"};
-      }
-    }
-  }
 
-  count = 0;
-  while (reader.next_row(values)) {
-    const int line = reader.row_line();
-    if (values.size() != fields.size()) {
-      throw input_error{"line " + std::to_string(line) + ": " + count_of(values.size(), "value") +
-                        " where the header declares " + count_of(fields.size(), "field")};
+  count = int32_t(cells.lines.size());
+  records.assign(size_t(count) * size_t(record_length), ' ');
+  for (size_t r = 0; r < size_t(count); ++r) {
+    size_t offset = r * size_t(record_length) + 1;  // after the deletion flag
+    for (size_t c = 0; c < columns; ++c) {
+      fill_field(fields[c], cells.value(r, c, columns), cells.lines[r], c, &records[offset]);
+      offset += size_t(fields[c].width);
     }
-    if (count == INT32_MAX) throw input_error{"too many records"};
-    const size_t start = records.size();
-    records.resize(start + size_t(record_length), ' ');
-    size_t offset = start + 1;  // after the deletion flag
-    for (size_t f = 0; f < fields.size(); ++f) {
-      fill_field(fields[f], values[f], line, &records[offset]);
-      offset += size_t(fields[f].width);
-    }
-    ++count;
   }
 }
 
@@ -298,7 +447,7 @@ void write_table(const std::string& path, const std::vector<DBFFieldDesc>& field
 }  // namespace
 
 int main(int argc, char** argv) {
-  const ProgramInfo info{"dbfmake", kUsage, kHelp, true};
+  const ProgramInfo info{"dbfmake", kUsage, kDbfmakeHelp, true};
   return run_program<input_error>(argc, argv, info, [&](const CommandLine& command_line) {
     const std::string& input = command_line.first("-i");
     std::vector<DBFFieldDesc> fields;

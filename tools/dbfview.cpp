@@ -20,10 +20,10 @@
 #include "dbf/dbf_cursor.h"
 #include "dbf/dbf_table.h"
 
-namespace {
+// The text --help prints, made from man/dbfview.1 when building.
+extern const char kDbfviewHelp[];
 
-const char kHelp[] =
-    "dbfview: prints a dBase table as CSV on standard output.\n\nusage: dbfview <dbf>\n";
+namespace {
 
 const char kUsage[] = "\n\t<dbf>";
 
@@ -94,7 +94,7 @@ void print_table(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const ProgramInfo info{"dbfview", kUsage, kHelp, true};
+  const ProgramInfo info{"dbfview", kUsage, kDbfviewHelp, true};
   return run_program(argc, argv, info, [&](const CommandLine& command_line) {
     print_table(command_line.first("-"));
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

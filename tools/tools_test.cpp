@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,6 +18,7 @@
 
 #include "dbf/typed_table.h"
 #include "reachcap/records.h"
+#include "shapes/shapefile.h"
 #include "spawnrun/records.h"
 
 namespace {
@@ -84,26 +86,23 @@ TEST_F(ToolsTest, BasingenIsDeterministicForASeed) {
   EXPECT_NE(body("a_g.dbf"), body("c_g.dbf"));
 }
 
-struct BasinCase {
-  int arcs;
-  int outlets;
-};
-
-class BasingenNetworkTest : public ToolsTest, public testing::WithParamInterface<BasinCase> {};
+class BasingenNetworkTest : public ToolsTest, public testing::WithParamInterface<int> {};
 
 // The tables hold the requested arcs, row for row the same arcs in both; the
 // network is a forest: node ids unique per upper end, and every arc reaches
-// an outlet by walking downstream.
+// an outlet by walking downstream. Each tree is a coastal basin of 50 to
+// 2,000 arcs (a remainder below 50 joins the last one), or all the arcs when
+// there are fewer than 50.
 TEST_P(BasingenNetworkTest, WritesAConnectedDendriticNetwork) {
-  const BasinCase t = GetParam();
-  const Outcome r = run(BASINGEN_PATH, "-n " + std::to_string(t.arcs) + " -seed 9 -t t.dbf -g g.dbf");
+  const int arcs = GetParam();
+  const Outcome r = run(BASINGEN_PATH, "-n " + std::to_string(arcs) + " -seed 9 -t t.dbf -g g.dbf");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
   const std::vector<TopologyRecord> topology = read_rows<TopologyRecord>(path("t.dbf"));
   const std::vector<GeomorphologyRecord> geomorphology = read_rows<GeomorphologyRecord>(path("g.dbf"));
-  ASSERT_EQ(topology.size(), size_t(t.arcs));
-  ASSERT_EQ(geomorphology.size(), size_t(t.arcs));
+  ASSERT_EQ(topology.size(), size_t(arcs));
+  ASSERT_EQ(geomorphology.size(), size_t(arcs));
 
   // Index of the arc each arc drains into, or -1 for an outlet.
   std::map<double, int64_t> arc_at_fnode;
@@ -119,32 +118,32 @@ TEST_P(BasingenNetworkTest, WritesAConnectedDendriticNetwork) {
   }
   EXPECT_EQ(mismatched_rows, 0);
   std::vector<int64_t> downstream(topology.size(), -1);
-  int outlets = 0;
   for (size_t i = 0; i < topology.size(); ++i) {
     const auto it = arc_at_fnode.find(topology[i].TNODE_);
-    if (it == arc_at_fnode.end()) {
-      ++outlets;
-    } else {
-      downstream[i] = it->second;
-    }
+    if (it != arc_at_fnode.end()) downstream[i] = it->second;
   }
-  EXPECT_EQ(outlets, t.outlets);
 
   // Every walk downstream ends at an outlet: a walk that meets an arc of its
-  // own path has found a ring.
-  enum { kUnknown, kOnPath, kReachesOutlet };
-  std::vector<char> state(topology.size(), kUnknown);
+  // own path has found a ring. outlet_of[i] is the outlet arc i drains to.
+  std::vector<int64_t> outlet_of(topology.size(), -1);
+  std::map<int64_t, int64_t> basin_arcs;
   for (size_t start = 0; start < topology.size(); ++start) {
     std::vector<int64_t> path;
+    std::set<int64_t> on_path;
     int64_t at = int64_t(start);
-    while (at >= 0 && state[size_t(at)] == kUnknown) {
-      state[size_t(at)] = kOnPath;
+    while (outlet_of[size_t(at)] < 0 && downstream[size_t(at)] >= 0) {
+      ASSERT_TRUE(on_path.insert(at).second) << "ring below arc " << topology[start].ARC_ID;
       path.push_back(at);
       at = downstream[size_t(at)];
     }
-    ASSERT_TRUE(at < 0 || state[size_t(at)] == kReachesOutlet)
-        << "ring below arc " << topology[start].ARC_ID;
-    for (int64_t arc : path) state[size_t(arc)] = kReachesOutlet;
+    const int64_t outlet = outlet_of[size_t(at)] >= 0 ? outlet_of[size_t(at)] : at;
+    outlet_of[size_t(at)] = outlet;
+    for (int64_t arc : path) outlet_of[size_t(arc)] = outlet;
+  }
+  for (int64_t outlet : outlet_of) ++basin_arcs[outlet];
+  for (const auto& basin : basin_arcs) {
+    EXPECT_GE(basin.second, std::min(arcs, 50));
+    EXPECT_LE(basin.second, 2049);
   }
 
   // Narrower and shallower at lower flow; compared with a margin, as each
@@ -161,8 +160,7 @@ TEST_P(BasingenNetworkTest, WritesAConnectedDendriticNetwork) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BasingenNetworkTest,
-                         testing::Values(BasinCase{1, 1}, BasinCase{2, 1}, BasinCase{1234, 1},
-                                         BasinCase{120000, 2}));
+                         testing::Values(1, 2, 49, 1234, 120000));
 
 TEST_F(ToolsTest, BasingenChannelsWidenAndFlattenDownstream) {
   ASSERT_EQ(run(BASINGEN_PATH, "-n 3000 -seed 5 -t t.dbf -g g.dbf").status, 0);
@@ -173,7 +171,7 @@ TEST_F(ToolsTest, BasingenChannelsWidenAndFlattenDownstream) {
     fnodes.insert(arc.FNODE_);
     tnodes.insert(arc.TNODE_);
   }
-  // Sources (nothing drains into them) against the outlet.
+  // Sources (nothing drains into them) against the widest outlet.
   double source_width = 0, source_slope = 0, outlet_width = 0;
   int sources = 0;
   for (size_t i = 0; i < topology.size(); ++i) {
@@ -182,7 +180,9 @@ TEST_F(ToolsTest, BasingenChannelsWidenAndFlattenDownstream) {
       source_slope += geomorphology[i].SLOPE;
       ++sources;
     }
-    if (fnodes.count(topology[i].TNODE_) == 0) outlet_width = geomorphology[i].BF_WIDTH;
+    if (fnodes.count(topology[i].TNODE_) == 0) {
+      outlet_width = std::max(outlet_width, geomorphology[i].BF_WIDTH);
+    }
   }
   ASSERT_GT(sources, 300);
   EXPECT_LT(source_width / sources, 4.0);
@@ -193,7 +193,8 @@ TEST_F(ToolsTest, BasingenChannelsWidenAndFlattenDownstream) {
 TEST_F(ToolsTest, BasingenErrors) {
   const std::string usage =
       std::string("usage: ") + BASINGEN_PATH +
-      " \n\t-n <arcs>\n\t-seed <seed>\n\t-t <topology dbf>\n\t-g <geomorphology dbf>\n";
+      " \n\t-n <arcs>\n\t-seed <seed>\n\t-t <topology dbf>\n\t-g <geomorphology dbf>\n"
+      "optional:\n\t-l <stream lines shp>\n";
   {
     const Outcome r = run(BASINGEN_PATH, "-n 10 -seed 1 -t t.dbf");
     EXPECT_EQ(r.status, 255);
@@ -225,6 +226,51 @@ TEST_F(ToolsTest, BasingenErrors) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "basingen: DBF Error: Unable to open \"no/such/dir/g.dbf\" in mode \"create_new\"\n");
+  }
+  {
+    // The lines' attribute table would be the topology table.
+    const Outcome r = run(BASINGEN_PATH, "-n 10 -seed 1 -t c.dbf -g d.dbf -l ./c.shp");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "basingen: result table \"./c.dbf\" is also the result table of -t\n");
+    EXPECT_FALSE(fs::exists(path("c.dbf")));
+    EXPECT_FALSE(fs::exists(path("d.dbf")));
+  }
+}
+
+// With -l the tables are those of the same run without it, and every arc
+// has a line as long as its LENGTH that ends where its downstream arc's
+// begins.
+TEST_F(ToolsTest, BasingenStreamLines) {
+  ASSERT_EQ(run(BASINGEN_PATH, "-n 3000 -seed 4 -t t.dbf -g g.dbf").status, 0);
+  fs::rename(path("t.dbf"), path("t0.dbf"));
+  fs::rename(path("g.dbf"), path("g0.dbf"));
+  const Outcome r = run(BASINGEN_PATH, "-n 3000 -seed 4 -t t.dbf -g g.dbf -l s.shp");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  // Bytes 1 to 3 hold the date.
+  EXPECT_EQ(file_text(path("t.dbf")).substr(4), file_text(path("t0.dbf")).substr(4));
+  EXPECT_EQ(file_text(path("g.dbf")).substr(4), file_text(path("g0.dbf")).substr(4));
+
+  const std::vector<TopologyRecord> topology = read_rows<TopologyRecord>(path("t.dbf"));
+  const StreamLines lines = read_stream_lines(path("s.shp").string());
+  ASSERT_EQ(lines.size(), topology.size());
+  std::map<double, size_t> line_of;
+  for (size_t i = 0; i < lines.size(); ++i) line_of[lines.arc_id(i)] = i;
+  std::map<double, size_t> arc_from;  // FNODE_ -> arc
+  for (size_t i = 0; i < topology.size(); ++i) arc_from[topology[i].FNODE_] = i;
+  for (const TopologyRecord& arc : topology) {
+    ASSERT_EQ(line_of.count(arc.ARC_ID), 1u);
+    const size_t l = line_of[arc.ARC_ID];
+    double length = 0;
+    for (size_t p = lines.begin(l) + 1; p < lines.end(l); ++p) {
+      length += std::hypot(lines.x()[p] - lines.x()[p - 1], lines.y()[p] - lines.y()[p - 1]);
+    }
+    EXPECT_NEAR(length, arc.LENGTH, 1e-6);
+    auto down = arc_from.find(arc.TNODE_);
+    if (down == arc_from.end()) continue;  // an outlet
+    const size_t d = line_of[topology[down->second].ARC_ID];
+    EXPECT_EQ(lines.x()[lines.end(l) - 1], lines.x()[lines.begin(d)]);
+    EXPECT_EQ(lines.y()[lines.end(l) - 1], lines.y()[lines.begin(d)]);
   }
 }
 
@@ -264,6 +310,40 @@ TEST_F(ToolsTest, DbfmakeThenDbfviewRoundTrips) {
             "gamma,,0.00000E+000,\n");
 }
 
+// A spreadsheet export: byte-order mark, CR LF, plain names beside one
+// declaration. Fields worked out by hand from the values: ARC_ID needs a
+// sign and two digits; VALUE four whole digits, a sign and the five
+// decimals of -1.25e-3; CODE keeps the zeros of 007 as text; an empty column
+// is one blank character.
+TEST_F(ToolsTest, DbfmakeChoosesFieldsFromPlainNames) {
+  const std::string csv =
+      "\xEF\xBB\xBF" "ARC_ID,NAME,VALUE,NOTE,CODE,BLANK,RATE:N:8:2\r\n"
+      "1,fraction_female,0.5,\"a, \"\"b\"\"\",007,,1\r\n"
+      "12,eggs_per_female,2500,x,12,,2.5\r\n"
+      "-3,ocean_survival,-1.25e-3,,3,,\r\n";
+  const Outcome made = run(DBFMAKE_PATH, "-i - -o t.dbf", csv);
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.out + made.err, "");
+
+  DBFTable table(path("t.dbf").string(), read_only);
+  const std::vector<DBFFieldDesc> expected = {
+      {"ARC_ID", 'N', 3, 0}, {"NAME", 'C', 15, 0}, {"VALUE", 'N', 11, 5}, {"NOTE", 'C', 6, 0},
+      {"CODE", 'C', 3, 0},   {"BLANK", 'C', 1, 0}, {"RATE", 'N', 8, 2}};
+  ASSERT_EQ(table.fields().size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const DBFFieldDesc& f = table.fields()[i];
+    EXPECT_EQ(f.name, expected[i].name);
+    EXPECT_EQ(f.type, expected[i].type) << f.name;
+    EXPECT_EQ(f.width, expected[i].width) << f.name;
+    EXPECT_EQ(f.decimals, expected[i].decimals) << f.name;
+  }
+  EXPECT_EQ(run(DBFVIEW_PATH, "t.dbf").out,
+            "ARC_ID,NAME,VALUE,NOTE,CODE,BLANK,RATE\n"
+            "1,fraction_female,.50000,\"a, \"\"b\"\"\",007,,1.00\n"
+            "12,eggs_per_female,2500.00000,x,12,,2.50\n"
+            "-3,ocean_survival,-.00125,,3,,\n");
+}
+
 TEST_F(ToolsTest, DbfviewPrintsBasingenTables) {
   ASSERT_EQ(run(BASINGEN_PATH, "-n 3 -seed 1 -t t.dbf -g g.dbf").status, 0);
   const Outcome r = run(DBFVIEW_PATH, "t.dbf");
@@ -280,6 +360,10 @@ struct MakeErrorCase {
 };
 
 void PrintTo(const MakeErrorCase& t, std::ostream* os) { *os << t.label; }
+
+// A plain-named text column one character wider than a text field holds.
+const std::string kLongTextCsv = "A,NOTE\nx," + std::string(255, 'n') + "\n";
+const char* const kLongText = kLongTextCsv.c_str();
 
 class DbfmakeErrorTest : public ToolsTest, public testing::WithParamInterface<MakeErrorCase> {};
 
@@ -298,36 +382,51 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         MakeErrorCase{"empty", "", "the input is empty; it needs a header line"},
         MakeErrorCase{"no_width", "NAME:C\n",
-                      "line 1: field \"NAME:C\": not three or four parts; write "
-                      "NAME:TYPE:WIDTH[:DECIMALS], e.g. VALUE:N:20:8"},
+                      "line 1, column 1: field \"NAME:C\": not three or four parts; write "
+                      "NAME:TYPE:WIDTH[:DECIMALS], e.g. VALUE:N:20:8, or a plain name"},
         MakeErrorCase{"bad_type", "NAME:D:8\n",
-                      "line 1: field \"NAME:D:8\": the type is C, N or F; write "
-                      "NAME:TYPE:WIDTH[:DECIMALS], e.g. VALUE:N:20:8"},
+                      "line 1, column 1: field \"NAME:D:8\": the type is C, N or F; write "
+                      "NAME:TYPE:WIDTH[:DECIMALS], e.g. VALUE:N:20:8, or a plain name"},
         MakeErrorCase{"long_name", "VERY_LONG_NAME:N:8\n",
-                      "line 1: field \"VERY_LONG_NAME:N:8\": a name is a letter, then letters, "
-                      "digits or underscores, 10 characters at most; write "
-                      "NAME:TYPE:WIDTH[:DECIMALS], e.g. VALUE:N:20:8"},
+                      "line 1, column 1: field \"VERY_LONG_NAME:N:8\": a name is a letter, then "
+                      "letters, digits or underscores, 10 characters at most; write "
+                      "NAME:TYPE:WIDTH[:DECIMALS], e.g. VALUE:N:20:8, or a plain name"},
         MakeErrorCase{"wide", "V:N:255\n",
-                      "line 1: field \"V:N:255\": the width runs from 1 to 254; write "
-                      "NAME:TYPE:WIDTH[:DECIMALS], e.g. VALUE:N:20:8"},
+                      "line 1, column 1: field \"V:N:255\": the width runs from 1 to 254; write "
+                      "NAME:TYPE:WIDTH[:DECIMALS], e.g. VALUE:N:20:8, or a plain name"},
         MakeErrorCase{"decimals", "V:N:4:3\n",
-                      "line 1: field \"V:N:4:3\": decimals leave room for a digit and the "
-                      "point; write NAME:TYPE:WIDTH[:DECIMALS], e.g. VALUE:N:20:8"},
-        MakeErrorCase{"twice", "V:N:4,V:C:4\n", "line 1: field V is declared twice"},
+                      "line 1, column 1: field \"V:N:4:3\": decimals leave room for a digit and "
+                      "the point; write NAME:TYPE:WIDTH[:DECIMALS], e.g. VALUE:N:20:8, or a "
+                      "plain name"},
+        MakeErrorCase{"twice", "V:N:4,V:C:4\n", "line 1, column 2: field V is named twice"},
         MakeErrorCase{"too_few", "A:C:4,B:N:4\nx,1\ny\n",
-                      "line 3: 1 value where the header declares 2 fields"},
+                      "line 3: 1 value where the header names 2 fields"},
         MakeErrorCase{"too_many", "A:C:4\n\nx,1\n",
-                      "line 3: 2 values where the header declares 1 field"},
-        MakeErrorCase{"not_number", "A:N:8:2\n1.5.2\n", "line 2, field A: \"1.5.2\" is not a number"},
+                      "line 3: 2 values where the header names 1 field"},
+        MakeErrorCase{"not_number", "A:N:8:2\n1.5.2\n", "line 2, column 1 (A): \"1.5.2\" is not a number"},
         MakeErrorCase{"no_fit", "A:N:6:2\n1000\n",
-                      "line 2, field A: 1000 does not fit 6 characters with 2 decimals"},
+                      "line 2, column 1 (A): 1000 does not fit 6 characters with 2 decimals"},
         MakeErrorCase{"long_text", "A:C:3\nabcd\n",
-                      "line 2, field A: \"abcd\" is longer than 3 characters"},
-        MakeErrorCase{"open_quote", "A:C:3\nx\n\"ab\n", "line 3: a quoted value is never closed"},
+                      "line 2, column 1 (A): \"abcd\" is longer than 3 characters"},
+        MakeErrorCase{"open_quote", "A:C:3\nx\n\"ab\n", "line 3, column 1: a quoted value is never closed"},
         MakeErrorCase{"after_quote", "A:C:3\n\"ab\"c\n",
-                      "line 2: a closing quote must end the value"},
+                      "line 2, column 1: a closing quote must end the value"},
+        // Plain names: the field name rule, the column of the fault.
+        MakeErrorCase{"plain_name", "NAME,Drainage area\n",
+                      "line 1, column 2: \"Drainage area\" is no field name: a name is a "
+                      "letter, then letters, digits or underscores, 10 characters at most"},
+        MakeErrorCase{"plain_twice", "V,V:N:4\n", "line 1, column 2: field V is named twice"},
+        MakeErrorCase{"plain_too_long", kLongText, "line 1, column 2 (NOTE): a text of 255 "
+                      "characters; a text field holds at most 254"},
+        MakeErrorCase{"plain_huge_number", "A,V\nx,1e300\n",
+                      "line 1, column 2 (V): numbers of 301 characters; declare the field, e.g. "
+                      "V:F:20"},
+        MakeErrorCase{"quote_second_column", "A,B\nx,\"y\"z\n",
+                      "line 2, column 2: a closing quote must end the value"},
+        MakeErrorCase{"broken_bom", "\xEF\xBB" "A\n",
+                      "line 1: the input starts with a broken byte-order mark"},
         MakeErrorCase{"inner_quote", "A:C:3\na\"b\n",
-                      "line 2: a quote inside an unquoted value; quote the whole value"}),
+                      "line 2, column 1: a quote inside an unquoted value; quote the whole value"}),
     [](const testing::TestParamInfo<MakeErrorCase>& info) { return std::string(info.param.label); });
 
 TEST_F(ToolsTest, DbfviewAndDbfmakeUsageAndMissingFiles) {
