@@ -1,8 +1,10 @@
 #!/bin/sh
 # Scale benchmark: generates synthetic basins (cached in build/bench-cache),
-# runs reachcap then spawnrun on each, and prints wall time, records per
-# second and peak resident memory per program and size, next to the time
-# `cat` takes to read the geomorphology table (the I/O floor).
+# runs reachcap then spawnrun on each, and netorient on the basin's topology
+# with half of its reaches turned round, and prints wall time, CPU time
+# (user + system), records per second and peak resident memory per program
+# and size, next to the time `cat` takes to read the geomorphology table
+# (the I/O floor). netorient must give back the basin's own topology.
 #
 #   bench/scale.sh [--baseline GIT-REF] [SIZE...]
 #
@@ -29,20 +31,22 @@ params="-p $root/examples/habitat_params.dbf"
 pop_params="-p $root/examples/coho_params.dbf"
 
 # measure NAME RECORDS COMMAND...: runs the command, prints one table row.
-# Wall time from the clock in nanoseconds; peak memory from /usr/bin/time.
+# Wall time from the clock in nanoseconds; CPU time (user + system) and peak
+# memory from /usr/bin/time.
 measure() {
   name=$1
   records=$2
   shift 2
   start=$(date +%s%N)
-  /usr/bin/time -f "%M" -o "$cache/time.out" "$@" >/dev/null
+  /usr/bin/time -f "%M %U %S" -o "$cache/time.out" "$@" >/dev/null
   end=$(date +%s%N)
   seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
-  kib=$(cat "$cache/time.out")
-  awk -v name="$name" -v n="$records" -v s="$seconds" -v k="$kib" -v floor="${floor:-0}" 'BEGIN {
+  read -r kib user sys <"$cache/time.out"
+  awk -v name="$name" -v n="$records" -v s="$seconds" -v k="$kib" -v user="$user" \
+    -v sys="$sys" -v floor="${floor:-0}" 'BEGIN {
     ratio = floor > 0 ? s / floor : 1
-    printf "%-9s %9d %8.3f %12.0f %9.1f %9.0f %8.1f\n", name, n, s, n / s, k / 1024,
-      k * 1024 / n, ratio
+    printf "%-9s %9d %8.3f %8.2f %12.0f %9.1f %9.0f %8.1f\n", name, n, s, user + sys, n / s,
+      k / 1024, k * 1024 / n, ratio
   }'
   echo "$seconds" >"$cache/seconds.out"
 }
@@ -54,7 +58,8 @@ run_programs() {
     -s "$2/cycles.dbf" $pop_params
 }
 
-printf "%-9s %9s %8s %12s %9s %9s %8s\n" program arcs wall_s records/s peak_MB bytes/arc x_cat
+printf "%-9s %9s %8s %8s %12s %9s %9s %8s\n" program arcs wall_s cpu_s records/s peak_MB \
+  bytes/arc x_cat
 for n in $sizes; do
   dir=$cache/$n
   mkdir -p "$dir"
@@ -68,6 +73,32 @@ for n in $sizes; do
   measure reachcap "$n" "$bin/reachcap/reachcap" -i "$dir/geo.dbf" -o "$dir/hab.dbf" $params
   measure spawnrun "$n" "$bin/spawnrun/spawnrun" -t "$dir/topo.dbf" -i "$dir/hab.dbf" \
     -o "$dir/pop.dbf" -s "$dir/cycles.dbf" $pop_params
+  # netorient on the topology with every other reach turned round (FNODE_ and
+  # TNODE_ are both 9 bytes at record offsets 10 and 19); the outlets are the
+  # reaches whose TNODE_ is no reach's FNODE_.
+  if [ ! -f "$dir/turned.dbf" ] || [ ! -f "$dir/outlets" ]; then
+    python3 - "$dir" <<'PY'
+import struct, sys
+d = sys.argv[1]
+table = bytearray(open(d + "/topo.dbf", "rb").read())
+count, header, record = struct.unpack("<iHH", table[4:12])
+rows = [bytes(table[header + i * record:header + (i + 1) * record]) for i in range(count)]
+fnodes = {r[10:19] for r in rows}
+with open(d + "/outlets", "w") as out:
+    out.write(" ".join(r[1:10].decode().strip() for r in rows if r[19:28] not in fnodes))
+for i in range(0, count, 2):
+    at = header + i * record
+    table[at + 10:at + 28] = rows[i][19:28] + rows[i][10:19]
+open(d + "/turned.dbf", "wb").write(table)
+PY
+  fi
+  measure netorient "$n" "$bin/netorient/netorient" -t "$dir/turned.dbf" -o "$dir/oriented.dbf" \
+    -a $(cat "$dir/outlets")
+  if ! cmp -s -n 1 "$dir/oriented.dbf" "$dir/topo.dbf" ||
+     ! cmp -s -i 4 "$dir/oriented.dbf" "$dir/topo.dbf"; then
+    echo "$n arcs: netorient did not give back the basin's topology" >&2
+    exit 1
+  fi
 done
 
 # Results must not change with optimisation: compare the 100,000-arc tables.

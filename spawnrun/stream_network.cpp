@@ -6,44 +6,9 @@
 #include <limits>
 #include <stdexcept>
 
+#include "spawnrun/order_key.h"
+
 namespace {
-
-// Maps a node or ARC_ID value to an unsigned key that sorts like the value:
-// numbers ascending, −0 equal to +0, and every NaN equal to every other NaN
-// and above +∞, so that any table sorts and searches well defined.
-std::uint64_t order_key(double value) {
-  if (value != value) return std::numeric_limits<std::uint64_t>::max();
-  if (value == 0) value = 0.0;
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
-  return (bits & kSign) ? ~bits : (bits | kSign);
-}
-
-// A key and the row (or position) it belongs to.
-struct Keyed {
-  std::uint64_t key;
-  std::int32_t row;
-};
-
-// Sorts by key, keeping the order of equal keys: a byte-wise LSD radix sort,
-// skipping the bytes in which all keys agree (most bytes of integral node
-// numbers). O(n) for 64-bit keys.
-void stable_sort_by_key(std::vector<Keyed>& items) {
-  std::size_t histogram[8][256] = {};
-  for (const Keyed& item : items) {
-    for (int b = 0; b < 8; ++b) ++histogram[b][(item.key >> (8 * b)) & 0xff];
-  }
-  std::vector<Keyed> buffer(items.size());
-  for (int b = 0; b < 8; ++b) {
-    std::size_t* counts = histogram[b];
-    if (items.empty() || counts[(items[0].key >> (8 * b)) & 0xff] == items.size()) continue;
-    std::size_t start = 0;
-    for (int v = 0; v < 256; ++v) start += std::exchange(counts[v], start);
-    for (const Keyed& item : items) buffer[counts[(item.key >> (8 * b)) & 0xff]++] = item;
-    items.swap(buffer);
-  }
-}
 
 // One topology row in TNODE_ order (ascending TNODE_, ties in table order).
 // Rows with one TNODE_ form a run; the climb takes a run's rows from its
@@ -89,7 +54,7 @@ StreamNetwork StreamNetwork::from_rows(std::vector<Arc> rows) {
   stable_sort_by_key(keyed);
   std::int32_t run = 0;
   for (const Keyed& row : keyed) {
-    if (row.key == std::numeric_limits<std::uint64_t>::max()) break;
+    if (row.key == kNaNKey) break;
     while (run < n && order_key(entries[run].arc.TNODE_) < row.key) run = entries[run].end;
     if (run < n && order_key(entries[run].arc.TNODE_) == row.key) {
       entries[row.row].up = run;

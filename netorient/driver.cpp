@@ -1,0 +1,312 @@
+#include "netorient/driver.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "dbf/dbf_cursor.h"
+#include "dbf/number_text.h"
+#include "dbf/record_schema.h"
+#include "dbf/result_paths.h"
+#include "dbf/staged_table.h"
+#include "dbf/typed_table.h"
+#include "netorient/field_exchange.h"
+#include "netorient/orientation.h"
+#include "netorient/reach_graph.h"
+#include "program/program.h"
+#include "spawnrun/order_key.h"
+#include "spawnrun/records.h"
+
+const char kNetorientArcUsage[] =
+    "\n\t-t <topology dbf>\n\t-o <oriented topology dbf>\n\t-a <outlet ARC_ID> [...]";
+const char kNetorientNodeUsage[] =
+    "\n\t-t <topology dbf>\n\t-o <oriented topology dbf>\n\t-n <outlet node> [...]";
+const char kNetorientArcNodeUsage[] =
+    "\n\t-t <topology dbf>\n\t-o <oriented topology dbf>\n\t-a <outlet ARC_ID> [...]"
+    "\n\t-n <outlet node> [...]";
+const char kNetorientElevationUsage[] =
+    "\n\t-t <topology dbf>\n\t-o <oriented topology dbf>"
+    "\n\t-e <FNODE_ elevation field> <TNODE_ elevation field>";
+
+namespace {
+
+// The shortest text that reads back as value: 1187, 12.5, -3.
+std::string number_text(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+std::string quoted(const std::string& path) { return "\"" + path + "\""; }
+
+// A number given on the command line; what names it in the message.
+double parse_number(const std::string& text, const std::string& what) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  const double value = std::strtod(begin, &end);
+  if (text.empty() || end != begin + text.size() || !std::isfinite(value)) {
+    throw program_failure{what + " \"" + text + "\" is not a number"};
+  }
+  return value;
+}
+
+// The topology table's columns, one value per reach in table order.
+struct Topology {
+  std::vector<double> arc_id, fnode, tnode, length;
+};
+
+Topology read_topology(DBFTable& table) {
+  TypedTable<TopologyRecord> rows(table);
+  const int32_t n = rows.size();
+  if (n == 0) throw program_failure{"the topology table " + quoted(table.path()) + " holds no reaches"};
+  Topology topology;
+  for (auto* column : {&topology.arc_id, &topology.fnode, &topology.tnode, &topology.length}) {
+    column->reserve(size_t(n));
+  }
+  TopologyRecord row;
+  for (int32_t i = 0; i < n; ++i) {
+    rows.read(i, row);
+    topology.arc_id.push_back(row.ARC_ID);
+    topology.fnode.push_back(row.FNODE_);
+    topology.tnode.push_back(row.TNODE_);
+    topology.length.push_back(row.LENGTH);
+  }
+  return topology;
+}
+
+// The two numeric fields named, where they lie in the table's records; the
+// same errors as any binding (missing_field, type_mismatch).
+std::pair<NumberField, NumberField> number_fields(const DBFTable& table, const std::string& a,
+                                                  const std::string& b) {
+  struct Pair {
+    double a = 0, b = 0;
+  };
+  RecordSchema schema;
+  schema.add(kNumberKind, offsetof(Pair, a), a);
+  schema.add(kNumberKind, offsetof(Pair, b), b);
+  const RecordBinding binding = RecordBinding::bind(schema, table);
+  auto field = [](const BoundField& f, const std::string& name) {
+    return NumberField{name, f.offset, f.type, f.width, f.decimals};
+  };
+  return {field(binding.fields()[0], a), field(binding.fields()[1], b)};
+}
+
+// The values of two numeric fields, one pair per record.
+void read_fields(DBFTable& table, const std::pair<NumberField, NumberField>& fields,
+                 std::vector<double>& a, std::vector<double>& b) {
+  DBFCursor cursor(table, 0);
+  const int32_t n = table.record_count();
+  a.reserve(size_t(n));
+  b.reserve(size_t(n));
+  for (int32_t i = 0; i < n; ++i) {
+    cursor.seek(i);
+    const char* record = cursor.record();
+    a.push_back(read_number(record + fields.first.offset, size_t(fields.first.width)));
+    b.push_back(read_number(record + fields.second.offset, size_t(fields.second.width)));
+  }
+}
+
+// The outlet nodes the command line names, and the report's line on them.
+struct Outlets {
+  std::vector<int32_t> nodes;
+  std::string described;
+};
+
+Outlets find_outlets(const CommandLine& command_line, const ReachGraph& graph,
+                     const Topology& topology, const std::string& path) {
+  Outlets outlets;
+  auto describe = [&](const std::string& text) {
+    outlets.described += (outlets.described.empty() ? "" : "; ") + text;
+  };
+  if (command_line.has("-a")) {
+    // ARC_IDs sorted once, so that many outlets cost no scan each.
+    std::vector<Keyed> index(topology.arc_id.size());
+    for (size_t r = 0; r < index.size(); ++r) index[r] = {order_key(topology.arc_id[r]), int32_t(r)};
+    stable_sort_by_key(index);
+    for (const std::string& text : command_line.values("-a")) {
+      const double arc_id = parse_number(text, "outlet ARC_ID");
+      const uint64_t key = order_key(arc_id);
+      auto first = std::lower_bound(index.begin(), index.end(), key,
+                                    [](const Keyed& k, uint64_t v) { return k.key < v; });
+      auto last = std::upper_bound(first, index.end(), key,
+                                   [](uint64_t v, const Keyed& k) { return v < k.key; });
+      const std::string name = "outlet ARC_ID " + number_text(arc_id);
+      if (first == last) throw program_failure{name + " is not in " + quoted(path)};
+      if (last - first > 1) {
+        throw program_failure{name + " names " + std::to_string(last - first) +
+                              " reaches of " + quoted(path) +
+                              "; name the outlet node with -n instead"};
+      }
+      const int32_t reach = first->row;
+      const int32_t node = outlet_end(graph, reach);
+      if (node < 0) {
+        throw program_failure{name + " is joined to other reaches at both ends (nodes " +
+                              number_text(graph.value(graph.from(reach))) + " and " +
+                              number_text(graph.value(graph.to(reach))) +
+                              "); name its outlet node with -n instead"};
+      }
+      outlets.nodes.push_back(node);
+      describe("ARC_ID " + number_text(arc_id) + " to node " + number_text(graph.value(node)));
+    }
+  }
+  if (command_line.has("-n")) {
+    for (const std::string& text : command_line.values("-n")) {
+      const double value = parse_number(text, "outlet node");
+      const int32_t node = graph.find(value);
+      if (node < 0) {
+        throw program_failure{"outlet node " + number_text(value) + " is the end of no reach in " +
+                              quoted(path)};
+      }
+      outlets.nodes.push_back(node);
+      describe("node " + number_text(value));
+    }
+  }
+  return outlets;
+}
+
+// Flow distances need lengths of 0 or more.
+void check_lengths(const Topology& topology) {
+  for (size_t r = 0; r < topology.length.size(); ++r) {
+    const double length = topology.length[r];
+    if (!(length >= 0) || !std::isfinite(length)) {
+      throw program_failure{"reach ARC_ID " + number_text(topology.arc_id[r]) + " has LENGTH " +
+                            number_text(length) + "; lengths must be 0 or more"};
+    }
+  }
+}
+
+// "3 (ARC_ID 7, 9, 12)", or "0".
+std::string counted_list(const std::vector<int32_t>& reaches, const Topology& topology,
+                         const std::string& remark) {
+  std::string text = std::to_string(reaches.size());
+  if (reaches.empty()) return text;
+  text += remark + " (ARC_ID ";
+  for (size_t i = 0; i < reaches.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += number_text(topology.arc_id[reaches[i]]);
+  }
+  return text + ")";
+}
+
+// "FNODE_ (N 9 0)"
+std::string field_format(const NumberField& field) {
+  return field.name + " (" + field.type + " " + std::to_string(field.width) + " " +
+         std::to_string(field.decimals) + ")";
+}
+
+// Writes the input table's records, in order and byte for byte, to the
+// result table, with every exchange applied to the flipped reaches.
+void write_oriented(DBFTable& input, DBFTable& result, const std::vector<uint8_t>& flip,
+                    const std::vector<FieldExchange>& exchanges, const Topology& topology) {
+  for (const DBFFieldDesc& field : input.fields()) result.add_field(field);
+  if (result.record_length() != input.record_length()) {
+    throw program_failure{"the records of " + quoted(input.path()) +
+                          " hold bytes beyond their fields, which the oriented table "
+                          "could not keep"};
+  }
+  const size_t length = input.record_length();
+  DBFCursor reader(input, 0);
+  DBFCursor writer(result, 0);
+  const int32_t n = input.record_count();
+  for (int32_t i = 0; i < n; ++i) {
+    reader.seek(i);
+    const char* record = reader.record();
+    writer.append();
+    char* copy = writer.record_for_update();
+    std::memcpy(copy, record, length);
+    if (flip[i]) {
+      for (const FieldExchange& exchange : exchanges) {
+        if (const auto misfit = exchange.exchange(copy)) {
+          throw program_failure{
+              "cannot turn reach ARC_ID " + number_text(topology.arc_id[i]) + ": " +
+              number_text(misfit->value) + " does not fit its " + field_format(*misfit->field) +
+              " field; widen the field"};
+        }
+      }
+    }
+    writer.next();
+  }
+  writer.flush();
+}
+
+int run(const CommandLine& command_line) {
+  const std::string& input_path = command_line.first("-t");
+  const std::string& result_path = command_line.first("-o");
+  check_result_paths({{"-t", input_path}}, {{"-o", result_path}});
+
+  DBFTable input(input_path, read_only);
+  const Topology topology = read_topology(input);
+  const ReachGraph graph(topology.fnode, topology.tnode);
+  const bool by_elevation = command_line.has("-e");
+
+  Orientation orientation;
+  std::vector<FieldExchange> exchanges;
+  const auto nodes = number_fields(input, "FNODE_", "TNODE_");
+  exchanges.emplace_back(nodes.first, nodes.second);
+  std::string outlets;
+  if (by_elevation) {
+    const std::vector<std::string>& names = command_line.values("-e");
+    const auto elevations = number_fields(input, names[0], names[1]);
+    std::vector<double> fnode_end, tnode_end;
+    read_fields(input, elevations, fnode_end, tnode_end);
+    orientation = orient_downhill(fnode_end, tnode_end);
+    exchanges.emplace_back(elevations.first, elevations.second);
+  } else {
+    check_lengths(topology);
+    const Outlets found = find_outlets(command_line, graph, topology, input_path);
+    orientation = orient_from_outlets(graph, topology.length, found.nodes);
+    outlets = std::to_string(found.nodes.size()) + " (" + found.described + ")";
+  }
+
+  StagedTable result(result_path);
+  write_oriented(input, result.table(), orientation.flip, exchanges, topology);
+  result.commit();
+
+  std::string report;
+  if (!by_elevation) report += "outlets: " + outlets + "\n";
+  report += "reaches flipped: " + std::to_string(orientation.flipped()) + " of " +
+            std::to_string(topology.arc_id.size()) + "\n";
+  if (by_elevation) {
+    report += "level reaches: " +
+              counted_list(orientation.ties, topology, ", left as they were") + "\n";
+  } else {
+    report += "reaches no outlet reaches: " +
+              counted_list(orientation.unreached, topology, ", left as they were") + "\n";
+    report += "loops: " + std::to_string(orientation.loops) + "\n";
+    report += "ties: " +
+              counted_list(orientation.ties, topology,
+                           ", each turned toward the end the search reached first") +
+              "\n";
+  }
+  report += "river systems: " +
+            std::to_string(count_river_systems(graph, orientation.flip)) + "\n";
+  std::cout << report << std::flush;
+  if (!std::cout) {
+    throw program_failure{"the oriented table is written, but not the report: standard output "
+                          "cannot be written"};
+  }
+  return 0;
+}
+
+// The form of command line that the options given call for.
+const char* usage_for(int argc, char** argv) {
+  const CommandLine command_line(argc, argv);
+  if (command_line.has("-e")) return kNetorientElevationUsage;
+  if (command_line.has("-n")) {
+    return command_line.has("-a") ? kNetorientArcNodeUsage : kNetorientNodeUsage;
+  }
+  return kNetorientArcUsage;
+}
+
+}  // namespace
+
+int netorient_main(int argc, char** argv) {
+  const ProgramInfo info{"netorient", usage_for(argc, argv), kNetorientHelp, true};
+  return run_program<result_path_clash>(argc, argv, info, run);
+}

@@ -1,0 +1,38 @@
+// Sorting by node and ARC_ID values: an unsigned key per value that sorts
+// like the value, and a stable radix sort of rows by such keys. The stream
+// network and netorient number their nodes and find ARC_IDs this way.
+#ifndef SPAWNRUN_ORDER_KEY_H_
+#define SPAWNRUN_ORDER_KEY_H_
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+// The key of value: numbers ascending, -0 equal to +0, and every NaN equal to
+// every other NaN and above +infinity, so that any table sorts and searches
+// well defined.
+inline std::uint64_t order_key(double value) {
+  if (value != value) return std::numeric_limits<std::uint64_t>::max();
+  if (value == 0) value = 0.0;
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
+  return (bits & kSign) ? ~bits : (bits | kSign);
+}
+
+// The key of NaN, which compares equal to nothing.
+constexpr std::uint64_t kNaNKey = std::numeric_limits<std::uint64_t>::max();
+
+// A key and the row (or position) it belongs to.
+struct Keyed {
+  std::uint64_t key;
+  std::int32_t row;
+};
+
+// Sorts items by key, keeping the order of equal keys: a byte-wise LSD radix
+// sort that skips the bytes in which all keys agree (most bytes of integral
+// node numbers). O(n).
+void stable_sort_by_key(std::vector<Keyed>& items);
+
+#endif  // SPAWNRUN_ORDER_KEY_H_
