@@ -1,7 +1,6 @@
 #include "cohoreport/report_page.h"
 
 #include <algorithm>
-#include <cmath>
 #include <numeric>
 #include <string_view>
 
