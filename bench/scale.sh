@@ -1,10 +1,12 @@
 #!/bin/sh
 # Scale benchmark: generates synthetic basins (cached in build/bench-cache),
-# runs reachcap then spawnrun on each, and netorient on the basin's topology
-# with half of its reaches turned round, and prints wall time, CPU time
-# (user + system), records per second and peak resident memory per program
-# and size, next to the time `cat` takes to read the geomorphology table
-# (the I/O floor). netorient must give back the basin's own topology.
+# runs reachcap then spawnrun on each, cohocheck in front of each of their
+# command lines, and netorient on the basin's topology with half of its
+# reaches turned round, and prints wall time, CPU time (user + system),
+# records per second and peak resident memory per program and size, next to
+# the time `cat` takes to read the geomorphology table (the I/O floor). After
+# each cohocheck row, its time and memory as a multiple of the program's.
+# netorient must give back the basin's own topology.
 #
 #   bench/scale.sh [--baseline GIT-REF] [SIZE...]
 #
@@ -38,10 +40,14 @@ measure() {
   records=$2
   shift 2
   start=$(date +%s%N)
-  /usr/bin/time -f "%M %U %S" -o "$cache/time.out" "$@" >/dev/null
+  # cohocheck exits 1 or 2 when it finds something; that is no failure here.
+  /usr/bin/time -f "%M %U %S" -o "$cache/time.out" "$@" >/dev/null || [ "$1" != "${1%cohocheck}" ]
   end=$(date +%s%N)
   seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
-  read -r kib user sys <"$cache/time.out"
+  # The last line: time puts a line on a non-zero exit status before it.
+  read -r kib user sys <<EOF
+$(tail -n 1 "$cache/time.out")
+EOF
   awk -v name="$name" -v n="$records" -v s="$seconds" -v k="$kib" -v user="$user" \
     -v sys="$sys" -v floor="${floor:-0}" 'BEGIN {
     ratio = floor > 0 ? s / floor : 1
@@ -49,6 +55,17 @@ measure() {
       k / 1024, k * 1024 / n, ratio
   }'
   echo "$seconds" >"$cache/seconds.out"
+  awk -v s="$seconds" -v u="$user" -v y="$sys" -v k="$kib" 'BEGIN { print s, u + y, k }' \
+    >"$cache/measure.out"
+}
+
+# compare NAME: the last measurement as a multiple of the one saved before.
+compare() {
+  awk -v name="$1" -v a="$(cat "$cache/program.out")" -v b="$(cat "$cache/measure.out")" 'BEGIN {
+    split(a, p, " "); split(b, c, " ")
+    printf "  %s: wall x%.2f, cpu x%.2f, memory x%.2f\n", name, c[1] / p[1],
+      (p[2] > 0 ? c[2] / p[2] : 1), c[3] / p[3]
+  }'
 }
 
 # run_programs BIN DIR: reachcap then spawnrun of the build in BIN on DIR.
@@ -71,8 +88,16 @@ for n in $sizes; do
   measure cat "$n" cat "$dir/geo.dbf"
   floor=$(cat "$cache/seconds.out")
   measure reachcap "$n" "$bin/reachcap/reachcap" -i "$dir/geo.dbf" -o "$dir/hab.dbf" $params
+  cp "$cache/measure.out" "$cache/program.out"
+  measure cohocheck "$n" "$bin/cohocheck/cohocheck" reachcap -i "$dir/geo.dbf" -o "$dir/hab.dbf" \
+    $params
+  compare "cohocheck reachcap / reachcap"
   measure spawnrun "$n" "$bin/spawnrun/spawnrun" -t "$dir/topo.dbf" -i "$dir/hab.dbf" \
     -o "$dir/pop.dbf" -s "$dir/cycles.dbf" $pop_params
+  cp "$cache/measure.out" "$cache/program.out"
+  measure cohocheck "$n" "$bin/cohocheck/cohocheck" spawnrun -t "$dir/topo.dbf" -i "$dir/hab.dbf" \
+    -o "$dir/pop.dbf" -s "$dir/cycles.dbf" $pop_params
+  compare "cohocheck spawnrun / spawnrun"
   # netorient on the topology with every other reach turned round (FNODE_ and
   # TNODE_ are both 9 bytes at record offsets 10 and 19); the outlets are the
   # reaches whose TNODE_ is no reach's FNODE_.

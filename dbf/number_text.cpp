@@ -207,7 +207,9 @@ void format_exponent(double x, int w, char* field) {
 
 }  // namespace
 
-double read_number(const char* text, size_t size) {
+double read_number(const char* text, size_t size) { return scan_number(text, size).value; }
+
+NumberScan scan_number(const char* text, size_t size) {
   const char* p = text;
   const char* end = text + size;
   while (p < end && is_space(*p)) ++p;
@@ -243,7 +245,7 @@ double read_number(const char* text, size_t size) {
       }
     }
   }
-  if (!any_digit) return 0;
+  if (!any_digit) return {0, 0};
 
   int exponent = 0;
   if (p < end && (*p == 'e' || *p == 'E')) {
@@ -272,7 +274,7 @@ double read_number(const char* text, size_t size) {
     // magnitude it stands for.
     if (value == 0 && mantissa != 0 && total > 0) value = HUGE_VAL;
   }
-  return negative ? -value : value;
+  return {negative ? -value : value, size_t(p - text)};
 }
 
 void format_number(double value, char type, int width, int decimals, char* field) {

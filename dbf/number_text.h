@@ -12,6 +12,14 @@
 // result is the correctly rounded double of that prefix.
 double read_number(const char* text, size_t size);
 
+// What read_number makes of a text: the number, and where the prefix that
+// forms it ends, for telling a text read in full from one read in part.
+struct NumberScan {
+  double value;  // read_number(text, size)
+  size_t end;    // bytes from text[0] to the end of the prefix; 0 without digits
+};
+NumberScan scan_number(const char* text, size_t size);
+
 // Fills field[0, width) with the text of value for a field of type letter
 // 'N' (fixed point, decimals digits after the point, right-aligned) or 'F'
 // (exponent form filling the field). A value whose text does not fit, and a

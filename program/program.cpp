@@ -24,6 +24,11 @@ int preamble(int argc, char** argv, const CommandLine& command_line, const Progr
     std::cout << version_line(info) << std::flush;
     return kExitSuccess;
   }
+  if (info.fits != nullptr) {
+    if (info.fits(argc, argv)) return -1;
+    std::cout << usage_line(argv[0], info.usage) << std::flush;
+    return kExitUsage;
+  }
   // argv[0] is null when there are no arguments at all.
   if (!matches_or_show_usage(command_line, argv[0], info.usage, info.optional, std::cout)) return kExitUsage;
   return -1;

@@ -29,6 +29,10 @@ struct ProgramInfo {
   // Options that may be left out, in the same grammar as usage; null when
   // every option is required. The usage line shows them after "optional:".
   const char* optional = nullptr;
+  // When set, decides in place of the grammar of usage whether a command
+  // line fits, for a program whose command line embeds another program's.
+  // The usage line still shows usage.
+  bool (*fits)(int argc, char** argv) = nullptr;
 };
 
 // A failure that a program reports as one line on standard error, exit

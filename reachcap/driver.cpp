@@ -9,9 +9,6 @@
 #include "reachcap/reach_capacity.h"
 #include "reachcap/records.h"
 
-const char kReachcapUsage[] =
-    "\n\t-i <geomorphology dbf>\n\t-o <coho habitat dbf>\n\t-p <habparams dbf> [...]";
-
 int reachcap_main(int argc, char** argv) {
   const ProgramInfo info{"reachcap", kReachcapUsage, kReachcapHelp, false};
   return run_program(argc, argv, info, [](const CommandLine& command_line) {

@@ -1,66 +1,29 @@
 #include "reachcap/habitat_parameters.h"
 
-#include <string>
-
-namespace {
-
-const char* const kStageWords[HabitatParameters::kStages] = {
-    "coho.spawner", "coho.summer0", "coho.winter0", "coho.summer1"};
-const char* const kSlopeWords[HabitatParameters::kSlopeClasses] = {
-    "slope1", "slope2", "slope3", "slope4", "slope5"};
-const char* const kUnitWords[HabitatParameters::kUnits] = {"pool", "riffle",
-                                                           "glide", "cascade"};
-
-}  // namespace
+#include "reachcap/habitat_parameter_names.h"
 
 HabitatParameters::HabitatParameters(const ParameterSet& parameters) {
-  // The lookups run in the documented order so that the first missing name
-  // is the one reported.
-  auto get = [&](const std::string& name) { return parameters.get(name); };
-
-  for (int c = 0; c < kSlopeClasses; ++c) {
-    slope_break[c] = get(std::string(kSlopeWords[c]) + ".slope_break");
-  }
-
-  double area_frac[kUnits][kSlopeClasses];
-  for (int u = 0; u < kUnits; ++u) {
-    for (int c = 0; c < kSlopeClasses; ++c) {
-      area_frac[u][c] =
-          get(std::string(kUnitWords[u]) + "." + kSlopeWords[c] + ".area_frac");
+  // The names are looked up in list order, so that the first missing name is
+  // the one reported.
+  using N = HabitatParameterName;
+  double area_frac[kUnits][kSlopeClasses] = {};
+  double usable = 0;  // of the unit whose density comes next
+  for (const N& p : habitat_parameter_names()) {
+    const double value = parameters.get(p.name);
+    const int s = p.stage, u = p.unit, c = p.slope_class;
+    switch (p.kind) {
+      case N::kSlopeBreak: slope_break[c] = value; break;
+      case N::kAreaFrac: area_frac[u][c] = value; break;
+      case N::kMinWidth: min_width[s][c] = value; break;
+      case N::kMaxWidth: max_width[s][c] = value; break;
+      case N::kMinDepth: min_depth[s][c] = value; break;
+      case N::kMaxDepth: max_depth[s][c] = value; break;
+      case N::kUsableFrac: usable = value; break;
+      // Each unit's term is added as soon as its two values are read, pool
+      // to cascade, to a sum that starts at 0.
+      case N::kDensity: weighted_density[s][c] += (area_frac[u][c] * usable) * value; break;
+      case N::kMinD50: min_d50[s] = value; break;
+      case N::kMaxD50: max_d50[s] = value; break;
     }
-  }
-
-  for (int s = 0; s < kStages; ++s) {
-    for (int c = 0; c < kSlopeClasses; ++c) {
-      const std::string prefix = std::string(kStageWords[s]) + "." + kSlopeWords[c];
-      min_width[s][c] = get(prefix + ".min_width");
-      max_width[s][c] = get(prefix + ".max_width");
-    }
-  }
-  for (int s = 0; s < kStages; ++s) {
-    for (int c = 0; c < kSlopeClasses; ++c) {
-      const std::string prefix = std::string(kStageWords[s]) + "." + kSlopeWords[c];
-      min_depth[s][c] = get(prefix + ".min_depth");
-      max_depth[s][c] = get(prefix + ".max_depth");
-    }
-  }
-
-  for (int s = 0; s < kStages; ++s) {
-    for (int c = 0; c < kSlopeClasses; ++c) {
-      double sum = 0;
-      for (int u = 0; u < kUnits; ++u) {
-        const std::string prefix = std::string(kStageWords[s]) + "." +
-                                   kUnitWords[u] + "." + kSlopeWords[c];
-        const double usable = get(prefix + ".usable_frac");
-        const double density = get(prefix + ".density");
-        sum += (area_frac[u][c] * usable) * density;
-      }
-      weighted_density[s][c] = sum;
-    }
-  }
-
-  for (int s = 0; s < kStages; ++s) {
-    min_d50[s] = get(std::string(kStageWords[s]) + ".min_d50");
-    max_d50[s] = get(std::string(kStageWords[s]) + ".max_d50");
   }
 }

@@ -1,4 +1,5 @@
 #include "reachcap/habitat_parameters.h"
+#include "reachcap/habitat_parameter_names.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,25 @@ TEST(HabitatParametersTest, WeightedDensityRoundsInReadOrder) {
   const double a = 0.1, u = 0.1, d = 0.3;
   ASSERT_NE((a * u) * d, a * (u * d));
   EXPECT_EQ(p.weighted_density[HabitatParameters::kSummer1][3], (a * u) * d);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HabitatParameterNamesTest, TwoHundredSeventyThreeDistinctNamesInReadingOrder) {
+  const std::vector<HabitatParameterName>& names = habitat_parameter_names();
+  ASSERT_EQ(names.size(), 273u);
+  std::set<std::string> distinct;
+  for (const HabitatParameterName& n : names) distinct.insert(n.name);
+  EXPECT_EQ(distinct.size(), 273u);
+  EXPECT_EQ(names.front().name, "slope1.slope_break");
+  EXPECT_EQ(names[5].name, "pool.slope1.area_frac");
+  EXPECT_EQ(names[25].name, "coho.spawner.slope1.min_width");
+  EXPECT_EQ(names[26].name, "coho.spawner.slope1.max_width");
+  EXPECT_EQ(names[105].name, "coho.spawner.pool.slope1.usable_frac");
+  EXPECT_EQ(names[106].name, "coho.spawner.pool.slope1.density");
+  EXPECT_EQ(names.back().name, "coho.summer1.max_d50");
 }
 
 }  // namespace

@@ -1,29 +1,41 @@
 #include "reachcap/reach_capacity.h"
 
+const StageFields kStageFields[HabitatParameters::kStages] = {
+    {&HabitatRecord::SPAWNER_KL, &GeomorphologyRecord::WB_WIDTH, &GeomorphologyRecord::WB_DEPTH,
+     "SPAWNER_KL", "WB_WIDTH", "WB_DEPTH"},
+    {&HabitatRecord::SUMMER0_KL, &GeomorphologyRecord::SL_WIDTH, &GeomorphologyRecord::SL_DEPTH,
+     "SUMMER0_KL", "SL_WIDTH", "SL_DEPTH"},
+    {&HabitatRecord::WINTER0_KL, &GeomorphologyRecord::WB_WIDTH, &GeomorphologyRecord::WB_DEPTH,
+     "WINTER0_KL", "WB_WIDTH", "WB_DEPTH"},
+    {&HabitatRecord::SUMMER1_KL, &GeomorphologyRecord::SL_WIDTH, &GeomorphologyRecord::SL_DEPTH,
+     "SUMMER1_KL", "SL_WIDTH", "SL_DEPTH"},
+};
+
 namespace {
 
-// Class index 0..4 of slope, or -1 when no break lies strictly above it. The
-// breaks are taken in class order, sorted or not; a NaN slope compares false
-// with every break.
+// Whether lo <= x <= hi; false when any of them is NaN.
+bool within(double lo, double x, double hi) { return lo <= x && x <= hi; }
+
+}  // namespace
+
 int slope_class(const HabitatParameters& p, double slope) {
+  // The breaks are taken in class order, sorted or not; a NaN slope compares
+  // false with every break.
   for (int c = 0; c < HabitatParameters::kSlopeClasses; ++c) {
     if (p.slope_break[c] > slope) return c;
   }
   return -1;
 }
 
-// Whether lo <= x <= hi; false when any of them is NaN.
-bool within(double lo, double x, double hi) { return lo <= x && x <= hi; }
-
-double stage_capacity(const HabitatParameters& p, int s, int c, double width,
-                      double depth, double d50) {
-  const bool admitted = within(p.min_width[s][c], width, p.max_width[s][c]) &&
-                        within(p.min_depth[s][c], depth, p.max_depth[s][c]) &&
-                        within(p.min_d50[s], d50, p.max_d50[s]);
-  return admitted ? p.weighted_density[s][c] * width : 0.0;
+StageRule stage_rule(const HabitatParameters& p, const GeomorphologyRecord& reach, int s,
+                     int c) {
+  if (c < 0) return StageRule::kNoSlopeClass;
+  const StageFields& f = kStageFields[s];
+  if (!within(p.min_width[s][c], reach.*f.width, p.max_width[s][c])) return StageRule::kWidth;
+  if (!within(p.min_depth[s][c], reach.*f.depth, p.max_depth[s][c])) return StageRule::kDepth;
+  if (!within(p.min_d50[s], reach.D50, p.max_d50[s])) return StageRule::kD50;
+  return StageRule::kAdmitted;
 }
-
-}  // namespace
 
 HabitatRecord reach_capacity(const HabitatParameters& parameters,
                              const GeomorphologyRecord& reach) {
@@ -34,15 +46,11 @@ HabitatRecord reach_capacity(const HabitatParameters& parameters,
 
   const int c = slope_class(parameters, reach.SLOPE);
   if (c < 0) return out;
-
-  using P = HabitatParameters;
-  out.SPAWNER_KL = stage_capacity(parameters, P::kSpawner, c, reach.WB_WIDTH,
-                                  reach.WB_DEPTH, reach.D50);
-  out.SUMMER0_KL = stage_capacity(parameters, P::kSummer0, c, reach.SL_WIDTH,
-                                  reach.SL_DEPTH, reach.D50);
-  out.WINTER0_KL = stage_capacity(parameters, P::kWinter0, c, reach.WB_WIDTH,
-                                  reach.WB_DEPTH, reach.D50);
-  out.SUMMER1_KL = stage_capacity(parameters, P::kSummer1, c, reach.SL_WIDTH,
-                                  reach.SL_DEPTH, reach.D50);
+  for (int s = 0; s < HabitatParameters::kStages; ++s) {
+    const StageFields& f = kStageFields[s];
+    if (stage_rule(parameters, reach, s, c) == StageRule::kAdmitted) {
+      out.*f.capacity = parameters.weighted_density[s][c] * (reach.*f.width);
+    }
+  }
   return out;
 }

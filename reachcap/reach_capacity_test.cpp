@@ -220,3 +220,28 @@ TEST(ReachCapacityTest, NegativeDensityIsNotClamped) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first failing rule is the one named, in the order width, depth, D50;
+// and a stage's capacity is above 0 exactly when the rule admits the reach.
+TEST(ReachCapacityTest, StageRuleNamesTheFirstFailingRule) {
+  HabitatParameters p = open_parameters();
+  GeomorphologyRecord r = reach(0.02);  // slope class 3
+  const int c = slope_class(p, r.SLOPE);
+  ASSERT_EQ(c, 2);
+  EXPECT_EQ(stage_rule(p, r, P::kSpawner, c), StageRule::kAdmitted);
+  r.D50 = 9000;
+  EXPECT_EQ(stage_rule(p, r, P::kSpawner, c), StageRule::kD50);
+  r.WB_DEPTH = -1;
+  EXPECT_EQ(stage_rule(p, r, P::kSpawner, c), StageRule::kDepth);
+  r.WB_WIDTH = kNaN;
+  EXPECT_EQ(stage_rule(p, r, P::kSpawner, c), StageRule::kWidth);
+  EXPECT_EQ(stage_rule(p, r, P::kSummer0, c), StageRule::kD50);  // SL_* still inside
+  const HabitatRecord out = reach_capacity(p, r);
+  EXPECT_EQ(out.SPAWNER_KL, 0);
+  EXPECT_EQ(out.SUMMER0_KL, 0);
+  EXPECT_EQ(stage_rule(p, reach(0.5), P::kSpawner, slope_class(p, 0.5)), StageRule::kNoSlopeClass);
+}
+
+}  // namespace

@@ -11,10 +11,6 @@
 #include "spawnrun/sp_relation.h"
 #include "spawnrun/stream_network.h"
 
-const char kSpawnrunUsage[] =
-    "\n\t-t <topology dbf>\n\t-i <coho habitat dbf>\n\t-o <coho pop dbf>"
-    "\n\t-s <scalar coho pop dbf>\n\t-p <coho pop params dbf> [...]";
-
 namespace {
 
 StreamNetwork read_network(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "spawnrun/population_parameters.h"
 #include "spawnrun/rearing.h"
 #include "spawnrun/sp_relation.h"
 #include "spawnrun/spawning.h"
@@ -20,20 +21,21 @@ namespace {
 struct Parameters {
   explicit Parameters(const ParameterSet& set) {
     // This order decides which parameter a failure names.
-    fraction_female = set.get("fraction_female");
-    eggs_per_female = set.get("eggs_per_female");
-    embryo_survival = set.get("embryo_background_survival");
-    summer_relation = read_sp_relation(set, "summer_sp_form");
-    summer_survival = set.get("summer_background_survival");
-    summer_critical = set.get("summer_critical_survival");
-    summer_L50 = set.get("summer_migration_L50");
-    winter_relation = read_sp_relation(set, "winter_sp_form");
-    winter_survival = set.get("winter_background_survival");
-    winter_critical = set.get("winter_critical_survival");
-    winter_L50 = set.get("winter_migration_L50");
-    smolt_survival = set.get("smolt_background_survival");
-    smolt_L50 = set.get("smolt_migration_L50");
-    ocean_survival = set.get("ocean_survival");
+    auto get = [&](PopulationParameter p) { return set.get(kPopulationParameterNames[p]); };
+    fraction_female = get(kFractionFemale);
+    eggs_per_female = get(kEggsPerFemale);
+    embryo_survival = get(kEmbryoSurvival);
+    summer_relation = read_sp_relation(set, kPopulationParameterNames[kSummerSpForm]);
+    summer_survival = get(kSummerSurvival);
+    summer_critical = get(kSummerCritical);
+    summer_L50 = get(kSummerL50);
+    winter_relation = read_sp_relation(set, kPopulationParameterNames[kWinterSpForm]);
+    winter_survival = get(kWinterSurvival);
+    winter_critical = get(kWinterCritical);
+    winter_L50 = get(kWinterL50);
+    smolt_survival = get(kSmoltSurvival);
+    smolt_L50 = get(kSmoltL50);
+    ocean_survival = get(kOceanSurvival);
   }
 
   double fraction_female, eggs_per_female, embryo_survival;

@@ -1,0 +1,26 @@
+// cohocheck: checks the inputs of a reachcap or spawnrun command line and
+// reports what the program will do with them.
+#include <iostream>
+
+#include "cohocheck/checks.h"
+#include "cohocheck/command.h"
+#include "cohocheck/help.h"
+#include "program/program.h"
+
+int main(int argc, char** argv) {
+  const ProgramInfo info{"cohocheck", cohocheck_usage(), kCohocheckHelp,
+                         true,        nullptr,           cohocheck_fits};
+  return run_program(argc, argv, info, [&](const CommandLine&) {
+    const CheckedCommand command = split_command(argc, argv);
+    const Report report = command.program == "reachcap"
+                              ? check_reachcap(command.line, command.flags_path)
+                              : check_spawnrun(command.line, command.flags_path);
+    report.print(std::cout);
+    std::cout.flush();
+    if (!std::cout) {
+      report_failure(info, "cannot write standard output");
+      return 2;
+    }
+    return report.status();
+  });
+}

@@ -1,0 +1,505 @@
+// cohocheck run as a program on small basins, each broken in one way: the
+// finding, the exit status, and every file of the folder left as it was.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "tests/model_tables.h"
+
+namespace {
+
+// Every file of a folder by name, with its bytes.
+std::map<std::string, std::string> folder(const std::string& path) {
+  std::map<std::string, std::string> files;
+  DIR* dir = opendir(path.c_str());
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") files[name] = read_file(path + "/" + name);
+  }
+  closedir(dir);
+  return files;
+}
+
+// Sets the deletion flag of record index (from 0) of the table at path.
+void mark_deleted(const std::string& path, int index) {
+  std::string bytes = read_file(path);
+  const int header = uint8_t(bytes[8]) | uint8_t(bytes[9]) << 8;
+  const int record = uint8_t(bytes[10]) | uint8_t(bytes[11]) << 8;
+  bytes[size_t(header + index * record)] = '*';
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+// A value of a layout's row by field name.
+std::string& cell(TableLayout& layout, size_t row, const std::string& field) {
+  for (size_t i = 0; i < layout.fields.size(); ++i) {
+    if (layout.fields[i].name == field) return layout.rows[row][i];
+  }
+  throw std::runtime_error("no field " + field);
+}
+
+// The row of a parameter table that holds name.
+std::string& parameter(TableLayout& layout, const std::string& name) {
+  for (Row& row : layout.rows) {
+    if (row[0] == name) return row[1];
+  }
+  throw std::runtime_error("no parameter " + name);
+}
+
+// Three arcs: 10 the outlet (100 m), 30 (50 m) and 20 (80 m) drain into it;
+// a habitat row for each, and the fourteen population parameters.
+struct SpawnrunBasin {
+  TableLayout topology = topology_table();
+  TableLayout habitat = [] {
+    TableLayout t = capacity_table();
+    t.rows.erase(t.rows.begin() + 1);  // the row of no arc
+    return t;
+  }();
+  TableLayout parameters = population_parameter_table();
+  TableLayout more_parameters;  // par2.dbf, after par.dbf, when it has fields
+  std::vector<std::string> args = {"spawnrun", "-t", "topo.dbf", "-i", "hab.dbf", "-o",
+                                   "pop.dbf",  "-s", "cyc.dbf",  "-p", "par.dbf"};
+  std::function<void(const ScratchDir&)> after_writing = [](const ScratchDir&) {};
+};
+
+struct SpawnrunCase {
+  const char* name;
+  std::function<void(SpawnrunBasin&)> fault;
+  int status;
+  const char* finding;  // a line of the report, or the start of one
+};
+
+void write_basin(const SpawnrunBasin& basin, const ScratchDir& dir) {
+  write_layout(dir / "topo.dbf", basin.topology);
+  write_layout(dir / "hab.dbf", basin.habitat);
+  write_layout(dir / "par.dbf", basin.parameters);
+  if (!basin.more_parameters.fields.empty()) write_layout(dir / "par2.dbf", basin.more_parameters);
+  basin.after_writing(dir);
+}
+
+RunResult check(const SpawnrunBasin& basin, const ScratchDir& dir) {
+  write_basin(basin, dir);
+  return run(COHOCHECK_PATH, basin.args, dir.path());
+}
+
+bool has_line(const std::string& report, const std::string& start) {
+  return report.find("\n" + start) != std::string::npos || report.rfind(start, 0) == 0;
+}
+
+const SpawnrunCase kSpawnrunCases[] = {
+    {"clean", [](SpawnrunBasin&) {}, 0, "0 errors, 0 warnings, 0 notes"},
+    {"nodes swapped",
+     [](SpawnrunBasin& b) {
+       for (size_t r = 0; r < 3; ++r)
+         std::swap(cell(b.topology, r, "FNODE_"), cell(b.topology, r, "TNODE_"));
+     },
+     1,
+     "warning: FNODE_ and TNODE_ look swapped: 1 of 1 arcs that drain somewhere drain into several "
+     "arcs"},
+    // Swapped, 20 and 30 are outlets, 20 first (TNODE_ 3 before 4); the
+    // climb from 20 takes 10.
+    {"drains into two arcs",
+     [](SpawnrunBasin& b) {
+       for (size_t r = 0; r < 3; ++r)
+         std::swap(cell(b.topology, r, "FNODE_"), cell(b.topology, r, "TNODE_"));
+     },
+     1,
+     "note: arcs whose TNODE_ is the FNODE_ of several arcs; spawnrun follows only one of them: "
+     "1 arc: ARC_ID 10 (into 2 arcs, follows ARC_ID 20)"},
+    {"ring without outlet",
+     [](SpawnrunBasin& b) {
+       b.topology.rows.push_back({"", "40", "", "20", "21", "F", "10", "0"});
+       b.topology.rows.push_back({"", "50", "", "21", "20", "F", "10", "0"});
+       b.habitat.rows.push_back({"40", "10", "1", "1", "1", "1", "1", "", "T"});
+       b.habitat.rows.push_back({"50", "10", "1", "1", "1", "1", "1", "", "T"});
+     },
+     2,
+     "error: arcs that no outlet reaches (a ring, or what drains only into one); spawnrun runs "
+     "each as if it drained straight into the sea: 2 arcs: ARC_ID 50, ARC_ID 40"},
+    {"misspelled parameter",
+     [](SpawnrunBasin& b) { b.parameters.rows.back()[0] = "ocean_survial"; }, 2,
+     "warning: -p par.dbf record 14: \"ocean_survial\" is no parameter of spawnrun, which ignores "
+     "it; did you mean \"ocean_survival\"?"},
+    {"NULL as asterisks",
+     [](SpawnrunBasin& b) { parameter(b.parameters, "ocean_survival") = "*******************"; }, 1,
+     "warning: -p par.dbf: VALUE holds asterisks (the NULL of GIS tools, or a number too wide for "
+     "its field); spawnrun reads them as 0: 1 record: \"ocean_survival\" \"*******************\""},
+    {"blank LENGTH", [](SpawnrunBasin& b) { cell(b.topology, 2, "LENGTH") = ""; }, 1,
+     "warning: -t topo.dbf: LENGTH holds blank texts (no value); spawnrun reads them as 0: 1 "
+     "record: ARC_ID 20 \"\""},
+    {"n/a", [](SpawnrunBasin& b) { cell(b.habitat, 0, "SUMMER0_KL") = "n/a"; }, 1,
+     "warning: -i hab.dbf: SUMMER0_KL holds texts without digits; spawnrun reads them as 0"},
+    {"decimal comma",
+     [](SpawnrunBasin& b) { parameter(b.parameters, "embryo_background_survival") = "0,3"; }, 2,
+     "error: -p par.dbf: VALUE holds numbers with a decimal comma; spawnrun reads them only up to "
+     "the comma: 1 record: \"embryo_background_survival\" \"0,3\""},
+    {"trailing text",
+     [](SpawnrunBasin& b) { parameter(b.parameters, "ocean_survival") = "0.05abc"; }, 1,
+     "warning: -p par.dbf: VALUE holds numbers followed by other text"},
+    {"thousands separators", [](SpawnrunBasin& b) { cell(b.topology, 1, "LENGTH") = "1,100.000"; },
+     2,
+     "error: -t topo.dbf: LENGTH holds numbers with thousands separators; spawnrun reads them only "
+     "up to the first comma: 1 record: ARC_ID 10 \"1,100.000\""},
+    {"habitat of another basin",
+     [](SpawnrunBasin& b) {
+       for (size_t r = 0; r < b.habitat.rows.size(); ++r) cell(b.habitat, r, "ARC_ID") += "000";
+     },
+     2, "error: -i hab.dbf: no habitat row names an arc of the topology table"},
+    {"negative LENGTH", [](SpawnrunBasin& b) { cell(b.topology, 0, "LENGTH") = "-50"; }, 2,
+     "error: LENGTH is negative; spawnrun uses it as it is, so capacities and the population rise "
+     "or turn negative: 1 arc: ARC_ID 30 -50"},
+    {"deleted record",
+     [](SpawnrunBasin& b) {
+       b.after_writing = [](const ScratchDir& dir) { mark_deleted(dir / "topo.dbf", 2); };
+     },
+     1,
+     "warning: -t topo.dbf: records marked deleted; spawnrun reads them like any other, while "
+     "GIS tools hide them: 1 record: ARC_ID 20"},
+    {"duplicate ARC_ID", [](SpawnrunBasin& b) { cell(b.topology, 2, "ARC_ID") = "30"; }, 2,
+     "error: ARC_IDs used by several arcs; spawnrun gives the habitat row of such an ARC_ID to one "
+     "of them, the others get no capacity: 1 ARC_ID: ARC_ID 30 2 times"},
+    {"self-loop",
+     [](SpawnrunBasin& b) {
+       b.topology.rows.push_back({"", "40", "", "7", "7", "F", "10", "0"});
+       b.habitat.rows.push_back({"40", "10", "1", "1", "1", "1", "1", "", "T"});
+     },
+     2,
+     "warning: arcs whose FNODE_ equals their TNODE_ (self-loops); spawnrun never finds an outlet "
+     "for them: 1 arc: ARC_ID 40"},
+    {"LENGTH over 100 km", [](SpawnrunBasin& b) { cell(b.topology, 1, "LENGTH") = "150000"; }, 1,
+     "warning: LENGTH is over 100 km (is LENGTH in metres?); spawnrun uses it as it is: 1 arc: "
+     "ARC_ID 10 150000"},
+    {"habitat row of no arc", [](SpawnrunBasin& b) { b.habitat = capacity_table(); }, 1,
+     "warning: -i hab.dbf: habitat rows whose ARC_ID names no arc; spawnrun skips them: 1 row: "
+     "ARC_ID 99"},
+    {"arc without habitat", [](SpawnrunBasin& b) { b.habitat.rows.pop_back(); }, 1,
+     "warning: arcs without a habitat row; spawnrun gives them no capacity: 1 arc: ARC_ID 30"},
+    {"two habitat rows", [](SpawnrunBasin& b) { b.habitat.rows.push_back(b.habitat.rows[0]); }, 1,
+     "warning: arcs with several habitat rows; spawnrun uses the last of them in table order: 1 "
+     "arc: ARC_ID 20"},
+    {"no spawning capacity",
+     [](SpawnrunBasin& b) {
+       for (size_t r = 0; r < b.habitat.rows.size(); ++r) cell(b.habitat, r, "SPAWNER_KL") = "0";
+     },
+     2,
+     "error: the network's spawning capacity (SPAWNER_KL × LENGTH over all arcs) is 0; "
+     "spawnrun's population dies out in the first cycle"},
+    {"result is an input", [](SpawnrunBasin& b) { b.args[6] = "./topo.dbf"; }, 2,
+     "error: result table \"./topo.dbf\" is also the input table of -t"},
+    {"flags table over an input",
+     [](SpawnrunBasin& b) {
+       b.args.insert(b.args.begin(), {"-f", "hab.dbf"});
+     },
+     2, "error: -f hab.dbf: is also the input table of -i; cohocheck does not write it"},
+    {"result folder missing", [](SpawnrunBasin& b) { b.args[8] = "out/cyc.dbf"; }, 2,
+     "error: -s out/cyc.dbf: the folder out does not exist; spawnrun cannot create the result"},
+    {"fields missing and in other case",
+     [](SpawnrunBasin& b) {
+       b.topology.fields[3].name = "fnode_";
+       b.topology.fields[4].name = "TNODE";
+     },
+     2,
+     "error: -t topo.dbf: missing fields TNODE_, FNODE_ (there is \"fnode_\": names are "
+     "case-sensitive); spawnrun stops with \"DBF Error: Field \"TNODE_\" not found\""},
+    {"field of the wrong type", [](SpawnrunBasin& b) { b.habitat.fields[4].type = 'C'; }, 2,
+     "error: -i hab.dbf: field SUMMER0_KL is of type C, not N or F (number); spawnrun stops with"},
+    {"table missing", [](SpawnrunBasin& b) { b.args[2] = "topology.dbf"; }, 2,
+     "error: -t topology.dbf: the table does not exist; spawnrun stops with \"DBF Error: Unable to "
+     "open \"topology.dbf\" in mode \"read_only\"\""},
+    {"table cut short",
+     [](SpawnrunBasin& b) {
+       b.after_writing = [](const ScratchDir& dir) {
+         const std::string bytes = read_file(dir / "hab.dbf");
+         FILE* f = std::fopen((dir / "hab.dbf").c_str(), "wb");
+         // The end marker, the last record (99 bytes) and half of the one before.
+         std::fwrite(bytes.data(), 1, bytes.size() - 150, f);
+         std::fclose(f);
+       };
+     },
+     2,
+     "error: -i hab.dbf: the table holds 1 of the 3 records its header counts (the file was cut "
+     "short); spawnrun stops with \"DBF Error: Unable to read record 1 of \"hab.dbf\"\""},
+    {"dBase 7 table",
+     [](SpawnrunBasin& b) {
+       b.after_writing = [](const ScratchDir& dir) {
+         std::string bytes = read_file(dir / "hab.dbf");
+         bytes[0] = char(0x8C);
+         FILE* f = std::fopen((dir / "hab.dbf").c_str(), "wb");
+         std::fwrite(bytes.data(), 1, bytes.size(), f);
+         std::fclose(f);
+       };
+     },
+     2, "error: -i hab.dbf: the table is a dBase 7 table, which the programs do not read"},
+    {"form that selects nothing",
+     [](SpawnrunBasin& b) { parameter(b.parameters, "winter_sp_form") = "7"; }, 2,
+     "error: parameter \"winter_sp_form\" is 7, which selects no form; spawnrun stops with \"bad "
+     "parameter: \"winter_sp_form\""},
+    {"survival above 1",
+     [](SpawnrunBasin& b) { parameter(b.parameters, "smolt_background_survival") = "1.5"; }, 2,
+     "error: survivals or fractions outside 0 to 1; spawnrun uses them as they are: 1 parameter: "
+     "smolt_background_survival 1.5"},
+    {"parameter defined twice in one table",
+     [](SpawnrunBasin& b) {
+       b.parameters.rows.push_back({"ocean_survival", "0.1", ""});
+     },
+     1,
+     "warning: \"ocean_survival\" is defined 2 times, in -p par.dbf record 14 (0.05), -p par.dbf "
+     "record 15 (0.1); spawnrun uses the first, 0.05"},
+    {"override table",
+     [](SpawnrunBasin& b) {
+       b.more_parameters = b.parameters;
+       b.parameters.rows = {{"ocean_survival", "0.1", ""}};
+       b.args.push_back("par2.dbf");
+     },
+     0,
+     "note: \"ocean_survival\" is defined 2 times, in -p par.dbf record 1 (0.1), -p par2.dbf "
+     "record 14 (0.05); spawnrun uses the first, 0.1"},
+};
+
+class CohocheckSpawnrun : public ::testing::TestWithParam<SpawnrunCase> {};
+
+TEST_P(CohocheckSpawnrun, FindsTheFaultAndChangesNoFile) {
+  const SpawnrunCase& c = GetParam();
+  SpawnrunBasin basin;
+  c.fault(basin);
+  ScratchDir dir;
+  write_basin(basin, dir);
+  const auto before = folder(dir.path());
+  const RunResult r = run(COHOCHECK_PATH, basin.args, dir.path());
+  EXPECT_EQ(r.status, c.status) << r.out;
+  EXPECT_TRUE(has_line(r.out, c.finding)) << r.out;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(folder(dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Basins, CohocheckSpawnrun, ::testing::ValuesIn(kSpawnrunCases),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name) {
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
+
+TEST(CohocheckReport, CleanBasinExactly) {
+  ScratchDir dir;
+  const RunResult r = check(SpawnrunBasin{}, dir);
+  EXPECT_EQ(r.status, 0);
+  // 30 and 20 drain into the outlet 10: the longest path is 80 + 100 m.
+  EXPECT_EQ(r.out,
+            "-p par.dbf: 14 records\n"
+            "-t topo.dbf: 3 records\n"
+            "-i hab.dbf: 3 records\n"
+            "network: 3 arcs, 1 river system (outlet), 3 arcs reached from an outlet, longest "
+            "flow path 0.2 km (LENGTH in metres), 3 of 3 habitat rows matched\n"
+            "0 errors, 0 warnings, 0 notes\n");
+}
+
+TEST(CohocheckReport, RingExactly) {
+  SpawnrunBasin basin;
+  // 40 drains into the ring of 50 and 60; nothing drains into the sea.
+  basin.topology.rows.push_back({"", "40", "", "8", "20", "F", "10", "0"});
+  basin.topology.rows.push_back({"", "50", "", "20", "21", "F", "20", "0"});
+  basin.topology.rows.push_back({"", "60", "", "21", "20", "F", "30", "0"});
+  for (const char* id : {"40", "50", "60"}) {
+    basin.habitat.rows.push_back({id, "1", "1", "1", "1", "1", "1", "", "T"});
+  }
+  basin.args.insert(basin.args.begin(), {"-f", "flags.dbf"});
+  ScratchDir dir;
+  const RunResult r = check(basin, dir);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out,
+            "-p par.dbf: 14 records\n"
+            "-t topo.dbf: 6 records\n"
+            "-i hab.dbf: 6 records\n"
+            "network: 6 arcs, 1 river system (outlet), 3 arcs reached from an outlet, longest "
+            "flow path 0.2 km (LENGTH in metres), 6 of 6 habitat rows matched\n"
+            "error: arcs that no outlet reaches (a ring, or what drains only into one); spawnrun "
+            "runs each as if it drained straight into the sea: 3 arcs: ARC_ID 40, ARC_ID 60, "
+            "ARC_ID 50\n"
+            "1 error, 0 warnings, 0 notes\n");
+  // One row per topology record, in table order.
+  const std::vector<DBFFieldDesc> fields = {{"ARC_ID", 'N', 9, 0}, {"FLAGS", 'C', 9, 0}};
+  EXPECT_EQ(read_table_undated(dir / "flags.dbf"),
+            table_bytes(fields, {{"       30", "         "},
+                                 {"       10", "         "},
+                                 {"       20", "         "},
+                                 {"       40", "NO_OUTLET"},
+                                 {"       50", "NO_OUTLET"},
+                                 {"       60", "NO_OUTLET"}}));
+}
+
+// reachcap: three reaches of slope classes 3, none and 1 (see model_tables.h).
+struct ReachcapBasin {
+  TableLayout geomorphology = geomorphology_table();
+  TableLayout parameters = habitat_parameter_table();
+  std::vector<std::string> args = {"reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf"};
+};
+
+struct ReachcapCase {
+  const char* name;
+  std::function<void(ReachcapBasin&)> fault;
+  int status;
+  const char* finding;
+};
+
+const ReachcapCase kReachcapCases[] = {
+    {"clean", [](ReachcapBasin&) {}, 0,
+     "note: reachcap writes SPAWNER_KL 0 for reaches whose SLOPE is at or above every slope class "
+     "break: 1 reach: ARC_ID 2 SLOPE 0.16"},
+    {"missing parameter", [](ReachcapBasin& b) { b.parameters.rows.pop_back(); }, 2,
+     "error: parameter \"coho.summer1.max_d50\" is in no -p table; reachcap stops with \"missing "
+     "parameter: \"coho.summer1.max_d50\"\""},
+    {"parameters of the other program",
+     [](ReachcapBasin& b) { b.parameters = population_parameter_table(); }, 2,
+     "error: 273 of the 273 parameters of reachcap are in no -p table (is it the parameter table "
+     "of spawnrun?)"},
+    {"negative density",
+     [](ReachcapBasin& b) { parameter(b.parameters, "coho.winter0.glide.slope2.density") = "-1"; },
+     2,
+     "error: negative densities; reachcap gives negative capacities: 1 parameter: "
+     "coho.winter0.glide.slope2.density -1"},
+    {"inverted window",
+     [](ReachcapBasin& b) { parameter(b.parameters, "coho.summer0.slope4.min_depth") = "3"; }, 1,
+     "warning: windows whose minimum is above their maximum; reachcap admits no reach through "
+     "them: 1 window: coho.summer0.slope4 depth 3 to 2"},
+    {"breaks not increasing",
+     [](ReachcapBasin& b) { parameter(b.parameters, "slope3.slope_break") = ".01"; }, 1,
+     "warning: slope class breaks that do not increase"},
+    {"area fractions above 1",
+     [](ReachcapBasin& b) { parameter(b.parameters, "pool.slope5.area_frac") = ".5"; }, 1,
+     "warning: area fractions of a slope class (pool, riffle, glide, cascade) that add up to more "
+     "than 1; reachcap weighs densities by them as they are: 1 slope class: slope5 1.1"},
+    {"negative width", [](ReachcapBasin& b) { cell(b.geomorphology, 0, "SL_WIDTH") = "-4"; }, 1,
+     "warning: negative widths, depths or D50 in the geomorphology table; reachcap uses them as "
+     "they are: 1 value: ARC_ID 1 SL_WIDTH -4"},
+    {"slope in percent", [](ReachcapBasin& b) { cell(b.geomorphology, 0, "SLOPE") = "2"; }, 1,
+     "warning: SLOPE above 1 (is it in percent or degrees? reachcap expects m/m)"},
+    {"no spawner capacity anywhere",
+     [](ReachcapBasin& b) { parameter(b.parameters, "coho.spawner.max_d50") = "10"; }, 1,
+     "warning: no reach gets a SPAWNER_KL above 0; a spawnrun run on this habitat ends with no "
+     "fish"},
+    // Reach 1 lies in slope class 3, inside every window.
+    {"zero weighted density",
+     [](ReachcapBasin& b) {
+       for (const char* unit : {"pool", "riffle", "glide", "cascade"}) {
+         parameter(b.parameters, std::string("coho.summer0.") + unit + ".slope3.usable_frac") = "0";
+       }
+     },
+     0,
+     "note: reachcap writes SUMMER0_KL 0 for reaches of slope classes whose weighted summer0 "
+     "density is 0: 1 reach: ARC_ID 1 (slope3)"},
+    {"result is the input", [](ReachcapBasin& b) { b.args[4] = "geo.dbf"; }, 2,
+     "error: result table \"geo.dbf\" is also the input table of -i"},
+    {"field missing", [](ReachcapBasin& b) { b.geomorphology.fields[4].name = "BFWIDTH"; }, 2,
+     "error: -i geo.dbf: missing field BF_WIDTH; reachcap stops with \"DBF Error: Field "
+     "\"BF_WIDTH\" not found\""},
+};
+
+class CohocheckReachcap : public ::testing::TestWithParam<ReachcapCase> {};
+
+TEST_P(CohocheckReachcap, FindsTheFaultAndChangesNoFile) {
+  const ReachcapCase& c = GetParam();
+  ReachcapBasin basin;
+  c.fault(basin);
+  ScratchDir dir;
+  write_layout(dir / "geo.dbf", basin.geomorphology);
+  write_layout(dir / "par.dbf", basin.parameters);
+  const auto before = folder(dir.path());
+  const RunResult r = run(COHOCHECK_PATH, basin.args, dir.path());
+  EXPECT_EQ(r.status, c.status) << r.out;
+  EXPECT_TRUE(has_line(r.out, c.finding)) << r.out;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(folder(dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Basins, CohocheckReachcap, ::testing::ValuesIn(kReachcapCases),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name) {
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
+
+// The capacities worked by hand from the parameters of model_tables.h:
+// reach 1 (class 3) is admitted everywhere; reach 2 has no class; reach 3
+// (class 1) has WB_WIDTH 25, above the width window 1 to 20.
+TEST(CohocheckReport, ReachcapExactly) {
+  ScratchDir dir;
+  write_layout(dir / "geo.dbf", geomorphology_table());
+  write_layout(dir / "par.dbf", habitat_parameter_table());
+  const RunResult r =
+      run(COHOCHECK_PATH,
+          {"-f", "flags.dbf", "reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf"},
+          dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const std::string rule = "note: reachcap writes ";
+  EXPECT_EQ(
+      r.out,
+      "-p par.dbf: 273 records\n"
+      "-i geo.dbf: 3 records\n"
+      "reaches: 3; capacity above 0: SPAWNER_KL 1, SUMMER0_KL 2, WINTER0_KL 1, SUMMER1_KL 2\n" +
+          rule +
+          "SPAWNER_KL 0 for reaches whose SLOPE is at or above every slope class "
+          "break: 1 reach: ARC_ID 2 SLOPE 0.16\n" +
+          rule +
+          "SPAWNER_KL 0 for reaches whose WB_WIDTH lies outside the spawner width "
+          "window of their slope class: 1 reach: ARC_ID 3 WB_WIDTH 25 (slope1 window 1 to "
+          "20)\n" +
+          rule +
+          "SUMMER0_KL 0 for reaches whose SLOPE is at or above every slope class "
+          "break: 1 reach: ARC_ID 2 SLOPE 0.16\n" +
+          rule +
+          "WINTER0_KL 0 for reaches whose SLOPE is at or above every slope class "
+          "break: 1 reach: ARC_ID 2 SLOPE 0.16\n" +
+          rule +
+          "WINTER0_KL 0 for reaches whose WB_WIDTH lies outside the winter0 width "
+          "window of their slope class: 1 reach: ARC_ID 3 WB_WIDTH 25 (slope1 window 1 to "
+          "20)\n" +
+          rule +
+          "SUMMER1_KL 0 for reaches whose SLOPE is at or above every slope class "
+          "break: 1 reach: ARC_ID 2 SLOPE 0.16\n"
+          "0 errors, 0 warnings, 6 notes\n");
+  // FLAGS as wide as the longest list of codes, reach 2's: 4 × 18 + 3.
+  const std::vector<DBFFieldDesc> fields = {{"ARC_ID", 'N', 9, 0}, {"FLAGS", 'C', 75, 0}};
+  const std::string slope =
+      "SPAWNER_KL=0:SLOPE SUMMER0_KL=0:SLOPE WINTER0_KL=0:SLOPE SUMMER1_KL=0:SLOPE";
+  const std::string width = "SPAWNER_KL=0:WIDTH WINTER0_KL=0:WIDTH";
+  EXPECT_EQ(read_table_undated(dir / "flags.dbf"),
+            table_bytes(fields, {{"        1", std::string(75, ' ')},
+                                 {"        2", slope},
+                                 {"        3", width + std::string(75 - width.size(), ' ')}}));
+}
+
+TEST(CohocheckCommandLine, FitsOnlyWithTheProgramsOwnArguments) {
+  ScratchDir dir;
+  const std::vector<std::vector<std::string>> bad = {
+      {},
+      {"reachcap"},
+      {"reachcap", "-i", "geo.dbf", "-p", "par.dbf"},
+      {"spawnrun", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf"},
+      {"reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf", "-f", "flags.dbf"},
+      {"-f", "reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf"},
+      {"-f", "a.dbf", "b.dbf", "reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf"},
+      {"cohocheck", "reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf"},
+  };
+  for (const auto& args : bad) {
+    const RunResult r = run(COHOCHECK_PATH, args, dir.path());
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, std::string("usage: ") + COHOCHECK_PATH +
+                         " [-f <flags dbf>] reachcap|spawnrun <its arguments>\n"
+                         "reachcap\n\t-i <geomorphology dbf>\n\t-o <coho habitat dbf>\n\t-p "
+                         "<habparams dbf> [...]\n"
+                         "spawnrun\n\t-t <topology dbf>\n\t-i <coho habitat dbf>\n\t-o <coho pop "
+                         "dbf>\n\t-s <scalar coho pop dbf>\n\t-p <coho pop params dbf> [...]\n");
+  }
+  EXPECT_TRUE(folder(dir.path()).empty());
+}
+
+}  // namespace
