@@ -7,14 +7,11 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+// The two programs' own usage texts.
+#include "reachcap/driver.h"
+#include "spawnrun/driver.h"
 
-const char kReachcapUsage[] =
-    "\n\t-i <geomorphology dbf>\n\t-o <coho habitat dbf>\n\t-p <habparams dbf> "
-    "[...]";
-const char kSpawnrunUsage[] =
-    "\n\t-t <topology dbf>\n\t-i <coho habitat dbf>\n\t-o <coho pop dbf>"
-    "\n\t-s <scalar coho pop dbf>\n\t-p <coho pop params dbf> [...]";
+namespace {
 
 using Args = std::vector<const char*>;
 using Values = std::vector<std::string>;

@@ -61,6 +61,9 @@ void DBFTable::read_header() {
   unsigned char header[kHeaderSize] = {};
   in.read(reinterpret_cast<char*>(header), kHeaderSize);
   if (in.gcount() < 12) throw table_creation_error(shown_as_, mode_);
+  // dBase 7 descriptors are 48 bytes from offset 68: read as these, every
+  // name and value would be garbage.
+  if ((header[0] & kLevelMask) == kLevel7) throw table_creation_error(shown_as_, mode_);
   record_count_ = get32(header + 4);
   header_length_ = get16(header + 8);
   record_length_ = get16(header + 10);
@@ -78,27 +81,50 @@ void DBFTable::read_header() {
     throw table_creation_error(shown_as_, mode_);
 
   fields_.reserve(size_t(n));
-  int64_t widths = 0;
+  int64_t widths = 0;       // the width bytes alone
+  int64_t wide_widths = 0;  // with the high bytes of C fields counted
+  bool terminated = false;
   for (int i = 0; i < n; ++i) {
     const unsigned char* d = descriptors.data() + i * kDescriptorSize;
     // The descriptors end at the terminator; what lies between it and the
     // header length (Visual FoxPro's database backlink, for one) is no field.
-    if (d[0] == uint8_t(kTerminator)) break;
+    if (d[0] == uint8_t(kTerminator)) {
+      terminated = true;
+      break;
+    }
     DBFFieldDesc field;
     field.name = read_name(d);
     field.type = char(d[11]);
     field.width = d[16];
     field.decimals = d[17];
     widths += field.width;
+    wide_widths += field.type == 'C' ? field.width + 256 * field.decimals : field.width;
     fields_.push_back(std::move(field));
+  }
+  // Clipper, FoxPro and others keep the high byte of a text field's width in
+  // its decimal count. Their record length counts it; a record length that
+  // matches only with those bytes counted says the table is one of theirs.
+  if (wide_widths != widths && record_length_ == 1 + wide_widths) {
+    for (DBFFieldDesc& field : fields_)
+      if (field.type == 'C') {
+        field.width += 256 * field.decimals;
+        field.decimals = 0;
+      }
+    widths = wide_widths;
   }
   // A record shorter than its fields would let a field run into the next
   // record.
   if (record_length_ < 1 + widths) throw table_creation_error(shown_as_, mode_);
-  // A file shorter than its own header holds no records where it says.
   in.clear();
   in.seekg(0, std::ios_base::end);
-  if (!in || int64_t(in.tellg()) < header_length_)
+  const int64_t size = in ? int64_t(in.tellg()) : -1;
+  if (size < 0) throw table_creation_error(shown_as_, mode_);
+  // A file shorter than its own header holds no records where it says. A
+  // table without records may end inside its last descriptor, after the
+  // decimal count (checked above): some writers leave out the rest.
+  const bool empty_cut_after_descriptors = record_count_ == 0 && n > 0 && !terminated &&
+                                           size <= kHeaderSize + int64_t{n} * kDescriptorSize;
+  if (size < header_length_ && !empty_cut_after_descriptors)
     throw table_creation_error(shown_as_, mode_);
 }
 

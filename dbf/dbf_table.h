@@ -6,7 +6,8 @@
 //
 //   Header, 32 bytes at offset 0:
 //   OFFSET SIZE  WRITTEN                          READ
-//    0      1    version 3                        ignored
+//    0      1    version 3                        low 3 bits 4 (dBase 7, other
+//                                                 descriptors) refused
 //    1      3    date of last change: year-1900,  ignored
 //                month 1-12, day 1-31
 //    4      4    record count                     signed; negative is malformed
@@ -22,11 +23,14 @@
 //   11      1    type letter (C, N, F, ...)
 //   12      4    zero                             ignored
 //   16      1    width (low 8 bits)
-//   17      1    decimal count (low 8 bits)
+//   17      1    decimal count (low 8 bits)       for C fields the high byte
+//                                                 of the width when the record
+//                                                 length counts it (Clipper)
 //   18     14    zero                             ignored
 //
 //   Terminator 0x0D after the last descriptor; skipped on reading, like
-//   anything else before the header length.
+//   anything else before the header length. A table whose count is 0 may
+//   end anywhere after the decimal count of its last descriptor.
 //
 //   Record i at header length + i * record length: a deletion flag (written
 //   as a blank, never interpreted), then the fields in descriptor order, each
@@ -47,6 +51,8 @@ constexpr int kHeaderSize = 32;
 constexpr int kDescriptorSize = 32;
 constexpr int kNameSize = 11;
 constexpr char kVersion = 3;
+constexpr int kLevelMask = 0x07;  // the dBase level in the version byte
+constexpr int kLevel7 = 4;
 constexpr char kTerminator = 0x0D;
 constexpr char kEndMarker = 0x1A;
 constexpr char kBlank = 0x20;

@@ -271,6 +271,9 @@ TEST_F(TableFileTest, MalformedHeaders) {
       {"negative record count", [](std::string& f) { put_le(f, 4, 0xFFFFFFFF, 4); }},
       {"record length below 1 + the widths", [](std::string& f) { put_le(f, 10, 18, 2); }},
       {"record length 0", [](std::string& f) { put_le(f, 10, 0, 2); }},
+      // dBase 7: 48-byte descriptors from offset 68, read here as garbage
+      {"dBase 7 without memo", [](std::string& f) { f[0] = 0x04; }},
+      {"dBase 7 with memo", [](std::string& f) { f[0] = char(0x8C); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.comment);
@@ -308,6 +311,86 @@ TEST_F(TableFileTest, FileCutAtEveryLength) {
                 reading_error());
     }
   }
+}
+
+// A table without records whose writer stopped after the decimal count of
+// its last descriptor opens with its fields; cut any earlier, it does not.
+TEST_F(TableFileTest, EmptyTableCutAfterItsLastDescriptor) {
+  {
+    DBFTable table(path_, create_new);
+    table.add_field(kArcId);
+    table.add_field(kLength);
+  }
+  const std::string whole = read_file(path_);
+  ASSERT_EQ(kHeader, whole.size());
+  constexpr size_t kLastDecimals = 32 + 32 + 17;
+  for (size_t length = 0; length <= whole.size(); ++length) {
+    SCOPED_TRACE(length);
+    write_file(path_, whole.substr(0, length));
+    if (length <= kLastDecimals) {
+      EXPECT_EQ("DBF Error: Unable to open \"" + path_ + "\" in mode \"read_only\"",
+                opening_error());
+      continue;
+    }
+    DBFTable table(path_, read_only);
+    ASSERT_EQ(table.fields().size(), 2u);
+    EXPECT_EQ(table.fields()[1].name, "LENGTH");
+    EXPECT_EQ(table.fields()[1].decimals, 3);
+    EXPECT_EQ(table.record_count(), 0);
+  }
+  // With a record count that the file cannot hold, it stays refused.
+  std::string counted = whole.substr(0, kLastDecimals + 1);
+  put_le(counted, 4, 1, 4);
+  write_file(path_, counted);
+  EXPECT_EQ("DBF Error: Unable to open \"" + path_ + "\" in mode \"read_only\"", opening_error());
+}
+
+// Clipper and FoxPro store the high byte of a text field's width in its
+// decimal count; the record length tells whether it is meant so.
+TEST_F(TableFileTest, TextFieldsWiderThan255) {
+  // NOTE C 300 then ARC_ID N 9 0: the descriptor holds 300 & 0xFF = 44.
+  const std::string note(300, 'n');
+  auto write_wide = [&](int decimals_byte, int record_length) {
+    {
+      DBFTable table(path_, create_new);
+      table.add_field({"NOTE", 'C', 300, 0});
+      table.add_field(kArcId);
+      DBFCursor cursor(table, 0);
+      cursor.append();
+      std::memcpy(cursor.record_for_update() + 1, (note + "      123").data(), 309);
+      cursor.next();
+    }
+    std::string file = read_file(path_);
+    file[32 + 17] = char(decimals_byte);
+    put_le(file, 10, uint32_t(record_length), 2);
+    write_file(path_, file);
+  };
+  const struct {
+    const char* comment;
+    int decimals_byte;
+    int record_length;
+    int note_width;
+    int note_decimals;
+  } cases[] = {
+      {"high byte counted by the record length", 1, 310, 300, 0},
+      {"high byte not counted: a decimal count as today", 1, 1 + 44 + 9, 44, 1},
+      {"record length that matches neither: today's reading", 1, 400, 44, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.comment);
+    write_wide(c.decimals_byte, c.record_length);
+    DBFTable table(path_, read_only);
+    ASSERT_EQ(table.fields().size(), 2u);
+    EXPECT_EQ(table.fields()[0].width, c.note_width);
+    EXPECT_EQ(table.fields()[0].decimals, c.note_decimals);
+    EXPECT_EQ(table.fields()[1].width, 9);
+  }
+  // An N field's decimal count is never a width.
+  write_wide(1, 310);
+  std::string file = read_file(path_);
+  file[32 + 11] = 'N';
+  write_file(path_, file);
+  EXPECT_EQ(DBFTable(path_, read_only).fields()[0].width, 44);
 }
 
 TEST_F(TableFileTest, RecordsMissingFromTheFile) {

@@ -277,6 +277,17 @@ NumberScan scan_number(const char* text, size_t size) {
   return {negative ? -value : value, size_t(p - text)};
 }
 
+int fixed_text_length(double x, int d) {
+  if (!std::isfinite(x)) return 0;
+  if (d < 0) d = 0;
+  const double rounded = std::floor(std::fabs(x) * power_of_ten(d) + 0.5);
+  if (!std::isfinite(rounded)) return kMaxIntegerDigits + d + 2;
+  char digits[kMaxIntegerDigits];
+  const int n = digits_of(rounded, digits);
+  const int int_len = n > d ? n - d : 0;
+  return (x < 0 ? 1 : 0) + (int_len > 0 ? int_len : (d == 0 ? 1 : 0)) + (d > 0 ? d + 1 : 0);
+}
+
 void format_number(double value, char type, int width, int decimals, char* field) {
   if (type == 'F')
     format_exponent(value, width, field);

@@ -27,4 +27,9 @@ NumberScan scan_number(const char* text, size_t size);
 // written as N.
 void format_number(double value, char type, int width, int decimals, char* field);
 
+// The length of the text format_number writes for value into an N field
+// with decimals digits after the point when the field is wide enough; 0 for
+// NaN and infinity, which no width holds.
+int fixed_text_length(double value, int decimals);
+
 #endif  // DBF_NUMBER_TEXT_H_

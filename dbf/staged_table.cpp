@@ -49,6 +49,12 @@ StagedTable::~StagedTable() {
   if (!committed_ && !staged_.empty()) std::remove(staged_.c_str());
 }
 
+void StagedTable::restart() {
+  const std::string file = table_->path();
+  table_.reset();
+  table_ = std::make_unique<DBFTable>(file, create_new, path_);
+}
+
 void StagedTable::close() { table_->close(); }
 
 void StagedTable::commit() {

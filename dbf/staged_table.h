@@ -44,6 +44,11 @@ class StagedTable {
   // The result path as given.
   const std::string& path() const { return path_; }
 
+  // Empties the table to write it again: no fields, no records, as created.
+  // REQUIRES: no cursor on the table; not yet committed. Raises
+  // table_creation_error(path, create_new) when the file cannot be emptied.
+  void restart();
+
   // Writes the table's header (DBFTable::close). REQUIRES: every cursor on
   // the table flushed first (TypedTable::flush), so that no write is left to
   // fail later. Raises table_io_error.

@@ -69,6 +69,20 @@ TEST(StagedTable, WithoutCommitThePathStaysAsItWas) {
   EXPECT_EQ(names_in(dir.dir()), std::set<std::string>{"out.dbf"});
 }
 
+TEST(StagedTable, RestartWritesTheTableAnew) {
+  TempDir dir;
+  StagedTable staged(dir.path("out.dbf"));
+  fill(staged);
+  staged.restart();
+  staged.table().add_field({"LENGTH", 'N', 12, 3});
+  staged.commit();
+  const std::string table = read_file(dir.path("out.dbf"));
+  ASSERT_EQ(table.size(), 32u + 32 + 1);
+  EXPECT_EQ(table.substr(32, 6), "LENGTH");
+  EXPECT_EQ(get_le(table, 4, 4), 0u);
+  EXPECT_EQ(names_in(dir.dir()), std::set<std::string>{"out.dbf"});
+}
+
 TEST(StagedTable, PathsThatCannotTakeAResult) {
   TempDir dir;
   fs::create_directory(dir.path("folder"));

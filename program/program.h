@@ -16,6 +16,7 @@
 
 #include "cmdline/command_line.h"
 #include "dbf/dbf_error.h"
+#include "dbf/result_paths.h"
 #include "params/parameter_set.h"
 
 // What a program tells the skeleton about itself.
@@ -84,8 +85,9 @@ int run(const ProgramInfo& info, Body& body) {
 // - a command line that does not fit info.usage: the usage line on standard
 //   output, 255;
 // - otherwise what body returns, or 1 when it raises command_line_exception,
-//   DBFException, missing_parameter_exception, program_failure or one of the
-//   Extra types (each with message()): the failure's line on standard error.
+//   DBFException, missing_parameter_exception, result_path_clash (from
+//   check_result_paths), program_failure or one of the Extra types (each
+//   with message()): the failure's line on standard error.
 template <class... Extra, class Body>
 int run_program(int argc, char** argv, const ProgramInfo& info, Body&& body) {
   auto guarded = [&]() -> int {
@@ -101,6 +103,8 @@ int run_program(int argc, char** argv, const ProgramInfo& info, Body&& body) {
   } catch (const DBFException& e) {
     return report_failure(info, e.message());
   } catch (const missing_parameter_exception& e) {
+    return report_failure(info, e.message());
+  } catch (const result_path_clash& e) {
     return report_failure(info, e.message());
   } catch (const program_failure& e) {
     return report_failure(info, e.message());

@@ -2,12 +2,6 @@
 
 #include "dbf/record_schema.h"
 
-const std::vector<DBFFieldDesc> kHabitatFields = {
-    {"ARC_ID", 'N', 9, 0},      {"LENGTH", 'N', 9, 3},      {"SPAWNER_KL", 'N', 13, 5},
-    {"EGG_GRAV_R", 'N', 13, 5}, {"SUMMER0_KL", 'N', 13, 5}, {"WINTER0_KL", 'N', 13, 5},
-    {"SUMMER1_KL", 'N', 13, 5},
-};
-
 namespace {
 
 const SchemaRegistration<GeomorphologyRecord> kGeomorphologyRecord{
@@ -34,3 +28,9 @@ const SchemaRegistration<HabitatRecord> kHabitatRecord{
 };
 
 }  // namespace
+
+std::vector<DBFFieldDesc> habitat_layout(const HabitatKeyFields& keys) {
+  return {keys.arc_id.field(),         keys.length.field(),        {"SPAWNER_KL", 'N', 13, 5},
+          {"EGG_GRAV_R", 'N', 13, 5}, {"SUMMER0_KL", 'N', 13, 5}, {"WINTER0_KL", 'N', 13, 5},
+          {"SUMMER1_KL", 'N', 13, 5}};
+}

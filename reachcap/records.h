@@ -1,12 +1,14 @@
-// Record types that reachcap reads and writes. Plain records of doubles; their
-// schemas are registered in records.cpp, which every program that reads or
-// writes them links as an object library (a static library would drop it).
+// Record types that reachcap reads and writes, and the layout of the habitat
+// table. Plain records of doubles; their schemas are registered in
+// records.cpp, which every program that reads or writes them links as an
+// object library (a static library would drop it).
 #ifndef REACHCAP_RECORDS_H_
 #define REACHCAP_RECORDS_H_
 
 #include <vector>
 
 #include "dbf/dbf_table.h"
+#include "dbf/fitted_field.h"
 
 // One row of the geomorphology table: one stream reach (arc).
 struct GeomorphologyRecord {
@@ -33,9 +35,16 @@ struct HabitatRecord {
   double SUMMER1_KL = 0;
 };
 
-// The fields reachcap gives the habitat table, in order. spawnrun reads the
-// capacities back from these texts, so whoever reproduces the two programs
-// rounds with them.
-extern const std::vector<DBFFieldDesc> kHabitatFields;
+// The ARC_ID and LENGTH fields of the habitat table: N 9 0 and N 9 3,
+// widened to the values of the run (FittedField).
+struct HabitatKeyFields {
+  FittedField arc_id{DBFFieldDesc{"ARC_ID", 'N', 9, 0}};
+  FittedField length{DBFFieldDesc{"LENGTH", 'N', 9, 3}};
+};
+
+// The fields of the habitat table, in order: keys.arc_id and keys.length,
+// then SPAWNER_KL, EGG_GRAV_R, SUMMER0_KL, WINTER0_KL and SUMMER1_KL, each
+// N 13 5.
+std::vector<DBFFieldDesc> habitat_layout(const HabitatKeyFields& keys = {});
 
 #endif  // REACHCAP_RECORDS_H_

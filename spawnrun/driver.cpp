@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "dbf/result_paths.h"
+#include "dbf/staged_table.h"
 #include "dbf/typed_table.h"
 #include "params/parameter_set.h"
 #include "program/program.h"
@@ -38,11 +40,27 @@ void read_habitat(const std::string& path, const StreamNetwork& network,
   }
 }
 
+// The per-arc result table's ARC_ID and LENGTH fields, fitted to the arcs,
+// whose values the results carry.
+PopulationKeyFields fit_keys(const StreamNetwork& network) {
+  PopulationKeyFields keys;
+  for (const Arc& arc : network.arcs()) {
+    keys.arc_id.fit(arc.ARC_ID);
+    keys.length.fit(arc.LENGTH);
+  }
+  return keys;
+}
+
 }  // namespace
 
 int spawnrun_main(int argc, char** argv) {
   const ProgramInfo info{"spawnrun", kSpawnrunUsage, kSpawnrunHelp, false};
   return run_program<bad_parameter_exception>(argc, argv, info, [](const CommandLine& command_line) {
+    std::vector<TablePath> inputs = {{"-t", command_line.first("-t")},
+                                     {"-i", command_line.first("-i")}};
+    for (const std::string& path : command_line.values("-p")) inputs.push_back({"-p", path});
+    check_result_paths(inputs, {{"-o", command_line.first("-o")}, {"-s", command_line.first("-s")}});
+
     ParameterSet parameters;
     for (const std::string& path : command_line.values("-p")) parameters.load(path);
 
@@ -50,13 +68,16 @@ int spawnrun_main(int argc, char** argv) {
     ArcVector<CapacityRecord> habitat(network, CapacityRecord{});
     read_habitat(command_line.first("-i"), network, habitat);
 
-    DBFTable population_table(command_line.first("-o"), create_new);
-    for (const DBFFieldDesc& field : kPopulationFields) population_table.add_field(field);
-    TypedTable<PopulationRecord> population(population_table);
+    // Both results are written aside and put in place only when both are
+    // complete.
+    StagedTable population_table(command_line.first("-o"));
+    for (const DBFFieldDesc& field : population_layout(fit_keys(network)))
+      population_table.table().add_field(field);
+    TypedTable<PopulationRecord> population(population_table.table());
 
-    DBFTable cycle_table(command_line.first("-s"), create_new);
-    for (const DBFFieldDesc& field : kCycleFields) cycle_table.add_field(field);
-    TypedTable<CycleRecord> cycles(cycle_table);
+    StagedTable cycle_table(command_line.first("-s"));
+    for (const DBFFieldDesc& field : cycle_layout()) cycle_table.table().add_field(field);
+    TypedTable<CycleRecord> cycles(cycle_table.table());
 
     {
       const LifeCycleModel model(habitat, parameters);
@@ -64,12 +85,11 @@ int spawnrun_main(int argc, char** argv) {
       for (const CycleRecord& cycle : model.cycles()) cycles.append(cycle);
     }
 
-    // Closed here rather than by the destructors, so that a table that cannot
-    // be completed (a full disk) is reported instead of passing as success.
+    // Completed here, so that a table that cannot be (a full disk) is
+    // reported instead of passing as success.
     cycles.flush();
-    cycle_table.close();
     population.flush();
-    population_table.close();
+    commit_all({&cycle_table, &population_table});
     return 0;
   });
 }

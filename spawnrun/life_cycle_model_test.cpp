@@ -123,19 +123,42 @@ TEST(LifeCycleModel, ResultsFollowNetworkOrder) {
   EXPECT_EQ(results[1].SMOLT, 0);
 }
 
+// One arc far below its capacity, with an ocean survival that lets the
+// population grow slowly: the stage densities still change from cycle to
+// cycle through cycles 10 to 19, so a window shifted or cut by one cycle
+// gives clearly other means.
 TEST(LifeCycleModel, MeansCoverTheLastTenCycles) {
   TestBasin basin({{1, 1, 0, 250}});
-  basin.row(1) = CapacityRecord{1, 0.05, 1, 0.5, 0.2, 0};
-  const LifeCycleModel model(basin.habitat, parameter_set(coho()));
-  double redds = 0, smolts = 0;
-  for (int i = 10; i < 20; ++i) {
-    redds += model.cycles()[i].REDD / 250;
-    smolts += model.cycles()[i].SMOLT / 250;
+  basin.row(1) = CapacityRecord{1, 1000, 1, 1000, 1000, 0};
+  Parameters slow = coho();
+  for (auto& [name, v] : slow)
+    if (name == "ocean_survival") v = 0.008;
+  const LifeCycleModel model(basin.habitat, parameter_set(slow));
+  const std::vector<CycleRecord>& cycles = model.cycles();
+  ASSERT_EQ(cycles.size(), 20u);
+  // The mean density of a stage over cycles first to last, from the network
+  // totals of the only arc.
+  auto mean = [&](double CycleRecord::*stage, int first, int last) {
+    double sum = 0;
+    for (int i = first; i <= last; ++i) sum += cycles[size_t(i)].*stage / 250;
+    return sum / (last - first + 1);
+  };
+  const struct {
+    double CycleRecord::*total;
+    double PopulationRecord::*density;
+  } stages[] = {{&CycleRecord::REDD, &PopulationRecord::REDD},
+                {&CycleRecord::FRY, &PopulationRecord::FRY},
+                {&CycleRecord::JUVENILE, &PopulationRecord::JUVENILE},
+                {&CycleRecord::SMOLT, &PopulationRecord::SMOLT}};
+  for (const auto& stage : stages) {
+    const double expected = mean(stage.total, 10, 19);
+    ASSERT_GT(expected, 0);
+    EXPECT_NEAR(model.results()[0].*stage.density, expected, 1e-12 * expected);
+    // The basin tells the windows apart.
+    EXPECT_GT(std::fabs(mean(stage.total, 11, 19) - expected), 1e-3 * expected);
+    EXPECT_GT(std::fabs(mean(stage.total, 9, 18) - expected), 1e-3 * expected);
+    EXPECT_GT(std::fabs(mean(stage.total, 10, 18) - expected), 1e-3 * expected);
   }
-  EXPECT_NEAR(model.results()[0].REDD, redds / 10, 1e-12 * redds);
-  EXPECT_NEAR(model.results()[0].SMOLT, smolts / 10, 1e-12 * smolts);
-  // Cycle 0 differs enough that a mean including it would not match.
-  EXPECT_GT(std::fabs(model.cycles()[0].REDD / 250 - redds / 10), 1e-4);
 }
 
 // A parameter table and the message of the failure it causes.

@@ -2,17 +2,6 @@
 
 #include "dbf/record_schema.h"
 
-const std::vector<DBFFieldDesc> kPopulationFields = {
-    {"ARC_ID", 'N', 9, 0},    {"LENGTH", 'N', 9, 3},    {"REDD", 'N', 13, 5},
-    {"FRY", 'N', 13, 5},      {"JUVENILE", 'N', 13, 5}, {"SMOLT", 'N', 13, 5},
-};
-
-const std::vector<DBFFieldDesc> kCycleFields = {
-    {"CYCLE", 'N', 9, 0},       {"REDD", 'N', 16, 2},  {"FRY", 'N', 16, 2},
-    {"JUVENILE", 'N', 16, 2},   {"SMOLT", 'N', 16, 2}, {"PRODUCTION", 'N', 16, 2},
-    {"SPAWNER", 'N', 16, 2},
-};
-
 namespace {
 
 const SchemaRegistration<TopologyRecord> kTopologyRecord{
@@ -51,3 +40,14 @@ const SchemaRegistration<CycleRecord> kCycleRecord{
 };
 
 }  // namespace
+
+std::vector<DBFFieldDesc> population_layout(const PopulationKeyFields& keys) {
+  return {keys.arc_id.field(),      keys.length.field(),    {"REDD", 'N', 13, 5},
+          {"FRY", 'N', 13, 5},      {"JUVENILE", 'N', 13, 5}, {"SMOLT", 'N', 13, 5}};
+}
+
+std::vector<DBFFieldDesc> cycle_layout() {
+  return {{"CYCLE", 'N', 9, 0},     {"REDD", 'N', 16, 2},  {"FRY", 'N', 16, 2},
+          {"JUVENILE", 'N', 16, 2}, {"SMOLT", 'N', 16, 2}, {"PRODUCTION", 'N', 16, 2},
+          {"SPAWNER", 'N', 16, 2}};
+}

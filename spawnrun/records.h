@@ -1,13 +1,15 @@
-// Record types that spawnrun reads from and writes to its tables. Each is a
-// plain record of doubles; its schema (field name per member, in member
-// order) is registered in records.cpp, which every program that reads or
-// writes them links as an object library (a static library would drop it).
+// Record types that spawnrun reads from and writes to its tables, and the
+// layouts of the two result tables. Each is a plain record of doubles; its
+// schema (field name per member, in member order) is registered in
+// records.cpp, which every program that reads or writes them links as an
+// object library (a static library would drop it).
 #ifndef SPAWNRUN_RECORDS_H_
 #define SPAWNRUN_RECORDS_H_
 
 #include <vector>
 
 #include "dbf/dbf_table.h"
+#include "dbf/fitted_field.h"
 
 // One row of the topology table: an arc and the nodes at its ends.
 struct TopologyRecord {
@@ -48,10 +50,19 @@ struct CycleRecord {
   double SPAWNER = 0;
 };
 
-// The fields spawnrun gives its per-arc (-o) and per-cycle (-s) result
-// tables, in order. A value passes through these texts on its way to a
-// reader, so whoever reproduces spawnrun's results rounds with them.
-extern const std::vector<DBFFieldDesc> kPopulationFields;
-extern const std::vector<DBFFieldDesc> kCycleFields;
+// The ARC_ID and LENGTH fields of the per-arc result table: N 9 0 and N 9 3,
+// widened to the values of the run (FittedField).
+struct PopulationKeyFields {
+  FittedField arc_id{DBFFieldDesc{"ARC_ID", 'N', 9, 0}};
+  FittedField length{DBFFieldDesc{"LENGTH", 'N', 9, 3}};
+};
+
+// The fields of the per-arc result table, in order: keys.arc_id and
+// keys.length, then REDD, FRY, JUVENILE and SMOLT, each N 13 5.
+std::vector<DBFFieldDesc> population_layout(const PopulationKeyFields& keys = {});
+
+// The fields of the per-cycle result table, in order: CYCLE N 9 0, then
+// REDD, FRY, JUVENILE, SMOLT, PRODUCTION and SPAWNER, each N 16 2.
+std::vector<DBFFieldDesc> cycle_layout();
 
 #endif  // SPAWNRUN_RECORDS_H_

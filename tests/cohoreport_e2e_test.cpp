@@ -60,7 +60,7 @@ class CohoreportRun : public ::testing::Test {
     write_table(dir / "topo.dbf", kTopologyFields,
                 {{"1", "2", "1", "100"}, {"2", "3", "2", "200"}, {"3", "4", "2", "300"},
                  {"4", "5", "4", "400"}, {"5", "6", "4", "500"}});
-    write_table(dir / "pop.dbf", kPopulationFields,
+    write_table(dir / "pop.dbf", population_layout(),
                 {{"1", "100", "0.1", "1", "0.5", "0"},
                  {"2", "200", "0.2", "2", "1", "0.5"},
                  {"3", "300", "0.3", "3", "1.5", "0.25"},
@@ -71,7 +71,7 @@ class CohoreportRun : public ::testing::Test {
       const std::string s = std::to_string(c);
       cycles.push_back({s, s + "1", s + "2", s + "3", s + "4", s + "5.25", s + "6.5"});
     }
-    write_table(dir / "cyc.dbf", kCycleFields, cycles);
+    write_table(dir / "cyc.dbf", cycle_layout(), cycles);
   }
 
   // Runs cohoreport on the tables above; extra options add to them or

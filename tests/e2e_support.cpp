@@ -28,16 +28,19 @@ ScratchDir::~ScratchDir() {
 }
 
 RunResult run(const std::string& program, const std::vector<std::string>& args,
-              const std::string& cwd) {
+              const std::string& cwd, bool unprivileged) {
   const std::string out_path = cwd + "/.stdout";
   const std::string err_path = cwd + "/.stderr";
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(127);
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0) _exit(127);
+    constexpr uid_t kNobody = 65534;
+    if (unprivileged && geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
+      _exit(127);
+    if (chdir(cwd.c_str()) != 0) _exit(127);
     dup2(out, 1);
     dup2(err, 2);
     std::vector<char*> argv;
@@ -130,6 +133,20 @@ std::string read_table_undated(const std::string& path) {
 }
 
 bool file_exists(const std::string& path) { return fs::exists(path); }
+
+std::map<std::string, std::string> folder_snapshot(const std::string& folder) {
+  std::map<std::string, std::string> snapshot;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = fs::relative(entry.path(), folder).string();
+    if (entry.is_symlink())
+      snapshot[name] = "<link to " + fs::read_symlink(entry.path()).string() + ">";
+    else if (entry.is_directory())
+      snapshot[name] = "<folder>";
+    else
+      snapshot[name] = read_file(entry.path().string());
+  }
+  return snapshot;
+}
 
 void write_parameters(const std::string& path,
                       const std::vector<std::pair<std::string, std::string>>& values) {

@@ -4,6 +4,7 @@
 #ifndef TESTS_E2E_SUPPORT_H_
 #define TESTS_E2E_SUPPORT_H_
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,11 @@ struct RunResult {
   std::string err;
 };
 
-// Runs program with args (argv[0] is program itself) in folder cwd.
+// Runs program with args (argv[0] is program itself) in folder cwd. With
+// unprivileged, a test run as root runs the program as user and group
+// nobody, to whom file permissions apply (cwd must let it in and write).
 RunResult run(const std::string& program, const std::vector<std::string>& args,
-              const std::string& cwd);
+              const std::string& cwd, bool unprivileged = false);
 
 // One record as the texts of its fields: numbers right-aligned and text
 // left-aligned in their widths by write_table; exact field bytes in
@@ -56,6 +59,11 @@ std::string read_file(const std::string& path);
 std::string read_table_undated(const std::string& path);
 
 bool file_exists(const std::string& path);
+
+// Everything in folder and below it, by path relative to folder: a file's
+// bytes, "<folder>" for a folder, "<link to TARGET>" for a symbolic link. Two
+// snapshots are equal when no file was created, changed or removed.
+std::map<std::string, std::string> folder_snapshot(const std::string& folder);
 
 // A parameter table (NAME C 40, VALUE N 20 8) of name/value texts.
 void write_parameters(const std::string& path,

@@ -266,8 +266,15 @@ const Reader kReaders[] = {
      parse_tabbed},
 };
 
+// layout with its first field, ARC_ID, width wide.
+std::vector<DBFFieldDesc> with_arc_id_width(std::vector<DBFFieldDesc> layout, int width) {
+  layout.at(0).width = width;
+  return layout;
+}
+
 // Our result tables, made once: both of spawnrun's, reachcap's habitat table
-// with records and without, and a parameter table with a text field.
+// with records and without, both per-arc tables with 14-digit identifiers, and
+// a parameter table with a text field.
 class OurTablesReadByPeer : public ::testing::TestWithParam<Reader> {
  protected:
   static void SetUpTestSuite() {
@@ -283,10 +290,20 @@ class OurTablesReadByPeer : public ::testing::TestWithParam<Reader> {
                                       {"name with inner blanks", "-12.25"},
                                       {std::string(40, 'n'), "123456789.12345678"},
                                       {"x", "0"}});
+    // Identifiers of national hydrography, 14 digits: wider result fields.
+    write_layout(d / "wide_topo.dbf", raised_keys(topology_table(), 55000100000000));
+    write_layout(d / "wide_cap.dbf", raised_keys(capacity_table(), 55000100000000));
+    write_layout(d / "wide_geo.dbf", raised_keys(geomorphology_table(), 55000100000000));
     runs_ = {
         run(SPAWNRUN_PATH,
             {"-t", "topo.dbf", "-i", "cap.dbf", "-o", "pop.dbf", "-s", "cycles.dbf", "-p",
              "pop.params.dbf"},
+            d.path()),
+        run(SPAWNRUN_PATH,
+            {"-t", "wide_topo.dbf", "-i", "wide_cap.dbf", "-o", "wide_pop.dbf", "-s",
+             "wide_cycles.dbf", "-p", "pop.params.dbf"},
+            d.path()),
+        run(REACHCAP_PATH, {"-i", "wide_geo.dbf", "-o", "wide_hab.dbf", "-p", "hab.params.dbf"},
             d.path()),
         run(REACHCAP_PATH, {"-i", "geo.dbf", "-o", "hab.dbf", "-p", "hab.params.dbf"}, d.path()),
         run(REACHCAP_PATH, {"-i", "geo0.dbf", "-o", "hab0.dbf", "-p", "hab.params.dbf"}, d.path())};
@@ -310,22 +327,24 @@ TEST_P(OurTablesReadByPeer, SameValuesNamesTypesWidthsAndDecimals) {
 
   const struct {
     const char* file;
-    const std::vector<DBFFieldDesc>* layout;  // what the program declares
-  } tables[] = {{"pop.dbf", &kPopulationLayout},
-                {"cycles.dbf", &kCycleLayout},
-                {"hab.dbf", &kHabitatLayout},
-                {"hab0.dbf", &kHabitatLayout},  // no records, no end marker
-                {"text.dbf", nullptr}};
+    std::vector<DBFFieldDesc> layout;  // what the program declares; none for text.dbf
+  } tables[] = {{"pop.dbf", population_layout()},
+                {"cycles.dbf", cycle_layout()},
+                {"hab.dbf", habitat_layout()},
+                {"hab0.dbf", habitat_layout()},  // no records, no end marker
+                {"wide_pop.dbf", with_arc_id_width(population_layout(), 14)},
+                {"wide_hab.dbf", with_arc_id_width(habitat_layout(), 14)},
+                {"text.dbf", {}}};
   for (const auto& t : tables) {
     SCOPED_TRACE(t.file);
     const TableView ours = our_view(*dir_ / t.file);
-    if (t.layout != nullptr) {
-      ASSERT_EQ(ours.fields.size(), t.layout->size());
+    if (!t.layout.empty()) {
+      ASSERT_EQ(ours.fields.size(), t.layout.size());
       for (size_t i = 0; i < ours.fields.size(); ++i) {
-        EXPECT_EQ(ours.fields[i].name, (*t.layout)[i].name);
-        EXPECT_EQ(ours.fields[i].type, (*t.layout)[i].type);
-        EXPECT_EQ(ours.fields[i].width, (*t.layout)[i].width);
-        EXPECT_EQ(ours.fields[i].decimals, (*t.layout)[i].decimals);
+        EXPECT_EQ(ours.fields[i].name, t.layout[i].name);
+        EXPECT_EQ(ours.fields[i].type, t.layout[i].type);
+        EXPECT_EQ(ours.fields[i].width, t.layout[i].width);
+        EXPECT_EQ(ours.fields[i].decimals, t.layout[i].decimals);
       }
     }
     const RunResult r = reader.read(dir_->path(), t.file);
@@ -344,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(Peers, OurTablesReadByPeer, ::testing::ValuesIn(kReader
 
 // Python writers: a layout file (first line the fields "NAME,C,40,0;...", then
 // one line per record, values separated by tabs) turned into a table by
-// python dbf (argv[1] 'db3' or 'vfp') or pyshp ('pyshp').
+// python dbf (argv[1] 'db3', 'vfp' or 'clp') or pyshp ('pyshp').
 const char kPythonWriter[] = R"(
 import sys, datetime
 flavor, layout, out = sys.argv[1:4]
@@ -476,6 +495,15 @@ RunResult write_with_python(const ScratchDir& dir, const std::string& name, cons
   return python(dir.path(), kPythonWriter, {flavor, name + ".layout", name + ".dbf"});
 }
 
+// The layout with every text field 300 wide, as Clipper tables of long notes
+// have them: the high byte of the width goes into the decimal count byte.
+TableLayout with_wide_text(const TableLayout& layout) {
+  TableLayout wide = restricted(layout, "CNDL");
+  for (DBFFieldDesc& f : wide.fields)
+    if (f.type == 'C') f.width = 300;
+  return wide;
+}
+
 struct Writer {
   const char* name;
   std::function<bool()> available;
@@ -499,6 +527,11 @@ const Writer kWriters[] = {
        return write_with_python(d, n, s, "vfp");
      },
      true},
+    {"python_dbf_Clipper_wide_text", [] { return python_has("dbf"); },
+     [](const ScratchDir& d, const std::string& n, const TableLayout& s) {
+       return write_with_python(d, n, with_wide_text(s), "clp");
+     },
+     false},
     {"pyshp", [] { return python_has("shapefile"); },
      [](const ScratchDir& d, const std::string& n, const TableLayout& s) {
        return write_with_python(d, n, s, "pyshp");
@@ -593,6 +626,29 @@ void pad_header(std::string& f, const std::string& bytes) {
   put16(f, 8, header_length + unsigned(bytes.size()));
 }
 
+// Widens text field index of a table to width bytes (above 255) as Clipper
+// and FoxPro write it: the low byte in the width, the high byte in the
+// decimal count, the record length counting both. Values keep their text.
+void widen_text_field(std::string& f, size_t index, unsigned width) {
+  const unsigned header_length = get16(f, 8), record_length = get16(f, 10);
+  const size_t count = uint8_t(f[4]) | size_t(uint8_t(f[5])) << 8;
+  size_t offset = 1;
+  for (size_t i = 0; i < index; ++i) offset += uint8_t(f[32 + 32 * i + 16]);
+  const size_t descriptor = 32 + 32 * index;
+  const unsigned old_width = uint8_t(f[descriptor + 16]);
+  std::string records;
+  for (size_t r = 0; r < count; ++r) {
+    std::string record = f.substr(header_length + r * record_length, record_length);
+    record.insert(offset + old_width, width - old_width, ' ');
+    records += record;
+  }
+  const std::string rest = f.substr(header_length + count * record_length);
+  f = f.substr(0, header_length) + records + rest;
+  f[descriptor + 16] = char(width & 0xFF);
+  f[descriptor + 17] = char(width >> 8);
+  put16(f, 10, record_length + width - old_width);
+}
+
 struct HeaderVariant {
   const char* what;
   const char* table;  // input file changed
@@ -635,6 +691,12 @@ INSTANTIATE_TEST_SUITE_P(
         // GDAL and shapelib end an empty table with an end marker
         HeaderVariant{"end_marker_after_terminator_of_empty_table", "geo0.dbf",
                       [](std::string& f) { f += '\x1A'; }},
+        // Clipper: a 300-byte text field before every numeric field
+        HeaderVariant{"clipper_text_field_wider_than_255", "topo.dbf",
+                      [](std::string& f) { widen_text_field(f, 0, 300); }},
+        // a table without records that ends after its last decimal count
+        HeaderVariant{"empty_table_ending_after_its_last_descriptor", "geo0.dbf",
+                      [](std::string& f) { f.resize(f.size() - 15); }},
         // pyshp and Visual FoxPro write no end marker
         HeaderVariant{"no_end_marker", "cap.dbf", [](std::string& f) { f.pop_back(); }},
         // Visual FoxPro: version 0x30, then 263 bytes of a database backlink

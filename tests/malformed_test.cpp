@@ -1,7 +1,7 @@
 // Broken tables given to the programs: every input table of both programs,
 // broken in each documented way, ends the run with one "DBF Error:" line that
-// names the file, status 1, nothing read from outside the file, and no result
-// table when the failure comes before the results are created. Tables are
+// names the file, status 1, nothing read from outside the file, and the
+// folder as it was: earlier results byte for byte, no file added. Tables are
 // broken by changing one header value of a good table, or by cutting it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -36,15 +36,11 @@ void edit(const std::string& path, const std::function<void(std::string&)>& chan
   write_file(path, bytes);
 }
 
-// One input table of one program, and what a failure in it leaves.
+// One input table of one program.
 struct Slot {
   const char* what;
   const char* program;
   const char* file;  // the input broken
-  // Result tables the program has created before it reads the records of
-  // this input: each is left with its fields and no records. Every other
-  // result table must not exist.
-  std::vector<const char*> created_before_records;
 };
 
 const std::vector<std::string> kSpawnrunArgs = {
@@ -53,20 +49,14 @@ const std::vector<std::string> kReachcapArgs = {"-i",      "geo.dbf", "-o",
                                                 "hab.dbf", "-p",      "hab.params.dbf"};
 
 const Slot kSlots[] = {
-    {"spawnrun_topology", SPAWNRUN_PATH, "topo.dbf", {}},
-    {"spawnrun_habitat", SPAWNRUN_PATH, "cap.dbf", {}},
-    {"spawnrun_parameters", SPAWNRUN_PATH, "pop.params.dbf", {}},
+    {"spawnrun_topology", SPAWNRUN_PATH, "topo.dbf"},
+    {"spawnrun_habitat", SPAWNRUN_PATH, "cap.dbf"},
+    {"spawnrun_parameters", SPAWNRUN_PATH, "pop.params.dbf"},
     // reachcap creates its habitat table between binding the geomorphology
     // table and reading its records.
-    {"reachcap_geomorphology", REACHCAP_PATH, "geo.dbf", {"hab.dbf"}},
-    {"reachcap_parameters", REACHCAP_PATH, "hab.params.dbf", {}},
+    {"reachcap_geomorphology", REACHCAP_PATH, "geo.dbf"},
+    {"reachcap_parameters", REACHCAP_PATH, "hab.params.dbf"},
 };
-
-const std::vector<DBFFieldDesc>& layout_of(const std::string& result) {
-  if (result == "pop.dbf") return kPopulationLayout;
-  if (result == "cycles.dbf") return kCycleLayout;
-  return kHabitatLayout;
-}
 
 class BrokenInputs : public ::testing::Test {
  protected:
@@ -76,6 +66,9 @@ class BrokenInputs : public ::testing::Test {
     write_layout(dir / "pop.params.dbf", population_parameter_table());
     write_layout(dir / "geo.dbf", geomorphology_table());
     write_layout(dir / "hab.params.dbf", habitat_parameter_table());
+    // Results of an earlier run, which no failed run may touch.
+    for (const char* result : {"pop.dbf", "cycles.dbf", "hab.dbf"})
+      write_file(dir / result, std::string("earlier ") + result);
   }
 
   RunResult run_program(const Slot& slot) {
@@ -83,25 +76,15 @@ class BrokenInputs : public ::testing::Test {
     return run(slot.program, spawnrun ? kSpawnrunArgs : kReachcapArgs, dir.path());
   }
 
-  // The run printed exactly message, one line, and ended with status 1; the
-  // result tables are as slot says for a failure in its records
-  // (records_read) or before.
-  void expect_failure(const Slot& slot, const RunResult& r, const std::string& message,
-                      bool records_read) {
+  // The run printed exactly message, one line, ended with status 1 and left
+  // the folder as it was before.
+  void expect_failure(const Slot& slot, const std::string& message) {
+    const auto before = folder_snapshot(dir.path());
+    const RunResult r = run_program(slot);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, message + "\n");
-    const bool spawnrun = std::string(slot.program) == SPAWNRUN_PATH;
-    for (const char* result : spawnrun ? std::vector<const char*>{"pop.dbf", "cycles.dbf"}
-                                       : std::vector<const char*>{"hab.dbf"}) {
-      bool created = false;
-      if (records_read)
-        for (const char* c : slot.created_before_records) created |= std::string(c) == result;
-      if (created)
-        EXPECT_EQ(read_table_undated(dir / result), table_bytes(layout_of(result), {})) << result;
-      else
-        EXPECT_FALSE(file_exists(dir / result)) << result;
-    }
+    EXPECT_EQ(folder_snapshot(dir.path()), before);
   }
 
   ScratchDir dir;
@@ -170,6 +153,11 @@ const Breakage kBreakages[] = {
        edit(p, [](std::string& f) { put_le(f, 10, get_le(f, 10, 2) - 1, 2); });
      },
      Stop::kOpening},
+    // dBase 7 (version 0x8C: level 4, with memo): its 48-byte descriptors
+    // start at offset 68 and would be read as garbage
+    {"dbase_7_table",
+     [](const std::string& p) { edit(p, [](std::string& f) { f[0] = char(0x8C); }); },
+     Stop::kOpening},
     // not even the deletion flag
     {"record_length_0",
      [](const std::string& p) { edit(p, [](std::string& f) { put_le(f, 10, 0, 2); }); },
@@ -207,7 +195,7 @@ TEST_P(BrokenInput, EndsWithOneMessageNamingTheFile) {
     message =
         "DBF Error: Unable to read record " + std::to_string(held) + " of \"" + slot.file + "\"";
   }
-  expect_failure(slot, run_program(slot), message, breakage.stop == Stop::kReading);
+  expect_failure(slot, message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, BrokenInput,
@@ -231,9 +219,7 @@ TEST_P(CutHeader, FailsAtOpeningAtEveryLength) {
     SCOPED_TRACE(length);
     write_file(path, whole.substr(0, length));
     expect_failure(
-        slot, run_program(slot),
-        "DBF Error: Unable to open \"" + std::string(slot.file) + "\" in mode \"read_only\"",
-        false);
+        slot, "DBF Error: Unable to open \"" + std::string(slot.file) + "\" in mode \"read_only\"");
     if (HasFailure()) break;
   }
 }
@@ -243,8 +229,9 @@ INSTANTIATE_TEST_SUITE_P(Tables, CutHeader, ::testing::ValuesIn(kSlots),
                            return std::string(info.param.what);
                          });
 
-// Result tables that cannot be created: the tables created before stay with
-// their fields and no records; a folder in the way is left alone.
+// Result tables that cannot be created: the earlier results stay as they
+// were, also the per-arc table created before the per-cycle one; a folder in
+// the way is left alone.
 TEST_F(BrokenInputs, ResultTablesThatCannotBeCreated) {
   std::filesystem::create_directory(dir / "folder.dbf");
   const struct {
@@ -252,15 +239,15 @@ TEST_F(BrokenInputs, ResultTablesThatCannotBeCreated) {
     const char* program;
     const char* option;
     const char* path;
-    std::vector<const char*> left;  // result tables left with fields, no records
   } cases[] = {
-      {"per-arc table in a missing folder", SPAWNRUN_PATH, "-o", "nodir/pop.dbf", {}},
-      {"per-arc table is a folder", SPAWNRUN_PATH, "-o", "folder.dbf", {}},
-      {"per-cycle table in a missing folder", SPAWNRUN_PATH, "-s", "nodir/cycles.dbf", {"pop.dbf"}},
-      {"per-cycle table is a folder", SPAWNRUN_PATH, "-s", "folder.dbf", {"pop.dbf"}},
-      {"habitat table in a missing folder", REACHCAP_PATH, "-o", "nodir/hab.dbf", {}},
-      {"habitat table is a folder", REACHCAP_PATH, "-o", "folder.dbf", {}},
+      {"per-arc table in a missing folder", SPAWNRUN_PATH, "-o", "nodir/pop.dbf"},
+      {"per-arc table is a folder", SPAWNRUN_PATH, "-o", "folder.dbf"},
+      {"per-cycle table in a missing folder", SPAWNRUN_PATH, "-s", "nodir/cycles.dbf"},
+      {"per-cycle table is a folder", SPAWNRUN_PATH, "-s", "folder.dbf"},
+      {"habitat table in a missing folder", REACHCAP_PATH, "-o", "nodir/hab.dbf"},
+      {"habitat table is a folder", REACHCAP_PATH, "-o", "folder.dbf"},
   };
+  const auto before = folder_snapshot(dir.path());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const bool spawnrun = std::string(c.program) == SPAWNRUN_PATH;
@@ -272,18 +259,7 @@ TEST_F(BrokenInputs, ResultTablesThatCannotBeCreated) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err,
               "DBF Error: Unable to open \"" + std::string(c.path) + "\" in mode \"create_new\"\n");
-    for (const char* result : spawnrun ? std::vector<const char*>{"pop.dbf", "cycles.dbf"}
-                                       : std::vector<const char*>{"hab.dbf"}) {
-      bool left = false;
-      for (const char* l : c.left) left |= std::string(l) == result;
-      if (left)
-        EXPECT_EQ(read_table_undated(dir / result), table_bytes(layout_of(result), {})) << result;
-      else
-        EXPECT_FALSE(file_exists(dir / result)) << result;
-      std::filesystem::remove(dir / result);
-    }
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.dbf"));
-    EXPECT_TRUE(std::filesystem::is_empty(dir / "folder.dbf"));
+    EXPECT_EQ(folder_snapshot(dir.path()), before);
   }
 }
 

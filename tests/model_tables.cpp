@@ -1,18 +1,9 @@
 #include "tests/model_tables.h"
 
 #include <cstdio>
+#include <string>
 
-const std::vector<DBFFieldDesc> kPopulationLayout = {
-    {"ARC_ID", 'N', 9, 0}, {"LENGTH", 'N', 9, 3},    {"REDD", 'N', 13, 5},
-    {"FRY", 'N', 13, 5},   {"JUVENILE", 'N', 13, 5}, {"SMOLT", 'N', 13, 5}};
-const std::vector<DBFFieldDesc> kCycleLayout = {{"CYCLE", 'N', 9, 0},   {"REDD", 'N', 16, 2},
-                                                {"FRY", 'N', 16, 2},    {"JUVENILE", 'N', 16, 2},
-                                                {"SMOLT", 'N', 16, 2},  {"PRODUCTION", 'N', 16, 2},
-                                                {"SPAWNER", 'N', 16, 2}};
-const std::vector<DBFFieldDesc> kHabitatLayout = {
-    {"ARC_ID", 'N', 9, 0},      {"LENGTH", 'N', 9, 3},      {"SPAWNER_KL", 'N', 13, 5},
-    {"EGG_GRAV_R", 'N', 13, 5}, {"SUMMER0_KL", 'N', 13, 5}, {"WINTER0_KL", 'N', 13, 5},
-    {"SUMMER1_KL", 'N', 13, 5}};
+#include "dbf/dbf_cursor.h"
 
 TableLayout topology_table() {
   return {{{"NOTE", 'C', 12, 0},
@@ -129,4 +120,36 @@ TableLayout habitat_parameter_table() {
 
 void write_layout(const std::string& path, const TableLayout& layout) {
   write_table(path, layout.fields, layout.rows);
+}
+
+TableLayout read_layout(const std::string& path) {
+  DBFTable table(path, read_only);
+  TableLayout layout{table.fields(), {}};
+  DBFCursor cursor(table, 0);
+  for (int32_t i = 0; i < table.record_count(); ++i) {
+    cursor.seek(i);
+    const char* bytes = cursor.record();
+    Row row;
+    int offset = 1;
+    for (const DBFFieldDesc& f : layout.fields) {
+      std::string text(bytes + offset, size_t(f.width));
+      offset += f.width;
+      text.erase(text.find_last_not_of(' ') + 1);
+      if (f.type != 'C') text.erase(0, text.find_first_not_of(' '));
+      row.push_back(text);
+    }
+    layout.rows.push_back(row);
+  }
+  return layout;
+}
+
+TableLayout raised_keys(const TableLayout& layout, long long offset) {
+  TableLayout raised = layout;
+  for (size_t i = 0; i < raised.fields.size(); ++i) {
+    const std::string& name = raised.fields[i].name;
+    if (name != "ARC_ID" && name != "FNODE_" && name != "TNODE_") continue;
+    raised.fields[i].width = 20;
+    for (Row& row : raised.rows) row[i] = std::to_string(std::stoll(row[i]) + offset);
+  }
+  return raised;
 }

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "reachcap/records.h"  // the layouts of the result tables
+#include "spawnrun/records.h"
 #include "tests/e2e_support.h"
 
 struct TableLayout {
@@ -31,13 +33,16 @@ TableLayout geomorphology_table();
 // reachcap -p: all 273 habitat parameters.
 TableLayout habitat_parameter_table();
 
+// The table at path as field texts, padding taken off (blanks before and
+// after numbers, after text).
+TableLayout read_layout(const std::string& path);
+
+// layout with every ARC_ID, FNODE_ and TNODE_ (integer texts) raised by
+// offset, in fields 20 wide: identifiers as national hydrography has them.
+TableLayout raised_keys(const TableLayout& layout, long long offset);
+
 // Writes layout through our table library: numbers right-aligned, text
 // left-aligned in their widths.
 void write_layout(const std::string& path, const TableLayout& layout);
-
-// The layouts the programs give their result tables.
-extern const std::vector<DBFFieldDesc> kPopulationLayout;  // spawnrun -o
-extern const std::vector<DBFFieldDesc> kCycleLayout;       // spawnrun -s
-extern const std::vector<DBFFieldDesc> kHabitatLayout;     // reachcap -o
 
 #endif  // TESTS_MODEL_TABLES_H_

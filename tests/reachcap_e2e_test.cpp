@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "reachcap/records.h"
 #include "tests/e2e_support.h"
 
 namespace {
@@ -13,10 +14,7 @@ const std::vector<DBFFieldDesc> kGeomorphologyFields = {
     {"BF_WIDTH", 'N', 8, 3}, {"BF_DEPTH", 'N', 8, 3}, {"SL_WIDTH", 'N', 8, 3},
     {"SL_DEPTH", 'N', 8, 3}, {"WB_WIDTH", 'N', 8, 3}, {"WB_DEPTH", 'N', 8, 3},
     {"D50", 'N', 8, 2}};
-const std::vector<DBFFieldDesc> kHabitatFields = {
-    {"ARC_ID", 'N', 9, 0},      {"LENGTH", 'N', 9, 3},      {"SPAWNER_KL", 'N', 13, 5},
-    {"EGG_GRAV_R", 'N', 13, 5}, {"SUMMER0_KL", 'N', 13, 5}, {"WINTER0_KL", 'N', 13, 5},
-    {"SUMMER1_KL", 'N', 13, 5}};
+const std::vector<DBFFieldDesc> kHabitatFields = habitat_layout();
 
 const char* const kStages[] = {"coho.spawner", "coho.summer0", "coho.winter0", "coho.summer1"};
 const char* const kUnits[] = {"pool", "riffle", "glide", "cascade"};
@@ -137,14 +135,16 @@ TEST_F(ReachcapRun, GeomorphologyWithoutBankfullWidthFailsBeforeOutput) {
   EXPECT_FALSE(file_exists(dir / "hab.dbf"));
 }
 
-TEST_F(ReachcapRun, MissingParameterLeavesEmptyHabitatTable) {
+TEST_F(ReachcapRun, MissingParameterLeavesTheEarlierHabitatTable) {
+  ASSERT_EQ(reachcap({"-i", "geo.dbf", "-o", "hab.dbf", "-p", "hab.params.dbf"}).status, 0);
   auto values = habitat_parameters();
   values.pop_back();  // coho.summer1.max_d50, the last name read
   write_parameters(dir / "hab.params.dbf", values);
+  const auto before = folder_snapshot(dir.path());
   RunResult r = reachcap({"-i", "geo.dbf", "-o", "hab.dbf", "-p", "hab.params.dbf"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "missing parameter: \"coho.summer1.max_d50\"\n");
-  EXPECT_EQ(read_table_undated(dir / "hab.dbf"), table_bytes(kHabitatFields, {}));
+  EXPECT_EQ(folder_snapshot(dir.path()), before);
 }
 
 TEST_F(ReachcapRun, TableErrorsNameThePath) {

@@ -6,23 +6,23 @@
 #include <cstring>
 #include <functional>
 
+#include "reachcap/records.h"
+#include "spawnrun/records.h"
 #include "tests/e2e_support.h"
 
 namespace {
 
 const std::vector<DBFFieldDesc> kTopologyFields = {
     {"ARC_ID", 'N', 9, 0}, {"FNODE_", 'N', 9, 0}, {"TNODE_", 'N', 9, 0}, {"LENGTH", 'N', 12, 3}};
-const std::vector<DBFFieldDesc> kHabitatFields = {
-    {"ARC_ID", 'N', 9, 0},      {"LENGTH", 'N', 9, 3},      {"SPAWNER_KL", 'N', 13, 5},
-    {"EGG_GRAV_R", 'N', 13, 5}, {"SUMMER0_KL", 'N', 13, 5}, {"WINTER0_KL", 'N', 13, 5},
-    {"SUMMER1_KL", 'N', 13, 5}, {"NOTE", 'C', 8, 0}};
-const std::vector<DBFFieldDesc> kPopulationFields = {
-    {"ARC_ID", 'N', 9, 0}, {"LENGTH", 'N', 9, 3},    {"REDD", 'N', 13, 5},
-    {"FRY", 'N', 13, 5},   {"JUVENILE", 'N', 13, 5}, {"SMOLT", 'N', 13, 5}};
-const std::vector<DBFFieldDesc> kCycleFields = {
-    {"CYCLE", 'N', 9, 0},     {"REDD", 'N', 16, 2},  {"FRY", 'N', 16, 2},
-    {"JUVENILE", 'N', 16, 2}, {"SMOLT", 'N', 16, 2}, {"PRODUCTION", 'N', 16, 2},
-    {"SPAWNER", 'N', 16, 2}};
+// The habitat table as reachcap writes it, with a note a modeller added.
+std::vector<DBFFieldDesc> habitat_with_note() {
+  std::vector<DBFFieldDesc> fields = habitat_layout();
+  fields.push_back({"NOTE", 'C', 8, 0});
+  return fields;
+}
+const std::vector<DBFFieldDesc> kHabitatFields = habitat_with_note();
+const std::vector<DBFFieldDesc> kPopulationFields = population_layout();
+const std::vector<DBFFieldDesc> kCycleFields = cycle_layout();
 
 const char kUsage[] =
     "usage: SPAWNRUN \n\t-t <topology dbf>\n\t-i <coho habitat dbf>\n\t-o <coho pop dbf>"
@@ -143,15 +143,18 @@ struct FailureCase {
   std::vector<std::string> args;  // replaces the default paths by option
   std::function<void(const ScratchDir&)> prepare;
   std::string message;
-  bool results_exist;  // both result tables with fields and no records
 };
 
 class SpawnrunFailure : public SpawnrunRun,
                         public ::testing::WithParamInterface<FailureCase> {};
 
+// Whatever fails, the results of the earlier good run stay as they were and
+// nothing else is left in the folder.
 TEST_P(SpawnrunFailure, PrintsOneMessageAndExitsWithOne) {
   const FailureCase& c = GetParam();
+  ASSERT_EQ(spawnrun_default().status, 0);
   if (c.prepare) c.prepare(dir);
+  const auto before = folder_snapshot(dir.path());
   std::vector<std::string> args = {"-t", "topo.dbf", "-i", "hab.dbf", "-o", "pop.dbf",
                                    "-s", "cycles.dbf", "-p", "params.dbf"};
   for (size_t i = 0; i + 1 < c.args.size(); i += 2)
@@ -161,13 +164,7 @@ TEST_P(SpawnrunFailure, PrintsOneMessageAndExitsWithOne) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, c.message + "\n");
-  if (c.results_exist) {
-    EXPECT_EQ(read_table_undated(dir / "pop.dbf"), table_bytes(kPopulationFields, {}));
-    EXPECT_EQ(read_table_undated(dir / "cycles.dbf"), table_bytes(kCycleFields, {}));
-  } else {
-    EXPECT_FALSE(file_exists(dir / "pop.dbf"));
-    EXPECT_FALSE(file_exists(dir / "cycles.dbf"));
-  }
+  EXPECT_EQ(folder_snapshot(dir.path()), before);
 }
 
 std::vector<std::pair<std::string, std::string>> without(const std::string& name) {
@@ -194,13 +191,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"parameter table missing",
                     {"-p", "nope.dbf"},
                     nullptr,
-                    "DBF Error: Unable to open \"nope.dbf\" in mode \"read_only\"",
-                    false},
+                    "DBF Error: Unable to open \"nope.dbf\" in mode \"read_only\""},
         FailureCase{"topology table missing",
                     {"-t", "dir/topo.dbf"},
                     nullptr,
-                    "DBF Error: Unable to open \"dir/topo.dbf\" in mode \"read_only\"",
-                    false},
+                    "DBF Error: Unable to open \"dir/topo.dbf\" in mode \"read_only\""},
         FailureCase{"topology without TNODE_",
                     {},
                     [](const ScratchDir& d) {
@@ -208,8 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {{"ARC_ID", 'N', 9, 0}, {"FNODE_", 'N', 9, 0}, {"LENGTH", 'N', 9, 3}},
                                   {{"1", "2", "3"}});
                     },
-                    "DBF Error: Field \"TNODE_\" not found",
-                    false},
+                    "DBF Error: Field \"TNODE_\" not found"},
         FailureCase{"habitat without SUMMER1_KL, a field the run never reads",
                     {},
                     [](const ScratchDir& d) {
@@ -219,28 +213,24 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"WINTER0_KL", 'N', 9, 3}},
                                   {});
                     },
-                    "DBF Error: Field \"SUMMER1_KL\" not found",
-                    false},
+                    "DBF Error: Field \"SUMMER1_KL\" not found"},
         FailureCase{"parameter VALUE as text",
                     {},
                     [](const ScratchDir& d) {
                       write_table(d / "params.dbf", {{"NAME", 'C', 20, 0}, {"VALUE", 'C', 10, 0}},
                                   {{"ocean_survival", "0.1"}});
                     },
-                    "DBF Error: Type mismatch\n\"VALUE\": expecting 'f', found 'C'",
-                    false},
+                    "DBF Error: Type mismatch\n\"VALUE\": expecting 'f', found 'C'"},
         FailureCase{"result table in a folder that does not exist",
                     {"-o", "nodir/pop.dbf"},
                     nullptr,
-                    "DBF Error: Unable to open \"nodir/pop.dbf\" in mode \"create_new\"",
-                    false},
+                    "DBF Error: Unable to open \"nodir/pop.dbf\" in mode \"create_new\""},
         FailureCase{"missing ocean_survival",
                     {},
                     [](const ScratchDir& d) {
                       write_parameters(d / "params.dbf", without("ocean_survival"));
                     },
-                    "missing parameter: \"ocean_survival\"",
-                    true},
+                    "missing parameter: \"ocean_survival\""},
         FailureCase{"unusable form, reported before a later missing parameter",
                     {},
                     [](const ScratchDir& d) {
@@ -249,8 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                       write_parameters(d / "params.dbf", values);
                     },
                     "bad parameter: \"summer_sp_form\" (a stock-production form must be 0 "
-                    "linear, 1 hockey stick, 2 Beverton-Holt or 3 saturating exponential)",
-                    true}),
+                    "linear, 1 hockey stick, 2 Beverton-Holt or 3 saturating exponential)"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) {
       std::string name;
       for (const char* p = info.param.what; *p; ++p)
@@ -258,12 +247,13 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-TEST_F(SpawnrunRun, CycleTableFailureLeavesPopulationTableEmpty) {
+TEST_F(SpawnrunRun, CycleTableFailureLeavesNoPopulationTable) {
+  const auto before = folder_snapshot(dir.path());
   RunResult r = spawnrun({"-t", "topo.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-s",
                           "nodir/cycles.dbf", "-p", "params.dbf"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "DBF Error: Unable to open \"nodir/cycles.dbf\" in mode \"create_new\"\n");
-  EXPECT_EQ(read_table_undated(dir / "pop.dbf"), table_bytes(kPopulationFields, {}));
+  EXPECT_EQ(folder_snapshot(dir.path()), before);
 }
 
 TEST_F(SpawnrunRun, FirstParameterTableWins) {

@@ -7,8 +7,9 @@
 // order, deleted or not. A value is its field's text with the padding taken
 // off: trailing blanks for C fields, leading and trailing blanks for every
 // other type. A name or value holding a comma, a double quote, a carriage
-// return or a line feed is quoted, its quotes doubled. Lines end in a line
-// feed.
+// return or a line feed is quoted, its quotes doubled. A line that would be
+// empty (one field, blank) is written as "", since CSV readers skip empty
+// lines and would lose the record. Lines end in a line feed.
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -39,6 +40,13 @@ void append_value(std::string_view value, std::string& line) {
     line += ch;
   }
   line += '"';
+}
+
+// Ends the line of a table with fields: "" for a line that would be empty,
+// then the line feed.
+void end_line(const std::vector<DBFFieldDesc>& fields, std::string& line) {
+  if (line.empty() && !fields.empty()) line = "\"\"";
+  line += '\n';
 }
 
 // The field text without its padding. Blanks and NUL bytes both count as
@@ -73,7 +81,7 @@ void print_table(const std::string& path) {
     if (f > 0) line += ',';
     append_value(fields[f].name, line);
   }
-  line += '\n';
+  end_line(fields, line);
   std::fwrite(line.data(), 1, line.size(), stdout);
 
   DBFCursor cursor(table, 0);
@@ -86,7 +94,7 @@ void print_table(const std::string& path) {
       const std::string_view text(record + offsets[f], size_t(fields[f].width));
       append_value(trimmed(text, fields[f].type), line);
     }
-    line += '\n';
+    end_line(fields, line);
     std::fwrite(line.data(), 1, line.size(), stdout);
   }
 }

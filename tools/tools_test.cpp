@@ -310,6 +310,20 @@ TEST_F(ToolsTest, DbfmakeThenDbfviewRoundTrips) {
             "gamma,,0.00000E+000,\n");
 }
 
+// A blank value of a one-field table would make an empty line, which CSV
+// readers skip: it is written as "", and dbfmake reads it back as a record.
+TEST_F(ToolsTest, DbfviewKeepsBlankRecordsOfOneFieldAsLines) {
+  const std::string csv = "NOTE:C:8\nx\n\"\"\n\"\"\ny\n";
+  ASSERT_EQ(run(DBFMAKE_PATH, "-i - -o t.dbf", csv).status, 0);
+  EXPECT_EQ(DBFTable(path("t.dbf").string(), read_only).record_count(), 4);
+  const Outcome viewed = run(DBFVIEW_PATH, "t.dbf");
+  EXPECT_EQ(viewed.status, 0);
+  EXPECT_EQ(viewed.out, "NOTE\nx\n\"\"\n\"\"\ny\n");
+  // Two fields, both blank: the comma keeps the line.
+  ASSERT_EQ(run(DBFMAKE_PATH, "-i - -o u.dbf", "A:C:2,B:N:4:0\n,\n").status, 0);
+  EXPECT_EQ(run(DBFVIEW_PATH, "u.dbf").out, "A,B\n,\n");
+}
+
 // A spreadsheet export: byte-order mark, CR LF, plain names beside one
 // declaration. Fields worked out by hand from the values: ARC_ID needs a
 // sign and two digits; VALUE four whole digits, a sign and the five
