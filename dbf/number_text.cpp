@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -293,4 +294,33 @@ void format_number(double value, char type, int width, int decimals, char* field
     format_exponent(value, width, field);
   else
     format_fixed(value, width, decimals, field);
+}
+
+double through_field(double value, char type, int width, int decimals) {
+  // The N text of format_fixed: "[-]<integer digits>[.<decimals digits>]",
+  // the integer part left out when it is 0 and there are decimals.
+  if (type != 'F' && width > 0 && width <= 40 &&
+      decimals >= 0 && decimals <= 22 && decimals < width && std::isfinite(value)) {
+    const double scale = power_of_ten(decimals);
+    const double rounded = std::floor(std::fabs(value) * scale + 0.5);
+    if (rounded < 9007199254740992.0) {  // 2^53: every integer below is exact
+      int digits = 0;
+      for (uint64_t n = uint64_t(rounded); n > 0; n /= 10) ++digits;
+      int integer_digits = digits > decimals ? digits - decimals : 0;
+      if (decimals == 0 && integer_digits == 0) integer_digits = 1;
+      const int length = (value < 0 ? 1 : 0) + integer_digits + (decimals > 0 ? decimals + 1 : 0);
+      if (length > width) return 0;  // stars
+      // Correctly rounded division, as reading the digits is.
+      const double magnitude = rounded / scale;
+      return value < 0 ? -magnitude : magnitude;
+    }
+  }
+  char text[kMaxIntegerDigits + 64];
+  if (width < 0 || width > int(sizeof text)) {
+    std::string buffer(size_t(width > 0 ? width : 0), ' ');
+    format_number(value, type, width, decimals, buffer.data());
+    return read_number(buffer.data(), buffer.size());
+  }
+  format_number(value, type, width, decimals, text);
+  return read_number(text, size_t(width));
 }

@@ -32,4 +32,11 @@ void format_number(double value, char type, int width, int decimals, char* field
 // NaN and infinity, which no width holds.
 int fixed_text_length(double value, int decimals);
 
+// What read_number gives back from the text that format_number writes for
+// value in a field of type, width and decimals: the value as a table hands it
+// on (0 for a field of stars). For the usual N fields it computes the result
+// without building the text, the rounded value over a power of ten being
+// exactly what reading its digits gives; several times faster.
+double through_field(double value, char type, int width, int decimals);
+
 #endif  // DBF_NUMBER_TEXT_H_

@@ -219,6 +219,8 @@ TEST(NumberTextTest, SeededRoundTrips) {
     const int d = int(random() % 13);
     const int w = int(random() % 30) + 1;
     const std::string n = format(x, 'N', w, d);
+    const double back = through_field(x, 'N', w, d), text_back = read(n);
+    EXPECT_EQ(0, std::memcmp(&back, &text_back, sizeof back)) << "through_field " << back;
     SCOPED_TRACE(std::to_string(x) + " N " + std::to_string(w) + " " + std::to_string(d) +
                  " [" + n + "]");
     if (n == std::string(size_t(w), '*')) {

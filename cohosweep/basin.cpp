@@ -1,0 +1,109 @@
+#include "cohosweep/basin.h"
+
+#include "dbf/number_text.h"
+#include "dbf/typed_table.h"
+#include "reachcap/habitat_parameters.h"
+#include "reachcap/reach_capacity.h"
+
+namespace {
+
+// The value a reader gets back from the text of value in field.
+double through_text(double value, const DBFFieldDesc& field) {
+  return through_field(value, field.type, field.width, field.decimals);
+}
+
+DBFFieldDesc habitat_field(const char* name) {
+  for (const DBFFieldDesc& field : habitat_layout())
+    if (field.name == name) return field;
+  throw std::logic_error(std::string("no habitat field ") + name);
+}
+
+std::vector<ParameterRecord> read_parameter_records(const std::vector<std::string>& paths) {
+  std::vector<ParameterRecord> records;
+  for (const std::string& path : paths) {
+    DBFTable table(path, read_only);
+    TypedTable<ParameterRecord> rows(table);
+    const int32_t count = rows.size();
+    for (int32_t i = 0; i < count; ++i) records.push_back(rows.read(i));
+  }
+  return records;
+}
+
+ParameterSet overrides_then(const std::vector<ParameterRecord>& overrides,
+                            const std::vector<ParameterRecord>& tables) {
+  ParameterSet set;
+  for (const ParameterRecord& r : overrides) set.insert(r);
+  for (const ParameterRecord& r : tables) set.insert(r);
+  return set;
+}
+
+}  // namespace
+
+Basin::Basin(const std::string& topology, const std::string& geomorphology,
+             const std::vector<std::string>& habitat_tables,
+             const std::vector<std::string>& population_tables)
+    : habitat_records_(read_parameter_records(habitat_tables)),
+      population_records_(read_parameter_records(population_tables)) {
+  {
+    DBFTable table(topology, read_only);
+    TypedTable<TopologyRecord> rows(table);
+    TopologyRecord row;
+    int32_t next = 0;
+    network_ = StreamNetwork::build(size_t(rows.size()), [&]() -> const TopologyRecord& {
+      rows.read(next++, row);
+      return row;
+    });
+  }
+  // spawnrun finds each habitat row's arc by the ARC_ID the table gives
+  // back, and a later row for an arc replaces an earlier one.
+  reaches_.resize(network_.size());
+  has_reach_.assign(network_.size(), 0);
+  DBFTable table(geomorphology, read_only);
+  TypedTable<GeomorphologyRecord> rows(table);
+  GeomorphologyRecord reach;
+  // reachcap widens the ARC_ID field when an identifier needs it: fit it
+  // first, as the habitat table would hold it.
+  HabitatKeyFields keys;
+  for (int32_t i = 0; i < rows.size(); ++i) {
+    rows.read(i, reach);
+    keys.arc_id.fit(reach.ARC_ID);
+  }
+  id_field_ = keys.arc_id.field();
+  for (int32_t i = 0; i < rows.size(); ++i) {
+    rows.read(i, reach);
+    if (const Arc* arc = network_.find(through_text(reach.ARC_ID, id_field_))) {
+      const size_t a = network_.position(*arc);
+      reaches_[a] = reach;
+      has_reach_[a] = 1;
+    }
+  }
+}
+
+ParameterSet Basin::habitat_parameters(const std::vector<ParameterRecord>& overrides) const {
+  return overrides_then(overrides, habitat_records_);
+}
+
+ParameterSet Basin::population_parameters(const std::vector<ParameterRecord>& overrides) const {
+  return overrides_then(overrides, population_records_);
+}
+
+ArcVector<CapacityRecord> Basin::capacities(const ParameterSet& habitat) const {
+  const HabitatParameters parameters(habitat);
+  static const DBFFieldDesc spawner = habitat_field("SPAWNER_KL");
+  static const DBFFieldDesc egg = habitat_field("EGG_GRAV_R");
+  static const DBFFieldDesc summer0 = habitat_field("SUMMER0_KL");
+  static const DBFFieldDesc winter0 = habitat_field("WINTER0_KL");
+  static const DBFFieldDesc summer1 = habitat_field("SUMMER1_KL");
+  ArcVector<CapacityRecord> capacities(network_, CapacityRecord{});
+  for (size_t a = 0; a < reaches_.size(); ++a) {
+    if (!has_reach_[a]) continue;
+    const HabitatRecord r = reach_capacity(parameters, reaches_[a]);
+    capacities[a] = CapacityRecord{through_text(r.ARC_ID, id_field_),
+                                   through_text(r.SPAWNER_KL, spawner),
+                                   through_text(r.EGG_GRAV_R, egg),
+                                   through_text(r.SUMMER0_KL, summer0),
+                                   through_text(r.WINTER0_KL, winter0),
+                                   through_text(r.SUMMER1_KL, summer1)};
+  }
+  return capacities;
+}

@@ -1,0 +1,116 @@
+#include "cohosweep/designs.h"
+
+#include <cmath>
+#include <set>
+
+#include "cohosweep/model_parameters.h"
+#include "dbf/record_schema.h"
+#include "dbf/typed_table.h"
+#include "program/program.h"
+
+namespace {
+
+const SchemaRegistration<RangeRecord> kRangeRecord{
+    {"NAME", &RangeRecord::NAME},
+    {"LOW", &RangeRecord::LOW},
+    {"HIGH", &RangeRecord::HIGH},
+};
+
+void vary(const std::string& name, const ParameterSet& tables, std::vector<Scenario>& scenarios,
+          std::vector<Variation>& variations) {
+  const double base = tables.get(name);
+  if (base == 0) return;
+  const Variation v{name, base, as_written(base * kLowFactor), as_written(base * kHighFactor)};
+  scenarios.push_back(Scenario{name + "-10%", {ParameterRecord{name, v.low}}});
+  scenarios.push_back(Scenario{name + "+10%", {ParameterRecord{name, v.high}}});
+  variations.push_back(v);
+}
+
+// splitmix64: a small generator whose sequence is fixed by its seed.
+class Random {
+ public:
+  explicit Random(uint64_t seed) : state_(seed) {}
+  uint64_t next() {
+    uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+  }
+  // Uniform in [0, 1), 53 random bits.
+  double uniform() { return double(next() >> 11) * 0x1.0p-53; }
+  // Uniform in [0, n), without the bias of a plain remainder.
+  uint64_t below(uint64_t n) {
+    const uint64_t limit = UINT64_MAX - UINT64_MAX % n;
+    uint64_t x;
+    do x = next();
+    while (x >= limit);
+    return x % n;
+  }
+
+ private:
+  uint64_t state_;
+};
+
+}  // namespace
+
+void one_at_a_time(const Basin& basin, bool habitat, std::vector<Scenario>& scenarios,
+                   std::vector<Variation>& variations) {
+  const ModelParameters& names = model_parameters();
+  const ParameterSet population = basin.population_parameters({});
+  for (const std::string& name : names.population)
+    if (!names.is_form(name)) vary(name, population, scenarios, variations);
+  if (!habitat) return;
+  const ParameterSet habitat_set = basin.habitat_parameters({});
+  for (const std::string& name : names.habitat) vary(name, habitat_set, scenarios, variations);
+}
+
+std::vector<RangeRecord> read_ranges(const std::string& path) {
+  DBFTable table(path, read_only);
+  TypedTable<RangeRecord> rows(table);
+  const ModelParameters& names = model_parameters();
+  std::vector<RangeRecord> ranges;
+  std::set<std::string> seen;
+  for (int32_t i = 0; i < rows.size(); ++i) {
+    RangeRecord r = rows.read(i);
+    const std::string where = "ranges table \"" + path + "\", row " + std::to_string(i + 1);
+    if (!names.is_habitat(r.NAME) && !names.is_population(r.NAME))
+      throw program_failure{where + ": \"" + r.NAME + "\" is a parameter of neither model"};
+    if (names.is_form(r.NAME))
+      throw program_failure{where + ": \"" + r.NAME +
+                            "\" selects a stock-production form and cannot be drawn"};
+    if (!seen.insert(r.NAME).second)
+      throw program_failure{where + ": \"" + r.NAME + "\" has a range already"};
+    if (!std::isfinite(r.LOW) || !std::isfinite(r.HIGH) || r.LOW > r.HIGH)
+      throw program_failure{where + ": LOW must be a number no greater than HIGH"};
+    ranges.push_back(std::move(r));
+  }
+  return ranges;
+}
+
+void monte_carlo(const std::vector<RangeRecord>& ranges, uint64_t draws, uint64_t seed,
+                 bool latin, std::vector<Scenario>& scenarios) {
+  Random random(seed);
+  // Per parameter, the stratum of each draw: a random permutation.
+  std::vector<std::vector<uint64_t>> strata;
+  if (latin) {
+    for (size_t p = 0; p < ranges.size(); ++p) {
+      std::vector<uint64_t> order(draws);
+      for (uint64_t d = 0; d < draws; ++d) order[d] = d;
+      for (uint64_t d = draws; d > 1; --d) std::swap(order[d - 1], order[random.below(d)]);
+      strata.push_back(std::move(order));
+    }
+  }
+  const size_t first = scenarios.size();
+  scenarios.reserve(first + draws);
+  for (uint64_t d = 0; d < draws; ++d) {
+    Scenario s{"draw" + std::to_string(d + 1), {}};
+    s.overrides.reserve(ranges.size());
+    for (size_t p = 0; p < ranges.size(); ++p) {
+      double u = random.uniform();
+      if (latin) u = (double(strata[p][d]) + u) / double(draws);
+      const RangeRecord& r = ranges[p];
+      s.overrides.push_back(ParameterRecord{r.NAME, as_written(r.LOW + u * (r.HIGH - r.LOW))});
+    }
+    scenarios.push_back(std::move(s));
+  }
+}

@@ -1,0 +1,54 @@
+// The built-in designs: scenario lists for the usual analyses, so that no
+// one writes a scenario table by hand for them. Every value a design sets is
+// as_written (scenario.h), so the scenario table it writes reruns it.
+#ifndef COHOSWEEP_DESIGNS_H_
+#define COHOSWEEP_DESIGNS_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cohosweep/basin.h"
+#include "cohosweep/scenario.h"
+
+// One parameter of a one-at-a-time design: its value in the tables and the
+// lowered and raised values its two scenarios use.
+struct Variation {
+  std::string name;
+  double base = 0, low = 0, high = 0;
+};
+
+// The factors of a one-at-a-time design.
+constexpr double kLowFactor = 0.9;
+constexpr double kHighFactor = 1.1;
+
+// One at a time: every population parameter (and with habitat, every
+// habitat parameter after them), in the order the models read them, except
+// the stock-production forms and those whose value is 0, which a factor
+// cannot move. Two scenarios per parameter, "<name>-10%" then "<name>+10%",
+// appended to scenarios; the parameters, in that order, to variations.
+// Raises missing_parameter_exception for a parameter the tables lack.
+void one_at_a_time(const Basin& basin, bool habitat, std::vector<Scenario>& scenarios,
+                   std::vector<Variation>& variations);
+
+// One row of a ranges table.
+struct RangeRecord {
+  std::string NAME;
+  double LOW = 0;
+  double HIGH = 0;
+};
+
+// The rows of the ranges table at path. Raises the table errors, and
+// program_failure for a name of neither model, a name given twice, a LOW
+// above its HIGH or a bound that is not finite.
+std::vector<RangeRecord> read_ranges(const std::string& path);
+
+// Monte Carlo: draws scenarios "draw1", "draw2", ..., each setting every
+// parameter of ranges, in table order, to a value uniform between LOW and
+// HIGH. With latin, each parameter's draws fall one in each of draws equal
+// strata of its range, the strata in random order (Latin hypercube). The
+// values depend only on ranges, draws, seed and latin (splitmix64).
+void monte_carlo(const std::vector<RangeRecord>& ranges, uint64_t draws, uint64_t seed,
+                 bool latin, std::vector<Scenario>& scenarios);
+
+#endif  // COHOSWEEP_DESIGNS_H_

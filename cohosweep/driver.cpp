@@ -1,0 +1,234 @@
+#include "cohosweep/driver.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cohosweep/basin.h"
+#include "cohosweep/designs.h"
+#include "cohosweep/scenario.h"
+#include "cohosweep/sensitivity.h"
+#include "cohosweep/summary.h"
+#include "cohosweep/sweep.h"
+#include "dbf/result_paths.h"
+#include "dbf/staged_table.h"
+#include "dbf/typed_table.h"
+#include "program/program.h"
+#include "spawnrun/sp_relation.h"
+
+const char kCohosweepUsage[] =
+    "\n\t-t <topology dbf>\n\t-g <geomorphology dbf>\n\t-c <habitat params dbf> [...]"
+    "\n\t-p <coho pop params dbf> [...]\n\t-o <summary dbf>";
+
+const char kCohosweepOptional[] =
+    "\n\t-x <scenario dbf>\n\t-a <sensitivity dbf>\n\t-H"
+    "\n\t-m <draws>\n\t-r <ranges dbf>\n\t-s <seed>\n\t-l"
+    "\n\t-w <scenario dbf>\n\t-j <threads>\n\t-k <K/N>";
+
+namespace {
+
+const ProgramInfo kInfo{"cohosweep", kCohosweepUsage, kCohosweepHelp, true, kCohosweepOptional};
+
+constexpr unsigned kMaxThreads = 1024;
+constexpr uint64_t kMaxDraws = 100000000;
+
+// A whole number from text, from low to high; program_failure otherwise.
+uint64_t whole_number(const std::string& text, const char* option, uint64_t low, uint64_t high) {
+  uint64_t value = 0;
+  bool ok = !text.empty() && text.size() <= 20;
+  for (char c : text) {
+    if (c < '0' || c > '9') ok = false;
+    if (!ok) break;
+    const uint64_t digit = uint64_t(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) ok = false;
+    else value = value * 10 + digit;
+  }
+  if (!ok || value < low || value > high)
+    throw program_failure{std::string(option) + " \"" + text + "\": give a whole number from " +
+                          std::to_string(low) + " to " + std::to_string(high)};
+  return value;
+}
+
+// The rows [begin, end) of a shard "K/N" of rows rows.
+void shard_rows(const std::string& text, size_t rows, size_t& begin, size_t& end) {
+  const size_t slash = text.find('/');
+  const auto bad = [&] {
+    return program_failure{"-k \"" + text + "\": give the part as K/N, 1 <= K <= N, e.g. 2/8"};
+  };
+  if (slash == std::string::npos) throw bad();
+  uint64_t k = 0, n = 0;
+  try {
+    k = whole_number(text.substr(0, slash), "-k", 1, UINT32_MAX);
+    n = whole_number(text.substr(slash + 1), "-k", 1, UINT32_MAX);
+  } catch (const program_failure&) {
+    throw bad();
+  }
+  if (k > n) throw bad();
+  begin = size_t((k - 1) * rows / n);
+  end = size_t(k * rows / n);
+}
+
+// Shows progress on a terminal: scenarios done, rate and time left, on one
+// line rewritten in place.
+class Progress {
+ public:
+  Progress() : start_(std::chrono::steady_clock::now()) {}
+  void operator()(size_t done, size_t total) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const double rate = seconds > 0 ? double(done) / seconds : 0;
+    char line[160];
+    if (rate > 0) {
+      const long left = long(double(total - done) / rate + 0.5);
+      std::snprintf(line, sizeof line,
+                    "\rcohosweep: %zu of %zu scenarios, %.1f/s, %ld:%02ld:%02ld left ", done, total,
+                    rate, left / 3600, left / 60 % 60, left % 60);
+    } else {
+      std::snprintf(line, sizeof line, "\rcohosweep: %zu of %zu scenarios ", done, total);
+    }
+    std::cerr << line << std::flush;
+    shown_ = true;
+  }
+  // Clears the line, if one was shown.
+  void clear() {
+    if (shown_) std::cerr << "\r\033[K" << std::flush;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+  bool shown_ = false;
+};
+
+// A result table written aside: created with fields and filled by
+// fill(table); it replaces path only when every result is complete.
+template <class Fill>
+std::unique_ptr<StagedTable> staged(const std::string& path,
+                                    const std::vector<DBFFieldDesc>& fields, Fill fill) {
+  auto result = std::make_unique<StagedTable>(path);
+  for (const DBFFieldDesc& field : fields) result->table().add_field(field);
+  fill(result->table());
+  return result;
+}
+
+// Refuses result paths that name an input table or another result.
+void check_paths(const CommandLine& line) {
+  std::vector<TablePath> inputs, results;
+  for (const char* option : {"-t", "-g", "-c", "-p", "-x", "-r"})
+    if (line.has(option))
+      for (const std::string& path : line.values(option)) inputs.push_back({option, path});
+  for (const char* option : {"-o", "-a", "-w"})
+    if (line.has(option)) results.push_back({option, line.first(option)});
+  check_result_paths(inputs, results);
+}
+
+// The program path as typed, for the usage line.
+const char* program_path = nullptr;
+
+int usage() {
+  std::cout << usage_line(program_path, kInfo.usage, kInfo.optional) << std::flush;
+  return kExitUsage;
+}
+
+int sweep(const CommandLine& line) {
+  // Exactly one design, and each design's own options only with it.
+  const int designs = int(line.has("-x")) + int(line.has("-a")) + int(line.has("-m"));
+  const bool monte_carlo_options = line.has("-r") && line.has("-s");
+  if (designs != 1 || (line.has("-H") && !line.has("-a")) ||
+      (line.has("-m") != monte_carlo_options) || (line.has("-l") && !line.has("-m")) ||
+      (!line.has("-m") && (line.has("-r") || line.has("-s"))))
+    return usage();
+
+  check_paths(line);
+  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  if (line.has("-j")) threads = unsigned(whole_number(line.first("-j"), "-j", 1, kMaxThreads));
+  if (line.has("-k") && line.has("-a"))
+    throw program_failure{"-k: the sensitivity table of -a needs every scenario; write the "
+                          "scenarios with -w and split a -x run of them instead"};
+
+  // The design's scenarios, all of them, also when only a part is run, so
+  // that every part numbers and lays out its rows alike.
+  std::vector<Scenario> scenarios{Scenario{kBaselineName, {}}};
+  std::vector<Variation> variations;
+  uint64_t draws = 0, seed = 0;
+  std::vector<RangeRecord> ranges;
+  if (line.has("-m")) {
+    draws = whole_number(line.first("-m"), "-m", 1, kMaxDraws);
+    seed = whole_number(line.first("-s"), "-s", 0, UINT64_MAX);
+    ranges = read_ranges(line.first("-r"));
+  }
+  std::vector<Scenario> from_table;
+  if (line.has("-x")) from_table = read_scenarios(line.first("-x"));
+
+  const Basin basin(line.first("-t"), line.first("-g"), line.values("-c"), line.values("-p"));
+  if (line.has("-x")) scenarios.insert(scenarios.end(), from_table.begin(), from_table.end());
+  if (line.has("-a")) one_at_a_time(basin, line.has("-H"), scenarios, variations);
+  if (line.has("-m")) monte_carlo(ranges, draws, seed, line.has("-l"), scenarios);
+
+  size_t begin = 0, end = scenarios.size();
+  if (line.has("-k")) shard_rows(line.first("-k"), scenarios.size(), begin, end);
+  const std::vector<DBFFieldDesc> scenario_layout = scenario_fields(scenarios);
+  const std::vector<DBFFieldDesc> summary_layout =
+      summary_fields(size_t(scenario_layout[0].width));
+
+  Progress progress;
+  ProgressReport report;
+  if (isatty(STDERR_FILENO)) report = std::ref(progress);
+  const std::vector<Outcome> outcomes =
+      run_scenarios(basin, scenarios, begin, end - begin, threads, report);
+  progress.clear();
+
+  std::vector<SummaryRecord> rows;
+  int status = kExitSuccess;
+  for (const Outcome& o : outcomes) {
+    if (o.ok) {
+      rows.push_back(o.row);
+    } else {
+      status = report_failure(kInfo, "scenario \"" + o.row.SCENARIO + "\": " + o.failure);
+    }
+  }
+
+  std::vector<SensitivityRecord> sensitivity_rows;
+  bool sensitivity_ok = false;
+  if (line.has("-a")) {
+    try {
+      sensitivity_rows = sensitivity(variations, outcomes);
+      sensitivity_ok = true;
+    } catch (const program_failure& e) {
+      status = report_failure(kInfo, e.message());
+    }
+  }
+
+  std::vector<std::unique_ptr<StagedTable>> results;
+  results.push_back(staged(line.first("-o"), summary_layout,
+                           [&](DBFTable& table) { write_summary(table, rows); }));
+  if (line.has("-w"))
+    results.push_back(staged(line.first("-w"), scenario_layout, [&](DBFTable& table) {
+      write_scenarios(table, scenarios, std::max<size_t>(begin, 1), std::max<size_t>(end, 1));
+    }));
+  if (sensitivity_ok)
+    results.push_back(staged(line.first("-a"), sensitivity_fields(sensitivity_rows),
+                             [&](DBFTable& table) { write_sensitivity(table, sensitivity_rows); }));
+  // Every table complete before any replaces its path.
+  for (const auto& result : results) result->close();
+  for (const auto& result : results) result->commit();
+  if (sensitivity_ok) {
+    print_ranking(sensitivity_rows, std::cout);
+    std::cout << std::flush;
+  }
+  return status;
+}
+
+}  // namespace
+
+int cohosweep_main(int argc, char** argv) {
+  program_path = argc > 0 ? argv[0] : nullptr;
+  return run_program<bad_parameter_exception, result_path_clash>(argc, argv, kInfo, sweep);
+}

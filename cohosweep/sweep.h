@@ -1,0 +1,38 @@
+// Running scenarios: each one as reachcap and then spawnrun would run it with
+// its overrides first, on any number of threads, its result the same
+// whatever the number of threads and whichever scenarios run beside it.
+#ifndef COHOSWEEP_SWEEP_H_
+#define COHOSWEEP_SWEEP_H_
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cohosweep/basin.h"
+#include "cohosweep/scenario.h"
+#include "cohosweep/summary.h"
+
+// What became of one scenario: its summary row, or the message of the
+// failure that stopped it ("missing parameter: \"ocean_survival\"").
+struct Outcome {
+  bool ok = false;
+  SummaryRecord row;  // SCENARIO and NUMBER filled in also on failure
+  std::string failure;
+};
+
+// Called now and then from the calling thread while scenarios run, with the
+// number done and the total.
+using ProgressReport = std::function<void(size_t done, size_t total)>;
+
+// Runs scenarios[first, first + count) on the basin with threads threads
+// (at least 1) and returns their outcomes in that order, NUMBER = index.
+// A scenario fails on an override that names no parameter of either model,
+// a missing or unusable parameter, or a total that does not fit the summary;
+// the others run on. Capacities are computed once per distinct set of
+// habitat overrides, and kept only while scenarios still need them.
+std::vector<Outcome> run_scenarios(const Basin& basin, const std::vector<Scenario>& scenarios,
+                                   size_t first, size_t count, unsigned threads,
+                                   const ProgressReport& progress = nullptr);
+
+#endif  // COHOSWEEP_SWEEP_H_

@@ -1,0 +1,102 @@
+// The sweep on the example basin. That each row equals what reachcap and
+// spawnrun give is the end-to-end tests' business; here: the designs'
+// scenarios, and that threads, parts and neighbours change no result.
+#include "cohosweep/sweep.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "cohosweep/designs.h"
+#include "cohosweep/model_parameters.h"
+
+namespace {
+
+const std::string kExamples = COHO_SOURCE_DIR "/examples/";
+
+class SweepTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    basin_ = new Basin(kExamples + "topology.dbf", kExamples + "geomorphology.dbf",
+                       {kExamples + "habitat_params.dbf"}, {kExamples + "coho_params.dbf"});
+  }
+  static void TearDownTestSuite() { delete basin_; }
+  static const Basin& basin() { return *basin_; }
+  static Basin* basin_;
+};
+Basin* SweepTest::basin_ = nullptr;
+
+bool same(const Outcome& a, const Outcome& b) {
+  return a.ok == b.ok && a.failure == b.failure && a.row.SCENARIO == b.row.SCENARIO &&
+         std::memcmp(&a.row.NUMBER, &b.row.NUMBER, 8 * sizeof(double)) == 0;
+}
+
+TEST_F(SweepTest, OneAtATimeVariesEveryParameterButTheForms) {
+  std::vector<Scenario> scenarios;
+  std::vector<Variation> variations;
+  one_at_a_time(basin(), false, scenarios, variations);
+  ASSERT_EQ(variations.size(), 12u);
+  ASSERT_EQ(scenarios.size(), 24u);
+  EXPECT_EQ(scenarios[0].name, "fraction_female-10%");
+  EXPECT_EQ(scenarios[1].name, "fraction_female+10%");
+  EXPECT_EQ(variations[0].base, 0.5);
+  EXPECT_EQ(scenarios[0].overrides[0].VALUE, variations[0].low);
+  EXPECT_EQ(variations[0].low, 0.45);
+  EXPECT_EQ(variations[0].high, 0.55);
+  EXPECT_EQ(variations.back().name, "ocean_survival");
+  for (const Variation& v : variations) EXPECT_FALSE(model_parameters().is_form(v.name));
+
+  std::vector<Scenario> with_habitat;
+  std::vector<Variation> all;
+  one_at_a_time(basin(), true, with_habitat, all);
+  EXPECT_GT(all.size(), 12u);
+  EXPECT_EQ(all[12].name, "slope1.slope_break");
+  for (const Variation& v : all) EXPECT_NE(v.base, 0) << v.name;
+}
+
+TEST_F(SweepTest, ResultsDoNotDependOnThreadsPartsOrNeighbours) {
+  std::vector<Scenario> scenarios{{"baseline", {}}};
+  std::vector<Variation> variations;
+  one_at_a_time(basin(), true, scenarios, variations);
+  scenarios.resize(40);  // population and a few habitat parameters
+  scenarios.push_back({"both", {{"ocean_survival", 0.04}, {"slope1.slope_break", 0.02}}});
+  scenarios.push_back({"habitat again", {{"slope1.slope_break", 0.02}}});
+
+  const std::vector<Outcome> one = run_scenarios(basin(), scenarios, 0, scenarios.size(), 1);
+  const std::vector<Outcome> three = run_scenarios(basin(), scenarios, 0, scenarios.size(), 3);
+  const std::vector<Outcome> part = run_scenarios(basin(), scenarios, 17, 25, 2);
+  ASSERT_EQ(one.size(), scenarios.size());
+  for (size_t i = 0; i < one.size(); ++i) {
+    EXPECT_TRUE(one[i].ok) << one[i].failure;
+    EXPECT_EQ(one[i].row.NUMBER, double(i));
+    EXPECT_EQ(one[i].row.SCENARIO, scenarios[i].name);
+    EXPECT_TRUE(same(one[i], three[i])) << i;
+    if (i >= 17) {
+      EXPECT_TRUE(same(one[i], part[i - 17])) << i;
+    }
+  }
+  // Every override moves the result somewhere.
+  EXPECT_NE(one[1].row.SPAWNER, one[0].row.SPAWNER);
+  EXPECT_NE(one[40].row.SPAWNER, one[41].row.SPAWNER);
+  EXPECT_NE(one[41].row.REDD, one[0].row.REDD);
+}
+
+TEST_F(SweepTest, AFailingScenarioStopsOnlyItself) {
+  const std::vector<Scenario> scenarios{
+      {"baseline", {}},
+      {"typo", {{"ocean_survivl", 0.1}}},
+      {"form", {{"winter_sp_form", 9}}},
+      {"fine", {{"ocean_survival", 0.1}}},
+  };
+  const std::vector<Outcome> out = run_scenarios(basin(), scenarios, 0, scenarios.size(), 2);
+  EXPECT_TRUE(out[0].ok);
+  EXPECT_FALSE(out[1].ok);
+  EXPECT_EQ(out[1].failure, "\"ocean_survivl\" is a parameter of neither model");
+  EXPECT_FALSE(out[2].ok);
+  EXPECT_EQ(out[2].failure.rfind("bad parameter: \"winter_sp_form\"", 0), 0u) << out[2].failure;
+  EXPECT_TRUE(out[3].ok);
+  EXPECT_EQ(out[2].row.SCENARIO, "form");
+  EXPECT_EQ(out[2].row.NUMBER, 2);
+}
+
+}  // namespace
