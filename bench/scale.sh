@@ -3,14 +3,18 @@
 # runs reachcap then spawnrun on each, cohocheck in front of each of their
 # command lines, and netorient on the basin's topology with half of its
 # reaches turned round, and prints wall time, CPU time (user + system),
-# records per second and peak resident memory per program and size, next to
-# the time `cat` takes to read the geomorphology table (the I/O floor). After
-# each cohocheck row, its time and memory as a multiple of the program's.
-# netorient must give back the basin's own topology.
+# records per second, peak resident memory and microseconds per arc per
+# program and size, next to the time `cat` takes to read the program's input
+# table (the I/O floor): the geomorphology table for reachcap, the topology
+# table for spawnrun and netorient. After each cohocheck row, its time and
+# memory as a multiple of the program's. netorient must give back the
+# basin's own topology.
 #
 #   bench/scale.sh [--baseline GIT-REF] [SIZE...]
 #
-# Sizes default to 10000 100000 1000000 3000000 arcs. The result tables of
+# Sizes default to 10000 100000 1000000 3000000 arcs. 27000000, a national
+# network, is optional: its tables take about 7 GB of disk (9 GB with the
+# results) and spawnrun about 4.3 GB of memory. The result tables of
 # the 100,000-arc basin are compared byte for byte (date bytes aside) with
 # those of a baseline: the build of GIT-REF when given, else the previous run
 # of this script. Any difference fails the run.
@@ -49,10 +53,10 @@ measure() {
 $(tail -n 1 "$cache/time.out")
 EOF
   awk -v name="$name" -v n="$records" -v s="$seconds" -v k="$kib" -v user="$user" \
-    -v sys="$sys" -v floor="${floor:-0}" 'BEGIN {
+      -v sys="$sys" -v floor="${floor:-0}" 'BEGIN {
     ratio = floor > 0 ? s / floor : 1
-    printf "%-9s %9d %8.3f %8.2f %12.0f %9.1f %9.0f %8.1f\n", name, n, s, user + sys, n / s,
-      k / 1024, k * 1024 / n, ratio
+    printf "%-9s %9d %8.3f %7.2f %12.0f %9.1f %9.0f %7.2f %8.1f\n", name, n, s, user + sys,
+      n / s, k / 1024, k * 1024 / n, s * 1e6 / n, ratio
   }'
   echo "$seconds" >"$cache/seconds.out"
   awk -v s="$seconds" -v u="$user" -v y="$sys" -v k="$kib" 'BEGIN { print s, u + y, k }' \
@@ -75,8 +79,8 @@ run_programs() {
     -s "$2/cycles.dbf" $pop_params
 }
 
-printf "%-9s %9s %8s %8s %12s %9s %9s %8s\n" program arcs wall_s cpu_s records/s peak_MB \
-  bytes/arc x_cat
+printf "%-9s %9s %8s %7s %12s %9s %9s %7s %8s\n" program arcs wall_s cpu_s records/s peak_MB \
+  bytes/arc us/arc x_cat
 for n in $sizes; do
   dir=$cache/$n
   mkdir -p "$dir"
@@ -92,6 +96,9 @@ for n in $sizes; do
   measure cohocheck "$n" "$bin/cohocheck/cohocheck" reachcap -i "$dir/geo.dbf" -o "$dir/hab.dbf" \
     $params
   compare "cohocheck reachcap / reachcap"
+  floor=""
+  measure cat "$n" cat "$dir/topo.dbf"
+  floor=$(cat "$cache/seconds.out")
   measure spawnrun "$n" "$bin/spawnrun/spawnrun" -t "$dir/topo.dbf" -i "$dir/hab.dbf" \
     -o "$dir/pop.dbf" -s "$dir/cycles.dbf" $pop_params
   cp "$cache/measure.out" "$cache/program.out"

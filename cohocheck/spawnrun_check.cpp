@@ -9,6 +9,7 @@
 #include "cohocheck/input_table.h"
 #include "cohocheck/parameter_check.h"
 #include "cohocheck/result_check.h"
+#include "spawnrun/arc_array.h"
 #include "spawnrun/records.h"
 #include "spawnrun/stream_network.h"
 
@@ -62,7 +63,7 @@ bool read_topology(const InputTable& input, Topology& topology, Report& report) 
 
 // Network findings and the summary numbers of the network.
 void check_network(Topology& t, Report& report, std::string& summary) {
-  const std::vector<Arc>& arcs = t.network.arcs();
+  const ArcArray<Arc>& arcs = t.network.arcs();
   const std::size_t n = arcs.size();
 
   // Every FNODE_, sorted: an arc drains into each arc whose FNODE_ is its
@@ -132,7 +133,7 @@ void check_network(Topology& t, Report& report, std::string& summary) {
   std::vector<double>().swap(path);
 
   // Duplicate ARC_IDs: neighbours in the sorted index.
-  const std::vector<ArcIndexEntry>& index = t.network.index();
+  const ArcArray<ArcIndexEntry>& index = t.network.index();
   for (std::size_t i = 0; i < index.size();) {
     std::size_t j = i + 1;
     while (j < index.size() && index[j].ARC_ID == index[i].ARC_ID) ++j;

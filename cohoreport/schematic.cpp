@@ -4,7 +4,7 @@
 #include <vector>
 
 StreamLines schematic_lines(const StreamNetwork& network) {
-  const std::vector<Arc>& arcs = network.arcs();
+  const auto& arcs = network.arcs();
   const size_t n = arcs.size();
 
   // Channel length upstream of each arc's lower end, and the arc that

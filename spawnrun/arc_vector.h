@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "spawnrun/arc_array.h"
 #include "spawnrun/stream_network.h"
 
 // Element i belongs to the arc at position i. Refers to its network without
@@ -29,14 +30,14 @@ class ArcVector {
   std::size_t size() const { return elements_.size(); }
   T* data() { return elements_.data(); }
   const T* data() const { return elements_.data(); }
-  typename std::vector<T>::iterator begin() { return elements_.begin(); }
-  typename std::vector<T>::iterator end() { return elements_.end(); }
-  typename std::vector<T>::const_iterator begin() const { return elements_.begin(); }
-  typename std::vector<T>::const_iterator end() const { return elements_.end(); }
+  typename ArcArray<T>::iterator begin() { return elements_.begin(); }
+  typename ArcArray<T>::iterator end() { return elements_.end(); }
+  typename ArcArray<T>::const_iterator begin() const { return elements_.begin(); }
+  typename ArcArray<T>::const_iterator end() const { return elements_.end(); }
 
  private:
   const StreamNetwork* network_;
-  std::vector<T> elements_;
+  ArcArray<T> elements_;
 };
 
 #endif  // SPAWNRUN_ARC_VECTOR_H_

@@ -1,12 +1,15 @@
 #include "spawnrun/driver.h"
 
+#include <future>
 #include <iostream>
+#include <utility>
 
 #include "dbf/result_paths.h"
 #include "dbf/staged_table.h"
 #include "dbf/typed_table.h"
 #include "params/parameter_set.h"
 #include "program/program.h"
+#include "spawnrun/arc_array.h"
 #include "spawnrun/arc_vector.h"
 #include "spawnrun/life_cycle_model.h"
 #include "spawnrun/records.h"
@@ -26,16 +29,21 @@ StreamNetwork read_network(const std::string& path) {
   });
 }
 
+// Every row of the habitat table, in table order.
+ArcArray<CapacityRecord> read_habitat_rows(const std::string& path) {
+  DBFTable table(path, read_only);
+  TypedTable<CapacityRecord> rows(table);
+  ArcArray<CapacityRecord> read(size_t(rows.size()));
+  for (int32_t i = 0; i < rows.size(); ++i) rows.read(i, read[size_t(i)]);
+  return read;
+}
+
 // Copies every habitat row into the element of the arc it names; a later row
 // for the same arc replaces an earlier one. A row that names no arc of the
 // network is skipped rather than handed to a neighbouring arc.
-void read_habitat(const std::string& path, const StreamNetwork& network,
-                  ArcVector<CapacityRecord>& habitat) {
-  DBFTable table(path, read_only);
-  TypedTable<CapacityRecord> rows(table);
-  CapacityRecord row;
-  for (int32_t i = 0; i < rows.size(); ++i) {
-    rows.read(i, row);
+void attach_habitat(const ArcArray<CapacityRecord>& rows, const StreamNetwork& network,
+                    ArcVector<CapacityRecord>& habitat) {
+  for (const CapacityRecord& row : rows) {
     if (const Arc* arc = network.find(row.ARC_ID)) habitat.at(*arc) = row;
   }
 }
@@ -64,9 +72,16 @@ int spawnrun_main(int argc, char** argv) {
     ParameterSet parameters;
     for (const std::string& path : command_line.values("-p")) parameters.load(path);
 
+    // The habitat table is read on a second thread, when one can be had,
+    // while this one builds the network. A failure of the topology table is
+    // reported first, as when the tables are read one after the other; get()
+    // raises the habitat table's own.
+    std::future<ArcArray<CapacityRecord>> habitat_rows =
+        std::async(std::launch::async | std::launch::deferred, read_habitat_rows,
+                   command_line.first("-i"));
     const StreamNetwork network = read_network(command_line.first("-t"));
     ArcVector<CapacityRecord> habitat(network, CapacityRecord{});
-    read_habitat(command_line.first("-i"), network, habitat);
+    attach_habitat(habitat_rows.get(), network, habitat);
 
     // Both results are written aside and put in place only when both are
     // complete.
@@ -80,7 +95,7 @@ int spawnrun_main(int argc, char** argv) {
     TypedTable<CycleRecord> cycles(cycle_table.table());
 
     {
-      const LifeCycleModel model(habitat, parameters);
+      const LifeCycleModel model(std::move(habitat), parameters);
       for (const PopulationRecord& result : model.results()) population.append(result);
       for (const CycleRecord& cycle : model.cycles()) cycles.append(cycle);
     }

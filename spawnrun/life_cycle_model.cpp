@@ -1,8 +1,11 @@
 #include "spawnrun/life_cycle_model.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <utility>
 
 #include "spawnrun/population_parameters.h"
 #include "spawnrun/rearing.h"
@@ -13,7 +16,9 @@
 // The cycle is the stage steps of spawning.h, rearing.h and smolt_migration.h
 // fused into seven passes over lean per-arc arrays, with the same per-arc
 // arithmetic (their inline kernels) in the same order, so the results are
-// bit for bit those of calling the steps one after the other.
+// bit for bit those of calling the steps one after the other. Each pass works
+// on two halves of the network at once; the sums that cross from one half to
+// the other are made in network order, as one pass would make them.
 
 namespace {
 
@@ -51,46 +56,67 @@ struct Parameters {
 // stage steps use; and lean arrays stream much faster than 40-byte arcs and
 // 48-byte habitat rows.
 struct ArcColumns {
-  ArcColumns(const ArcVector<CapacityRecord>& habitat, const Parameters& p) {
-    const std::vector<Arc>& arcs = habitat.network().arcs();
+  // release, when given, is habitat, emptied as soon as it has been read.
+  ArcColumns(const ArcVector<CapacityRecord>& habitat, ArcVector<CapacityRecord>* release,
+             const Parameters& p) {
+    const ArcArray<Arc>& arcs = habitat.network().arcs();
     size = arcs.size();
-    offset.resize(size);
-    length.resize(size);
-    spawning_capacity.resize(size);
+    // The habitat columns first, so that the rows can go before the rest is
+    // made.
     spawner_kl.resize(size);
     egg_factor.resize(size);
     summer_capacity.resize(size);
     winter_capacity.resize(size);
-    smolt_passage.resize(size);
+    ArcArray<double> capacity(size);  // SPAWNER_KL × LENGTH, arc and all upstream
     const double e = p.eggs_per_female * p.embryo_survival;
-    const double smolt_k = -(std::log(0.5) / p.smolt_L50);
     for (std::size_t i = 0; i < size; ++i) {
       const CapacityRecord& row = habitat[i];
-      offset[i] = arcs[i].downstream_offset;
-      length[i] = arcs[i].LENGTH;
-      spawning_capacity[i] = row.SPAWNER_KL * length[i];
+      const double arc_length = arcs[i].LENGTH;
+      capacity[i] = row.SPAWNER_KL * arc_length;
       spawner_kl[i] = row.SPAWNER_KL;
       egg_factor[i] = row.EGG_GRAV_R * e;
-      summer_capacity[i] = row.SUMMER0_KL * length[i];
-      winter_capacity[i] = row.WINTER0_KL * length[i];
+      summer_capacity[i] = row.SUMMER0_KL * arc_length;
+      winter_capacity[i] = row.WINTER0_KL * arc_length;
+    }
+    if (release) ArcVector<CapacityRecord>(std::move(*release));  // frees the rows
+
+    offset.resize(size);
+    length.resize(size);
+    smolt_passage.resize(size);
+    const double smolt_k = -(std::log(0.5) / p.smolt_L50);
+    for (std::size_t i = 0; i < size; ++i) {
+      offset[i] = arcs[i].downstream_offset;
+      length[i] = arcs[i].LENGTH;
       smolt_passage[i] = std::exp(-(length[i] * smolt_k));
     }
+    double pool = 0;  // as the outlet pool gathers it
     for (std::size_t i = size; i-- > 0;) {
       const std::int32_t d = offset[i];
-      (d != 0 ? spawning_capacity[i + d] : network_spawning_capacity) += spawning_capacity[i];
+      (d != 0 ? capacity[i + d] : pool) += capacity[i];
+    }
+    // take_share's division, with the remaining capacity of the source as
+    // the hand-out leaves it: it depends on the capacities alone.
+    share.resize(size);
+    takes_share.resize(size);
+    for (std::size_t i = 0; i < size; ++i) {
+      const std::int32_t d = offset[i];
+      double& source = d != 0 ? capacity[i + d] : pool;
+      takes_share[i] = source > 0;
+      share[i] = takes_share[i] ? capacity[i] / source : 0.0;
+      source -= capacity[i];
     }
   }
 
   std::size_t size;
-  std::vector<std::int32_t> offset;       // downstream_offset
-  std::vector<double> length;
-  std::vector<double> spawning_capacity;  // SPAWNER_KL × LENGTH, arc and all upstream
-  double network_spawning_capacity = 0;   // as the outlet pool gathers it
-  std::vector<double> spawner_kl;
-  std::vector<double> egg_factor;         // EGG_GRAV_R × eggs × embryo survival
-  std::vector<double> summer_capacity;    // SUMMER0_KL × LENGTH
-  std::vector<double> winter_capacity;    // WINTER0_KL × LENGTH
-  std::vector<double> smolt_passage;      // share of smolts that survive leaving the arc
+  ArcArray<std::int32_t> offset;       // downstream_offset
+  ArcArray<double> length;
+  ArcArray<double> share;              // of the fish at the source, where takes_share
+  ArcArray<std::uint8_t> takes_share;  // else the arc's share is 0
+  ArcArray<double> spawner_kl;
+  ArcArray<double> egg_factor;         // EGG_GRAV_R × eggs × embryo survival
+  ArcArray<double> summer_capacity;    // SUMMER0_KL × LENGTH
+  ArcArray<double> winter_capacity;    // WINTER0_KL × LENGTH
+  ArcArray<double> smolt_passage;      // share of smolts that survive leaving the arc
 };
 
 // Folds a stage's densities into a running mean as a pass computes them; a
@@ -104,45 +130,116 @@ struct MeanFold {
   }
 };
 
-// Spawning: each arc's redds, left in counts.
-void hand_out_females(const ArcColumns& c, double females, std::vector<double>& remainder,
-                      std::vector<double>& counts) {
-  double pool_capacity = c.network_spawning_capacity;
-  double pool_fish = females;
-  for (std::size_t i = 0; i < c.size; ++i) {
-    const double capacity = c.spawning_capacity[i];
-    remainder[i] = capacity;
+// The arcs [begin, end) in network order: a run of whole river systems, so
+// that no arc of it drains into an arc outside it and two parts can be
+// worked on at the same time.
+struct Part {
+  std::size_t begin, end;
+};
+
+// The network cut in two parts of about equal size at a place that no arc
+// drains across; second is empty when there is no such place. Totals are
+// sums in network order, so the second part keeps its terms for the first
+// to add after its own (terms, one per arc of the second part).
+struct Split {
+  explicit Split(const ArcArray<std::int32_t>& offset) {
+    const std::size_t n = offset.size();
+    std::size_t cut = n;
+    // Walking up from the last arc: the lowest position that an arc from
+    // here on drains into; a cut may come at i when that is i itself.
+    std::size_t lowest = n;
+    for (std::size_t i = n; i-- > 1;) {
+      lowest = std::min(lowest, i + offset[i]);
+      if (lowest == i && (cut == n || distance(i, n) < distance(cut, n))) cut = i;
+    }
+    first = {0, cut};
+    second = {cut, n};
+    for (std::size_t i = 0; i < cut; ++i) {
+      if (offset[i] == 0) first_outlets.push_back(static_cast<std::int32_t>(i));
+    }
+  }
+
+  // How far a cut at i lies from the middle.
+  static std::size_t distance(std::size_t i, std::size_t n) { return i > n - i ? 2 * i - n : n - 2 * i; }
+
+  Part first, second;
+  // The arcs of the first part without a downstream arc: where the outlet
+  // pool meets it and smolts leave it.
+  std::vector<std::int32_t> first_outlets;
+};
+
+// A total summed in network order over one part: at once from 0 in the
+// first part; kept term by term in the second, for add_kept.
+class PartSum {
+ public:
+  PartSum(const Part& part, double* kept) : begin_(part.begin), kept_(kept) {}
+
+  void add(std::size_t i, double term) {
+    if (kept_)
+      kept_[i - begin_] = term;
+    else
+      sum_ += term;
+  }
+
+  // The total: this part's sum followed by the kept terms of the next part.
+  double add_kept(const Part& next, const double* kept) const {
+    double total = sum_;
+    for (std::size_t i = 0; i < next.end - next.begin; ++i) total += kept[i];
+    return total;
+  }
+
+ private:
+  std::size_t begin_;
+  double* kept_;
+  double sum_ = 0;
+};
+
+// Spawning: each arc's redds, left in counts, with pool the fish at the
+// outlets when the part begins. As take_share, with the division made once
+// for all cycles.
+void hand_out_females(const ArcColumns& c, const Part& part, double pool, ArcArray<double>& counts) {
+  for (std::size_t i = part.begin; i < part.end; ++i) {
     const std::int32_t d = c.offset[i];
-    counts[i] = d != 0 ? take_share(capacity, remainder[i + d], counts[i + d])
-                       : take_share(capacity, pool_capacity, pool_fish);
+    double& source = d != 0 ? counts[i + d] : pool;
+    const double fish = c.takes_share[i] ? c.share[i] * source : 0.0;
+    source -= fish;
+    counts[i] = fish;
   }
 }
 
+// The outlet pool when the second part begins: what the first part's outlets
+// leave of females, as hand_out_females takes it.
+double pool_after(const ArcColumns& c, const Split& split, double females) {
+  double pool = females;
+  for (const std::int32_t i : split.first_outlets) {
+    const double fish = c.takes_share[i] ? c.share[i] * pool : 0.0;
+    pool -= fish;
+  }
+  return pool;
+}
+
 // Redd and fry densities with their totals and means; leaves the fry counts.
-void incubate_redds(const ArcColumns& c, std::vector<double>& counts, MeanFold redd_mean,
-                    MeanFold fry_mean, double& redd_total, double& fry_total) {
-  double redds = 0, fry = 0;
-  for (std::size_t i = 0; i < c.size; ++i) {
+void incubate_redds(const ArcColumns& c, const Part& part, ArcArray<double>& counts,
+                    MeanFold redd_mean, MeanFold fry_mean, PartSum& redds, PartSum& fry) {
+  for (std::size_t i = part.begin; i < part.end; ++i) {
     const double length = c.length[i];
     const double redd = density_of(counts[i], length);
-    redds += length * redd;
+    redds.add(i, length * redd);
     redd_mean(i, redd);
     const double hatched = fry_density(redd, c.spawner_kl[i], c.egg_factor[i]);
-    fry += length * hatched;
+    fry.add(i, length * hatched);
     fry_mean(i, hatched);
     counts[i] = length * hatched;
   }
-  redd_total = redds;
-  fry_total = fry;
 }
 
 // A season's emigration and survival, visiting arcs downstream.
 template <class Form>
 void rear_season(const Form& form, const RearingRule& rule, const ArcColumns& c,
-                 const std::vector<double>& capacity, std::vector<double>& counts) {
+                 const ArcArray<double>& capacity, const Part& part, ArcArray<double>& counts) {
   const double q = rule.crowding_stock();
   double lost = 0;
-  for (std::size_t i = c.size; i-- > 0;) {
+  for (std::size_t i = part.end; i-- > part.begin;) {
     const std::int32_t d = c.offset[i];
     counts[i] = rear_arc(form, rule, q, counts[i], capacity[i], c.length[i],
                          d != 0 ? counts[i + d] : lost);
@@ -152,36 +249,63 @@ void rear_season(const Form& form, const RearingRule& rule, const ArcColumns& c,
 // The end of a season: the survivors' densities, total and mean; leaves the
 // counts of the next stage, LENGTH × density × next_survival. After summer
 // next_survival is 1 (an exact product); after winter it is the smolts'.
-double end_season(const ArcColumns& c, std::vector<double>& counts, MeanFold mean,
-                  double next_survival) {
-  double total = 0;
-  for (std::size_t i = 0; i < c.size; ++i) {
+void end_season(const ArcColumns& c, const Part& part, ArcArray<double>& counts, MeanFold mean,
+                double next_survival, PartSum& total) {
+  for (std::size_t i = part.begin; i < part.end; ++i) {
     const double length = c.length[i];
     const double density = density_of(counts[i], length);
-    total += length * density;
+    total.add(i, length * density);
     mean(i, density);
     counts[i] = length * density * next_survival;
   }
-  return total;
 }
 
-// Smolts carried to the sea; returns how many arrive.
-double migrate(const ArcColumns& c, std::vector<double>& counts) {
+// Smolts carried down to the outlets; returns how many leave the part's
+// outlets, added from 0 in the order the pass meets them (last arc first).
+double migrate(const ArcColumns& c, const Part& part, ArcArray<double>& counts) {
   double production = 0;
-  for (std::size_t i = c.size; i-- > 0;) {
+  for (std::size_t i = part.end; i-- > part.begin;) {
     const std::int32_t d = c.offset[i];
     (d != 0 ? counts[i + d] : production) += counts[i] * c.smolt_passage[i];
   }
   return production;
 }
 
+// The smolts that reach the sea: those of the second part (met first by the
+// pass), then those leaving the first part's outlets, last outlet first.
+// An outlet's count is final once the pass has left it.
+double production_after(const ArcColumns& c, const Split& split, const ArcArray<double>& counts,
+                        double second_production) {
+  double production = second_production;
+  for (std::size_t k = split.first_outlets.size(); k-- > 0;) {
+    const std::int32_t i = split.first_outlets[k];
+    production += counts[i] * c.smolt_passage[i];
+  }
+  return production;
+}
+
+// Calls work(part, is_second) for both parts of split at once, the second on
+// a thread of its own when one can be had, and returns when both are done.
+template <class Work>
+void on_both_parts(const Split& split, Work&& work) {
+  if (split.second.begin == split.second.end) return work(split.first, false);
+  std::future<void> second = std::async(std::launch::async | std::launch::deferred,
+                                        [&] { work(split.second, true); });
+  work(split.first, false);
+  second.get();
+}
+
 }  // namespace
 
 LifeCycleModel::LifeCycleModel(const ArcVector<CapacityRecord>& habitat,
                                const ParameterSet& parameters)
-    : results_(run(habitat, parameters, cycles_)) {}
+    : results_(run(habitat, nullptr, parameters, cycles_)) {}
+
+LifeCycleModel::LifeCycleModel(ArcVector<CapacityRecord>&& habitat, const ParameterSet& parameters)
+    : results_(run(habitat, &habitat, parameters, cycles_)) {}
 
 ArcVector<PopulationRecord> LifeCycleModel::run(const ArcVector<CapacityRecord>& habitat,
+                                                ArcVector<CapacityRecord>* release,
                                                 const ParameterSet& parameters,
                                                 std::vector<CycleRecord>& cycles) {
   const Parameters p(parameters);
@@ -192,34 +316,68 @@ ArcVector<PopulationRecord> LifeCycleModel::run(const ArcVector<CapacityRecord>&
 
   const StreamNetwork& network = habitat.network();
   const std::size_t n = network.size();
-  std::vector<double> redd_mean(n, 0.0), fry_mean(n, 0.0), summer_mean(n, 0.0),
-      winter_mean(n, 0.0);
   std::uint32_t averaged = 0;
   cycles.reserve(kCycles);
+  ArcArray<double> redd_mean, fry_mean, summer_mean, winter_mean;
   {
-    const ArcColumns columns(habitat, p);
+    const ArcColumns columns(habitat, release, p);
+    // Made after the rows are gone, to keep the peak low.
+    for (ArcArray<double>* mean : {&redd_mean, &fry_mean, &summer_mean, &winter_mean})
+      mean->assign(n, 0.0);
     // Made once and overwritten by every cycle instead of per stage.
-    std::vector<double> remainder(n), counts(n);
+    ArcArray<double> counts(n);
+    const Split split(columns.offset);
+    const std::size_t second_size = split.second.end - split.second.begin;
+    ArcArray<double> kept_a(second_size), kept_b(second_size);  // the second part's terms
+    auto sums = [&](const Part& part, bool second) {
+      return std::make_pair(PartSum(part, second ? kept_a.data() : nullptr),
+                            PartSum(part, second ? kept_b.data() : nullptr));
+    };
 
     double spawners = kFirstSpawners;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
       const bool average = cycle >= kFirstAveragedCycle;
       const double w = 1.0 / (static_cast<double>(averaged) + 1.0);
-      auto fold = [&](std::vector<double>& mean) { return MeanFold{average ? mean.data() : nullptr, w}; };
+      auto fold = [&](ArcArray<double>& mean) { return MeanFold{average ? mean.data() : nullptr, w}; };
 
       CycleRecord record;
       record.CYCLE = cycle;
-      hand_out_females(columns, spawners * p.fraction_female, remainder, counts);
-      incubate_redds(columns, counts, fold(redd_mean), fold(fry_mean), record.REDD, record.FRY);
-      with_form(*summer_rule.relation, [&](const auto& form) {
-        rear_season(form, summer_rule, columns, columns.summer_capacity, counts);
+      const double females = spawners * p.fraction_female;
+      const double second_pool = pool_after(columns, split, females);
+      on_both_parts(split, [&](const Part& part, bool second) {
+        hand_out_females(columns, part, second ? second_pool : females, counts);
       });
-      record.JUVENILE = end_season(columns, counts, fold(summer_mean), 1.0);
-      with_form(*winter_rule.relation, [&](const auto& form) {
-        rear_season(form, winter_rule, columns, columns.winter_capacity, counts);
+      // Each pass with a total gives the first part's sum and the second
+      // part's terms, added after it.
+      PartSum redds(split.first, nullptr), fry(split.first, nullptr);
+      on_both_parts(split, [&](const Part& part, bool second) {
+        auto [part_redds, part_fry] = sums(part, second);
+        incubate_redds(columns, part, counts, fold(redd_mean), fold(fry_mean), part_redds, part_fry);
+        if (!second) redds = part_redds, fry = part_fry;
       });
-      record.SMOLT = end_season(columns, counts, fold(winter_mean), p.smolt_survival);
-      record.PRODUCTION = migrate(columns, counts);
+      record.REDD = redds.add_kept(split.second, kept_a.data());
+      record.FRY = fry.add_kept(split.second, kept_b.data());
+      auto season = [&](const RearingRule& rule, const ArcArray<double>& capacity, MeanFold mean,
+                        double next_survival) {
+        PartSum total(split.first, nullptr);
+        on_both_parts(split, [&](const Part& part, bool second) {
+          with_form(*rule.relation, [&](const auto& form) {
+            rear_season(form, rule, columns, capacity, part, counts);
+          });
+          PartSum part_total = sums(part, second).first;
+          end_season(columns, part, counts, mean, next_survival, part_total);
+          if (!second) total = part_total;
+        });
+        return total.add_kept(split.second, kept_a.data());
+      };
+      record.JUVENILE = season(summer_rule, columns.summer_capacity, fold(summer_mean), 1.0);
+      record.SMOLT = season(winter_rule, columns.winter_capacity, fold(winter_mean), p.smolt_survival);
+      double second_production = 0;
+      on_both_parts(split, [&](const Part& part, bool second) {
+        const double part_production = migrate(columns, part, counts);
+        if (second) second_production = part_production;
+      });
+      record.PRODUCTION = production_after(columns, split, counts, second_production);
       record.SPAWNER = record.PRODUCTION * p.ocean_survival;
       spawners = record.SPAWNER;
       cycles.push_back(record);
@@ -229,7 +387,7 @@ ArcVector<PopulationRecord> LifeCycleModel::run(const ArcVector<CapacityRecord>&
 
   // Made only now, after the working arrays are gone, to keep the peak low.
   ArcVector<PopulationRecord> results(network, PopulationRecord{});
-  const std::vector<Arc>& arcs = network.arcs();
+  const ArcArray<Arc>& arcs = network.arcs();
   for (std::size_t i = 0; i < n; ++i) {
     results[i] = PopulationRecord{arcs[i].ARC_ID, arcs[i].LENGTH, redd_mean[i],
                                   fry_mean[i], summer_mean[i], winter_mean[i]};

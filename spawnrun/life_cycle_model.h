@@ -25,6 +25,10 @@ class LifeCycleModel {
   // reads its arguments; habitat's network must outlive the model.
   LifeCycleModel(const ArcVector<CapacityRecord>& habitat, const ParameterSet& parameters);
 
+  // The same run, emptying habitat as soon as the model has taken what it
+  // needs of it, before the cycles: the rows are a third of the memory.
+  LifeCycleModel(ArcVector<CapacityRecord>&& habitat, const ParameterSet& parameters);
+
   // Per arc, in network order: ARC_ID, LENGTH and the mean densities of
   // redds, fry, end-of-summer and end-of-winter juveniles over cycles 10-19.
   const ArcVector<PopulationRecord>& results() const { return results_; }
@@ -33,7 +37,9 @@ class LifeCycleModel {
   const std::vector<CycleRecord>& cycles() const { return cycles_; }
 
  private:
+  // release, when given, is habitat, emptied once it has been read.
   static ArcVector<PopulationRecord> run(const ArcVector<CapacityRecord>& habitat,
+                                         ArcVector<CapacityRecord>* release,
                                          const ParameterSet& parameters,
                                          std::vector<CycleRecord>& cycles);
 

@@ -217,7 +217,7 @@ struct Outcome {
 };
 
 Outcome plain_run(const StreamNetwork& network, const ArcVector<CapacityRecord>& habitat, const Parameters& p) {
-  const std::vector<Arc>& arcs = network.arcs();
+  const auto& arcs = network.arcs();
   const long n = static_cast<long>(arcs.size());
   auto partner = [&](long i) { return arcs[i].downstream_offset != 0 ? i + arcs[i].downstream_offset : -1; };
   auto densities = [&](const std::vector<double>& counts) {
@@ -355,7 +355,10 @@ Outcome stepwise_run(const ArcVector<CapacityRecord>& habitat, const Parameters&
   return out;
 }
 
+// The bits of v, every NaN as one: which NaN an operation on two NaNs gives
+// depends on the order of its operands, which the plain run does not keep.
 std::uint64_t bits(double v) {
+  if (v != v) return 0x7ff8000000000000u;
   std::uint64_t b;
   std::memcpy(&b, &v, sizeof b);
   return b;
@@ -381,11 +384,15 @@ void expect_same(const Outcome& expected, const LifeCycleModel& model) {
 }
 
 // Random networks (trees, a few rings and loose arcs, zero lengths, arcs
-// without habitat) and random parameters over all form pairs.
+// without habitat) and random parameters over all form pairs. Seeds from 32
+// on add values no modeller would use but the run must still take as the
+// steps do: negative and infinite spawning capacities, −0, negative
+// spawners, so that shares are divided by zero, infinite or NaN capacities.
 class LifeCycleModelRandom : public ::testing::TestWithParam<int> {};
 
 TEST_P(LifeCycleModelRandom, FusedRunEqualsThePlainRunBitForBit) {
   std::mt19937 random(GetParam());
+  const bool wild = GetParam() >= 32;
   std::uniform_real_distribution<double> u(0, 1);
   const int n = 1 + static_cast<int>(u(random) * 80);
   std::vector<TopologyRecord> rows;
@@ -408,11 +415,15 @@ TEST_P(LifeCycleModelRandom, FusedRunEqualsThePlainRunBitForBit) {
     CapacityRecord& row = habitat.at(arc);
     row.ARC_ID = arc.ARC_ID;
     row.SPAWNER_KL = u(random) < 0.3 ? 0 : 0.05 * u(random);
+    if (wild) {
+      const double odd[] = {-0.0, -0.03, 1e308, -1e308, row.SPAWNER_KL};
+      row.SPAWNER_KL = odd[static_cast<int>(u(random) * 5)];
+    }
     row.EGG_GRAV_R = 0.5 + 0.5 * u(random);
     row.SUMMER0_KL = u(random) < 0.1 ? 0 : u(random);
     row.WINTER0_KL = u(random) < 0.1 ? 0 : 0.5 * u(random);
   }
-  const Parameters p = {{"fraction_female", 0.4 + 0.2 * u(random)},
+  const Parameters p = {{"fraction_female", wild ? -0.5 + u(random) : 0.4 + 0.2 * u(random)},
                         {"eggs_per_female", 1000 + 3000 * u(random)},
                         {"embryo_background_survival", 0.2 + 0.3 * u(random)},
                         {"summer_sp_form", GetParam() % 4},
@@ -425,7 +436,7 @@ TEST_P(LifeCycleModelRandom, FusedRunEqualsThePlainRunBitForBit) {
                         {"winter_migration_L50", 100 + 5000 * u(random)},
                         {"smolt_background_survival", 0.5 + 0.5 * u(random)},
                         {"smolt_migration_L50", 1000 + 50000 * u(random)},
-                        {"ocean_survival", 0.01 + 0.05 * u(random)}};
+                        {"ocean_survival", wild ? -0.05 + 0.1 * u(random) : 0.01 + 0.05 * u(random)}};
 
   const LifeCycleModel model(habitat, parameter_set(p));
   {
@@ -438,6 +449,6 @@ TEST_P(LifeCycleModelRandom, FusedRunEqualsThePlainRunBitForBit) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, LifeCycleModelRandom, ::testing::Range(0, 32));
+INSTANTIATE_TEST_SUITE_P(Seeds, LifeCycleModelRandom, ::testing::Range(0, 48));
 
 }  // namespace

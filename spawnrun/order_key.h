@@ -4,10 +4,11 @@
 #ifndef SPAWNRUN_ORDER_KEY_H_
 #define SPAWNRUN_ORDER_KEY_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <vector>
+#include <utility>
 
 // The key of value: numbers ascending, -0 equal to +0, and every NaN equal to
 // every other NaN and above +infinity, so that any table sorts and searches
@@ -30,9 +31,32 @@ struct Keyed {
   std::int32_t row;
 };
 
-// Sorts items by key, keeping the order of equal keys: a byte-wise LSD radix
-// sort that skips the bytes in which all keys agree (most bytes of integral
-// node numbers). O(n).
-void stable_sort_by_key(std::vector<Keyed>& items);
+// Sorts items (a vector of Keyed) by key, keeping the order of equal keys: a
+// byte-wise LSD radix sort that skips the bytes in which all keys agree (most
+// bytes of integral node numbers). O(n). buffer is scratch space, whatever it
+// holds, lent so that several sorts can share one.
+template <class Items>
+void stable_sort_by_key(Items& items, Items& buffer) {
+  std::size_t histogram[8][256] = {};
+  for (const Keyed& item : items) {
+    for (int b = 0; b < 8; ++b) ++histogram[b][(item.key >> (8 * b)) & 0xff];
+  }
+  buffer.resize(items.size());
+  for (int b = 0; b < 8; ++b) {
+    std::size_t* counts = histogram[b];
+    if (items.empty() || counts[(items[0].key >> (8 * b)) & 0xff] == items.size()) continue;
+    std::size_t start = 0;
+    for (int v = 0; v < 256; ++v) start += std::exchange(counts[v], start);
+    for (const Keyed& item : items) buffer[counts[(item.key >> (8 * b)) & 0xff]++] = item;
+    items.swap(buffer);
+  }
+}
+
+// The same with a buffer of its own.
+template <class Items>
+void stable_sort_by_key(Items& items) {
+  Items buffer;
+  stable_sort_by_key(items, buffer);
+}
 
 #endif  // SPAWNRUN_ORDER_KEY_H_

@@ -10,15 +10,16 @@
 
 namespace {
 
-// One topology row in TNODE_ order (ascending TNODE_, ties in table order).
-// Rows with one TNODE_ form a run; the climb takes a run's rows from its
-// front, so the first row of a run carries the run's state.
-struct Entry {
-  Arc arc;                 // the row; downstream_offset not used
-  std::int32_t up = -1;    // first row of the run that drains into this arc, or -1
-  std::int32_t next = 0;   // at a run's first row: its first row not yet placed
-  std::int32_t end = 0;    // at a run's first row: one past its last row
-  bool outlet = true;      // at a run's first row: its TNODE_ is no arc's FNODE_
+// What the climb needs of one row, apart from the row itself so that its
+// random steps touch 16 bytes: the run that drains into the row, and, at the
+// first row of a run (the rows with one TNODE_), the run's state. The climb
+// takes a run's rows from its front; the rows it takes next mostly share the
+// cache line of that state.
+struct Link {
+  std::int32_t up;    // first row of the run that drains into this row, or -1
+  std::int32_t next;  // at a run's first row: its first row not yet placed
+  std::int32_t end;   // at a run's first row: one past its last row
+  std::int32_t row;   // place in the table
 };
 
 }  // namespace
@@ -28,49 +29,55 @@ StreamNetwork StreamNetwork::build(const std::vector<TopologyRecord>& rows) {
   return build(rows.size(), [&] { return rows[i++]; });
 }
 
-StreamNetwork StreamNetwork::from_rows(std::vector<Arc> rows) {
+StreamNetwork StreamNetwork::from_rows(ArcArray<Arc> rows) {
   if (rows.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     throw std::length_error("stream network: too many arcs");
   }
   const auto n = static_cast<std::int32_t>(rows.size());
 
-  // The rows in TNODE_ order, grouped into runs.
-  std::vector<Keyed> keyed(rows.size());
+  // From here on a row is named by its place k in TNODE_ order (ascending
+  // TNODE_, ties in table order). Rows with one TNODE_ form a run.
+  ArcArray<Keyed> keyed(rows.size()), buffer;
   for (std::int32_t i = 0; i < n; ++i) keyed[i] = {order_key(rows[i].TNODE_), i};
-  stable_sort_by_key(keyed);
-  std::vector<Entry> entries(rows.size());
+  stable_sort_by_key(keyed, buffer);
+  ArcArray<std::uint64_t> tnode_key(rows.size());
+  ArcArray<Link> links(rows.size());
   for (std::int32_t k = 0, first = 0; k < n; ++k) {
-    entries[k].arc = rows[keyed[k].row];
+    tnode_key[k] = keyed[k].key;
     if (k > 0 && keyed[k].key != keyed[k - 1].key) first = k;
-    entries[first].next = first;
-    entries[first].end = k + 1;
+    links[k] = {-1, 0, 0, keyed[k].row};
+    links[first].next = first;
+    links[first].end = k + 1;
   }
-  std::vector<Arc>().swap(rows);
 
-  // Link every row to the run that drains into it, merging the rows in
-  // FNODE_ order with the runs; a run that no row links to holds outlets.
-  // A NaN FNODE_ equals no TNODE_.
-  for (std::int32_t k = 0; k < n; ++k) keyed[k] = {order_key(entries[k].arc.FNODE_), k};
-  stable_sort_by_key(keyed);
+  // Link every row to the run that drains into it, merging the
+  // rows in FNODE_ order with the runs; a run that no row links to holds
+  // outlets. A NaN FNODE_ equals no TNODE_.
+  ArcArray<bool> linked(rows.size(), false);
+  for (std::int32_t k = 0; k < n; ++k) keyed[k] = {order_key(rows[links[k].row].FNODE_), k};
+  stable_sort_by_key(keyed, buffer);
   std::int32_t run = 0;
   for (const Keyed& row : keyed) {
     if (row.key == kNaNKey) break;
-    while (run < n && order_key(entries[run].arc.TNODE_) < row.key) run = entries[run].end;
-    if (run < n && order_key(entries[run].arc.TNODE_) == row.key) {
-      entries[row.row].up = run;
-      entries[run].outlet = false;
+    while (run < n && tnode_key[run] < row.key) run = links[run].end;
+    if (run < n && tnode_key[run] == row.key) {
+      links[row.row].up = run;
+      linked[run] = true;
     }
   }
-  std::vector<Keyed>().swap(keyed);
+  ArcArray<std::uint64_t>().swap(tnode_key);
+  ArcArray<Keyed>().swap(keyed);  // made again for the index, after the arcs
+  ArcArray<Keyed>().swap(buffer);
 
-  StreamNetwork network;
-  std::vector<Arc>& arcs = network.arcs_;
-  arcs.reserve(entries.size());
+  // The climb fixes the order: order[position] = k, and the position of each
+  // arc's downstream arc, or -1.
+  ArcArray<std::int32_t> order, downstream;
+  order.reserve(rows.size());
+  downstream.reserve(rows.size());
   auto place = [&](std::int32_t k, std::int32_t downstream_position) {
-    const auto position = static_cast<std::int32_t>(arcs.size());
-    arcs.push_back(entries[k].arc);
-    arcs.back().downstream_offset = downstream_position < 0 ? 0 : downstream_position - position;
-    return position;
+    order.push_back(k);
+    downstream.push_back(downstream_position);
+    return static_cast<std::int32_t>(order.size() - 1);
   };
 
   // Each outlet, then depth first the unplaced arcs that drain into the arc
@@ -81,33 +88,51 @@ StreamNetwork StreamNetwork::from_rows(std::vector<Arc> rows) {
     std::int32_t run;       // the run that drains into it, or -1
   };
   std::vector<Climb> stack;
-  for (std::int32_t outlet = 0; outlet < n; outlet = entries[outlet].end) {
-    if (!entries[outlet].outlet) continue;
-    while (entries[outlet].next < entries[outlet].end) {
-      const std::int32_t k = entries[outlet].next++;
-      stack.push_back({place(k, -1), entries[k].up});
+  for (std::int32_t outlet = 0; outlet < n; outlet = links[outlet].end) {
+    if (linked[outlet]) continue;
+    while (links[outlet].next < links[outlet].end) {
+      const std::int32_t k = links[outlet].next++;
+      stack.push_back({place(k, -1), links[k].up});
       while (!stack.empty()) {
         const Climb top = stack.back();
-        if (top.run < 0 || entries[top.run].next == entries[top.run].end) {
+        if (top.run < 0 || links[top.run].next == links[top.run].end) {
           stack.pop_back();
           continue;
         }
-        const std::int32_t up = entries[top.run].next++;
-        stack.push_back({place(up, top.position), entries[up].up});
+        const std::int32_t k_up = links[top.run].next++;
+        // The next row of the run climbs once this one's part is placed:
+        // fetch the state of the run above it meanwhile.
+        if (k_up + 1 < links[top.run].end && links[k_up + 1].up >= 0)
+          __builtin_prefetch(&links[links[k_up + 1].up]);
+        stack.push_back({place(k_up, top.position), links[k_up].up});
       }
     }
   }
   // What no outlet reaches, in TNODE_ order, with offset 0.
-  for (std::int32_t first = 0; first < n; first = entries[first].end) {
-    for (std::int32_t k = entries[first].next; k < entries[first].end; ++k) place(k, -1);
+  for (std::int32_t first = 0; first < n; first = links[first].end) {
+    for (std::int32_t k = links[first].next; k < links[first].end; ++k) place(k, -1);
   }
-  std::vector<Entry>().swap(entries);
   std::vector<Climb>().swap(stack);
+  ArcArray<bool>().swap(linked);
+
+  StreamNetwork network;
+  ArcArray<Arc>& arcs = network.arcs_;
+  arcs.reserve(rows.size());
+  for (std::int32_t position = 0; position < n; ++position) {
+    arcs.push_back(rows[links[order[position]].row]);
+    const std::int32_t d = downstream[position];
+    arcs.back().downstream_offset = d < 0 ? 0 : d - position;
+  }
+  ArcArray<Arc>().swap(rows);
+  ArcArray<Link>().swap(links);
+  ArcArray<std::int32_t>().swap(order);
+  ArcArray<std::int32_t>().swap(downstream);
 
   // The index, and every kSampleStride-th key of it for a short first search.
   keyed.resize(arcs.size());
   for (std::int32_t i = 0; i < n; ++i) keyed[i] = {order_key(arcs[i].ARC_ID), i};
-  stable_sort_by_key(keyed);
+  stable_sort_by_key(keyed, buffer);
+  ArcArray<Keyed>().swap(buffer);
   network.index_.resize(arcs.size());
   network.sample_.reserve(arcs.size() / kSampleStride + 1);
   for (std::int32_t i = 0; i < n; ++i) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "spawnrun/arc_array.h"
 #include "spawnrun/records.h"
 
 // One arc (stream reach) in network order: its topology row unchanged, and
@@ -49,18 +50,18 @@ class StreamNetwork {
   // rows read from a table need not be gathered first.
   template <class Next>
   static StreamNetwork build(std::size_t count, Next&& next) {
-    std::vector<Arc> rows;
+    ArcArray<Arc> rows;
     rows.reserve(count);
     for (std::size_t i = 0; i < count; ++i) add_row(rows, next());
     return from_rows(std::move(rows));
   }
 
   // The arcs in network order; an arc's position is its index here.
-  const std::vector<Arc>& arcs() const { return arcs_; }
+  const ArcArray<Arc>& arcs() const { return arcs_; }
   std::size_t size() const { return arcs_.size(); }
 
   // The index, ascending by ARC_ID (order among equal ARC_IDs unspecified).
-  const std::vector<ArcIndexEntry>& index() const { return index_; }
+  const ArcArray<ArcIndexEntry>& index() const { return index_; }
 
   // REQUIRES: arc belongs to this network. Its 0-based position.
   std::size_t position(const Arc& arc) const {
@@ -78,17 +79,17 @@ class StreamNetwork {
   const Arc* find(double arc_id) const;
 
  private:
-  static void add_row(std::vector<Arc>& rows, const TopologyRecord& row) {
+  static void add_row(ArcArray<Arc>& rows, const TopologyRecord& row) {
     rows.push_back(Arc{row.ARC_ID, row.TNODE_, row.FNODE_, row.LENGTH, 0});
   }
-  static StreamNetwork from_rows(std::vector<Arc> rows);
+  static StreamNetwork from_rows(ArcArray<Arc> rows);
 
   // find first searches sample_, the ARC_ID of every kSampleStride-th index
   // entry (small enough to stay in cache), then one stretch of the index.
   static constexpr std::size_t kSampleStride = 16;
 
-  std::vector<Arc> arcs_;
-  std::vector<ArcIndexEntry> index_;
+  ArcArray<Arc> arcs_;
+  ArcArray<ArcIndexEntry> index_;
   std::vector<double> sample_;
 };
 
