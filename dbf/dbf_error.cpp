@@ -1,5 +1,7 @@
 #include "dbf/dbf_error.h"
 
+#include <cstdio>
+
 std::string DBFException::detail() const { return " general error"; }
 
 std::string DBFException::message() const { return "DBF Error:" + detail(); }
@@ -19,6 +21,13 @@ std::string table_creation_error::detail() const {
 
 std::string table_io_error::detail() const {
   return " Unable to " + action_ + " \"" + path_ + "\"";
+}
+
+std::string value_too_wide::detail() const {
+  char value[32];
+  std::snprintf(value, sizeof value, "%.17g", value_);
+  return " Field \"" + name_ + "\" cannot hold " + value + ": it needs more than " +
+         std::to_string(max_width_) + " characters";
 }
 
 std::string mode_name(std::ios_base::openmode mode) {

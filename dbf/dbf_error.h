@@ -75,6 +75,21 @@ class table_io_error : public DBFException {
   std::string path_;
 };
 
+// A result value whose text needs a wider field than a field may grow to.
+class value_too_wide : public DBFException {
+ public:
+  value_too_wide(std::string name, double value, int max_width)
+      : name_(std::move(name)), value_(value), max_width_(max_width) {}
+  // " Field \"<name>\" cannot hold <value>: it needs more than <max width>
+  // characters".
+  std::string detail() const override;
+
+ private:
+  std::string name_;
+  double value_;
+  int max_width_;
+};
+
 // The open modes of a table: sets of the standard open flags.
 inline const std::ios_base::openmode read_only =
     std::ios_base::in | std::ios_base::binary;

@@ -26,7 +26,8 @@ class FittedField {
   }
 
   // The usual field, widened when the N text of a value fitted (with the
-  // usual decimals) is longer, to at most kMaxFittedWidth.
+  // usual decimals) is longer. Raises value_too_wide when a text is longer
+  // than kMaxFittedWidth (and the usual width).
   DBFFieldDesc field() const;
 
  private:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -26,7 +27,6 @@ TEST(FittedField, WidensToTheWidestTextUpToTwenty) {
       {{99999.9995}, 3, 10},                // rounds to 100000.000
       {{-0.25}, 0, 9},                      // "-0"
       {{1e19}, 0, 20},
-      {{1e25, 3}, 0, 20},                   // wider than 20: stays 20
       {{NAN, INFINITY, -INFINITY, 5}, 0, 9},
   };
   for (const Case& c : cases) {
@@ -37,6 +37,28 @@ TEST(FittedField, WidensToTheWidestTextUpToTwenty) {
     EXPECT_EQ(field.name, "ARC_ID");
     EXPECT_EQ(field.decimals, c.decimals);
   }
+}
+
+// A value wider than any field may grow is refused, never written as
+// asterisks that read back as 0.
+TEST(FittedField, RefusesAValueWiderThanTwenty) {
+  for (double value : {1e20, -1e19, 1e25}) {
+    FittedField fitted({"ARC_ID", 'N', 9, 0});
+    fitted.fit(3);
+    fitted.fit(value);
+    try {
+      fitted.field();
+      ADD_FAILURE() << value;
+    } catch (const value_too_wide& e) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.17g", value);
+      EXPECT_EQ(e.message(), std::string("DBF Error: Field \"ARC_ID\" cannot hold ") + text +
+                                 ": it needs more than 20 characters");
+    }
+  }
+  FittedField length({"LENGTH", 'N', 9, 3});
+  length.fit(1e16);  // 1e16 with three decimals: 21 characters
+  EXPECT_THROW(length.field(), value_too_wide);
 }
 
 // The length agrees with the text format_number writes into a wide field.

@@ -230,4 +230,39 @@ TEST(LongReaches, WidenLength) {
   for (const Row& row : population.rows) EXPECT_EQ(row[1], lengths.at(row[0])) << row[0];
 }
 
+// An identifier that no field of 20 characters holds fails the run with one
+// line instead of becoming asterisks that read back as 0; nothing is written.
+TEST(TooWideKeys, AreRefused) {
+  ScratchDir dir;
+  TableLayout topology = read_layout(EXAMPLES_DIR "/topology.dbf");
+  TableLayout geomorphology = read_layout(EXAMPLES_DIR "/geomorphology.dbf");
+  topology.fields[0].width = 25;
+  geomorphology.fields[0].width = 25;
+  topology.rows[0][0] = "1000000000000000000000";  // 22 digits
+  geomorphology.rows[0][0] = "1000000000000000000000";
+  write_layout(dir / "topo.dbf", topology);
+  write_layout(dir / "geo.dbf", geomorphology);
+  ASSERT_EQ(run(REACHCAP_PATH,
+                {"-i", EXAMPLES_DIR "/geomorphology.dbf", "-o", "hab.dbf", "-p",
+                 EXAMPLES_DIR "/habitat_params.dbf"},
+                dir.path())
+                .status,
+            0);
+  const auto before = folder_snapshot(dir.path());
+  const std::string message =
+      "DBF Error: Field \"ARC_ID\" cannot hold 1e+21: it needs more than 20 characters\n";
+  RunResult r = run(REACHCAP_PATH,
+                    {"-i", "geo.dbf", "-o", "out.dbf", "-p", EXAMPLES_DIR "/habitat_params.dbf"},
+                    dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, message);
+  r = run(SPAWNRUN_PATH,
+          {"-t", "topo.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-s", "cycles.dbf", "-p",
+           EXAMPLES_DIR "/coho_params.dbf"},
+          dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, message);
+  EXPECT_EQ(folder_snapshot(dir.path()), before);
+}
+
 }  // namespace
