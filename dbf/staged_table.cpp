@@ -1,42 +1,15 @@
 #include "dbf/staged_table.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <system_error>
 
+#include "dbf/aside_file.h"
 #include "dbf/dbf_error.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Tries this many names before giving up on a folder.
-constexpr int kNameAttempts = 100;
-
-// Creates an empty file under a name of the form ".<name>.<8 hex>.tmp" that
-// no file in target's folder has; returns its path, or "" when none can be
-// created. The new file gets the permissions any newly created file gets.
-std::string create_unique_beside(const fs::path& target) {
-  static std::mt19937 random{std::random_device{}()};
-  const fs::path folder = target.parent_path();
-  const std::string base = "." + target.filename().string() + ".";
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", unsigned(random()));
-    const std::string candidate = (folder / (base + suffix + ".tmp")).string();
-    // "x": fails rather than opening a file that already exists.
-    errno = 0;
-    if (std::FILE* file = std::fopen(candidate.c_str(), "wbx")) {
-      if (std::fclose(file) == 0) return candidate;
-      std::remove(candidate.c_str());
-      return {};
-    }
-    if (errno != EEXIST) return {};
-  }
-  return {};
-}
 
 // Whether the existing file at path may be written: it opens for update.
 bool writable(const std::string& path) {
@@ -65,9 +38,7 @@ StagedTable::StagedTable(const std::string& path) : path_(path), target_(path) {
       return;
     }
   }
-  fs::path target(target_);
-  if (!target.has_parent_path()) target = fs::path(".") / target;
-  staged_ = create_unique_beside(target);
+  staged_ = create_file_beside(target_, ".tmp");
   if (staged_.empty()) throw table_creation_error(path_, create_new);
   table_ = std::make_unique<DBFTable>(staged_, create_new, path_);
 }

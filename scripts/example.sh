@@ -1,15 +1,19 @@
 #!/bin/sh
 # Builds the programs, runs reachcap then spawnrun on the example basin in
-# examples/ with its results in out/, and shows the per-cycle table. The
-# build's progress goes to standard error, the table to standard output.
+# examples/ with its results in out/, shows the per-cycle table, and makes
+# the report page out/report.html. The build's progress goes to standard
+# error, the table and where the report is to standard output.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh bsdextrautils  # column, to align the table
 scripts/writable.sh out
-scripts/build.sh --no-tests reachcap spawnrun dbfview
+scripts/build.sh --no-tests reachcap spawnrun dbfview cohoreport
 mkdir -p out
 build/reachcap/reachcap -i examples/geomorphology.dbf -o out/habitat.dbf \
   -p examples/habitat_params.dbf
 build/spawnrun/spawnrun -t examples/topology.dbf -i out/habitat.dbf \
   -o out/population.dbf -s out/cycles.dbf -p examples/coho_params.dbf
 build/tools/dbfview out/cycles.dbf | column -s, -t
+build/cohoreport/cohoreport -s out/cycles.dbf -o out/population.dbf \
+  -t examples/topology.dbf -l examples/streams.shp -r out/report.html
+echo "report: $(pwd)/out/report.html (open it in a browser)"

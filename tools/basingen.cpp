@@ -2,6 +2,7 @@
 // geomorphology table, for trying the models on networks of any size.
 //
 //   basingen -n <arcs> -seed <seed> -t <topology dbf> -g <geomorphology dbf>
+//            [-l <stream lines shp>]
 //
 // The network is a stretch of coast: a forest of dendritic trees, each a
 // basin of 50 to 2,000 arcs draining to the sea, so that a larger request
@@ -16,20 +17,29 @@
 // bed shear stress (depth × slope). Arcs are written in a shuffled order with
 // shuffled node numbers, like a GIS export.
 //
+// With -l it also writes the stream lines as a polyline shapefile, each arc
+// as long as its LENGTH and joined to its neighbours at the nodes, laid out
+// as a drainage pattern (shapes/dendritic_layout.h). The tables are the same
+// with or without it.
+//
 // The output depends only on the arguments: the generator is a splitmix64
 // sequence drawn in a fixed order.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "dbf/result_paths.h"
 #include "program/program.h"
 #include "dbf/typed_table.h"
 #include "reachcap/records.h"
+#include "shapes/dendritic_layout.h"
+#include "shapes/shapefile.h"
 #include "spawnrun/records.h"
 
 // The text --help prints, made from man/basingen.1 when building.
@@ -39,6 +49,7 @@ namespace {
 
 const char kUsage[] =
     "\n\t-n <arcs>\n\t-seed <seed>\n\t-t <topology dbf>\n\t-g <geomorphology dbf>";
+const char kOptional[] = "\n\t-l <stream lines shp>";
 
 // Identifiers must fit the 9-digit ARC_ID and node fields.
 constexpr int64_t kMaxArcs = 99999999;
@@ -216,8 +227,30 @@ GeomorphologyRecord channel(double area, Random& random) {
   return g;
 }
 
+// Writes the arcs' stream lines to lines_path, in arc order, each tagged
+// with the identifiers that the tables give it.
+void write_lines(const Network& network, const std::vector<double>& length,
+                 const std::vector<int32_t>& row_arc, const std::vector<int32_t>& node,
+                 uint64_t seed, const std::string& lines_path) {
+  const size_t n = network.downstream.size();
+  std::vector<int32_t> downstream(n);
+  LineAttribute arc_id{"ARC_ID", 9, 0, std::vector<double>(n)};
+  LineAttribute fnode{"FNODE_", 9, 0, std::vector<double>(n)};
+  LineAttribute tnode{"TNODE_", 9, 0, std::vector<double>(n)};
+  for (size_t r = 0; r < n; ++r) arc_id.values[size_t(row_arc[r])] = double(r + 1);
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t d = network.downstream[i];
+    downstream[i] = d >= 0 ? d : -1;
+    fnode.values[i] = node[i] + 1.0;
+    tnode.values[i] = (d >= 0 ? node[size_t(d)] : node[n - 1 - size_t(d)]) + 1.0;
+  }
+  const StreamLines lines = lay_out_network(downstream, length, arc_id.values, seed);
+  write_stream_lines(lines_path, lines,
+                     {arc_id, fnode, tnode, LineAttribute{"LENGTH", 12, 3, length}});
+}
+
 void write_basin(int64_t n, uint64_t seed, const std::string& topology_path,
-                 const std::string& geomorphology_path) {
+                 const std::string& geomorphology_path, const std::string& lines_path) {
   Random random(seed);
   const Network network = grow_network(n, random);
 
@@ -265,6 +298,7 @@ void write_basin(int64_t n, uint64_t seed, const std::string& topology_path,
   topology_table.close();
   geomorphology.flush();
   geomorphology_table.close();
+  if (!lines_path.empty()) write_lines(network, length, row_arc, node, seed, lines_path);
 }
 
 // Reads the whole of text as a decimal number in [0, max]; false when it is
@@ -285,8 +319,8 @@ bool read_whole_number(const std::string& text, uint64_t max, uint64_t* value) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const ProgramInfo info{"basingen", kUsage, kBasingenHelp, true};
-  return run_program(argc, argv, info, [&](const CommandLine& command_line) {
+  const ProgramInfo info{"basingen", kUsage, kBasingenHelp, true, kOptional};
+  return run_program<shapefile_error, result_path_clash>(argc, argv, info, [&](const CommandLine& command_line) {
     uint64_t arcs = 0, seed = 0;
     const std::string& n_text = command_line.first("-n");
     if (!read_whole_number(n_text, kMaxArcs, &arcs) || arcs == 0) {
@@ -298,7 +332,17 @@ int main(int argc, char** argv) {
       return report_failure(info, "-seed takes a whole number from 0 to " + std::to_string(UINT64_MAX) +
                   ", not \"" + seed_text + "\"");
     }
-    write_basin(int64_t(arcs), seed, command_line.first("-t"), command_line.first("-g"));
+    const std::string lines_path = command_line.has("-l") ? command_line.first("-l") : "";
+    // A shapefile's attribute table must not be one of the tables.
+    std::vector<TablePath> results = {{"-t", command_line.first("-t")}, {"-g", command_line.first("-g")}};
+    if (!lines_path.empty()) {
+      for (const char* ext : {".shp", ".shx", ".dbf"}) {
+        results.push_back({"-l", std::filesystem::path(lines_path).replace_extension(ext).string()});
+      }
+    }
+    check_result_paths({}, results);
+    write_basin(int64_t(arcs), seed, command_line.first("-t"), command_line.first("-g"),
+                lines_path);
     return 0;
   });
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,6 +18,7 @@
 
 #include "dbf/typed_table.h"
 #include "reachcap/records.h"
+#include "shapes/shapefile.h"
 #include "spawnrun/records.h"
 
 namespace {
@@ -191,7 +193,8 @@ TEST_F(ToolsTest, BasingenChannelsWidenAndFlattenDownstream) {
 TEST_F(ToolsTest, BasingenErrors) {
   const std::string usage =
       std::string("usage: ") + BASINGEN_PATH +
-      " \n\t-n <arcs>\n\t-seed <seed>\n\t-t <topology dbf>\n\t-g <geomorphology dbf>\n";
+      " \n\t-n <arcs>\n\t-seed <seed>\n\t-t <topology dbf>\n\t-g <geomorphology dbf>\n"
+      "optional:\n\t-l <stream lines shp>\n";
   {
     const Outcome r = run(BASINGEN_PATH, "-n 10 -seed 1 -t t.dbf");
     EXPECT_EQ(r.status, 255);
@@ -223,6 +226,51 @@ TEST_F(ToolsTest, BasingenErrors) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "basingen: DBF Error: Unable to open \"no/such/dir/g.dbf\" in mode \"create_new\"\n");
+  }
+  {
+    // The lines' attribute table would be the topology table.
+    const Outcome r = run(BASINGEN_PATH, "-n 10 -seed 1 -t c.dbf -g d.dbf -l ./c.shp");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "basingen: result table \"./c.dbf\" is also the result table of -t\n");
+    EXPECT_FALSE(fs::exists(path("c.dbf")));
+    EXPECT_FALSE(fs::exists(path("d.dbf")));
+  }
+}
+
+// With -l the tables are those of the same run without it, and every arc
+// has a line as long as its LENGTH that ends where its downstream arc's
+// begins.
+TEST_F(ToolsTest, BasingenStreamLines) {
+  ASSERT_EQ(run(BASINGEN_PATH, "-n 3000 -seed 4 -t t.dbf -g g.dbf").status, 0);
+  fs::rename(path("t.dbf"), path("t0.dbf"));
+  fs::rename(path("g.dbf"), path("g0.dbf"));
+  const Outcome r = run(BASINGEN_PATH, "-n 3000 -seed 4 -t t.dbf -g g.dbf -l s.shp");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  // Bytes 1 to 3 hold the date.
+  EXPECT_EQ(file_text(path("t.dbf")).substr(4), file_text(path("t0.dbf")).substr(4));
+  EXPECT_EQ(file_text(path("g.dbf")).substr(4), file_text(path("g0.dbf")).substr(4));
+
+  const std::vector<TopologyRecord> topology = read_rows<TopologyRecord>(path("t.dbf"));
+  const StreamLines lines = read_stream_lines(path("s.shp").string());
+  ASSERT_EQ(lines.size(), topology.size());
+  std::map<double, size_t> line_of;
+  for (size_t i = 0; i < lines.size(); ++i) line_of[lines.arc_id(i)] = i;
+  std::map<double, size_t> arc_from;  // FNODE_ -> arc
+  for (size_t i = 0; i < topology.size(); ++i) arc_from[topology[i].FNODE_] = i;
+  for (const TopologyRecord& arc : topology) {
+    ASSERT_EQ(line_of.count(arc.ARC_ID), 1u);
+    const size_t l = line_of[arc.ARC_ID];
+    double length = 0;
+    for (size_t p = lines.begin(l) + 1; p < lines.end(l); ++p) {
+      length += std::hypot(lines.x()[p] - lines.x()[p - 1], lines.y()[p] - lines.y()[p - 1]);
+    }
+    EXPECT_NEAR(length, arc.LENGTH, 1e-6);
+    auto down = arc_from.find(arc.TNODE_);
+    if (down == arc_from.end()) continue;  // an outlet
+    const size_t d = line_of[topology[down->second].ARC_ID];
+    EXPECT_EQ(lines.x()[lines.end(l) - 1], lines.x()[lines.begin(d)]);
+    EXPECT_EQ(lines.y()[lines.end(l) - 1], lines.y()[lines.begin(d)]);
   }
 }
 

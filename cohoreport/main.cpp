@@ -1,0 +1,164 @@
+// cohoreport: one self-contained HTML page from a run's tables: the cycles,
+// the basin map coloured by a per-arc result, the distribution of densities,
+// the arcs that produce the most smolts and, with a sweep, the sensitivity
+// ranking and the Monte Carlo spread.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cohoreport/arc_table.h"
+#include "cohoreport/records.h"
+#include "cohoreport/report_page.h"
+#include "cohoreport/schematic.h"
+#include "dbf/aside_file.h"
+#include "dbf/result_paths.h"
+#include "dbf/typed_table.h"
+#include "program/program.h"
+#include "shapes/shapefile.h"
+#include "spawnrun/records.h"
+#include "spawnrun/stream_network.h"
+
+namespace fs = std::filesystem;
+
+// The text --help prints, made from man/cohoreport.1 when building.
+extern const char kCohoreportHelp[];
+
+namespace {
+
+const char kUsage[] =
+    "\n\t-s <cycle dbf>\n\t-o <per-arc dbf>\n\t-t <topology dbf>\n\t-r <report html>";
+const char kOptional[] =
+    "\n\t-l <stream lines shp>\n\t-x <sweep summary dbf>\n\t-e <sensitivity dbf>";
+
+// Shows what is being done on standard error, only when that is a terminal.
+class Progress {
+ public:
+  Progress() : shown_(isatty(STDERR_FILENO) == 1) {}
+  ~Progress() {
+    if (shown_) std::cerr << "\r\033[K" << std::flush;
+  }
+  void step(const char* what) {
+    if (shown_) std::cerr << "\r\033[Kcohoreport: " << what << "..." << std::flush;
+  }
+
+ private:
+  bool shown_;
+};
+
+template <class Record>
+std::vector<Record> read_all(const std::string& path) {
+  DBFTable table(path, read_only);
+  TypedTable<Record> rows(table);
+  std::vector<Record> records(size_t(rows.size()));
+  for (int32_t i = 0; i < rows.size(); ++i) rows.read(i, records[size_t(i)]);
+  return records;
+}
+
+StreamNetwork read_network(const std::string& path) {
+  DBFTable table(path, read_only);
+  TypedTable<TopologyRecord> rows(table);
+  TopologyRecord row;
+  int32_t next = 0;
+  return StreamNetwork::build(size_t(rows.size()), [&]() -> const TopologyRecord& {
+    rows.read(next++, row);
+    return row;
+  });
+}
+
+// The path with its extension replaced.
+std::string with_extension(const std::string& path, const char* extension) {
+  return fs::path(path).replace_extension(extension).string();
+}
+
+// Writes bytes to a new file beside path and renames it onto path, so that
+// path holds the old report or the whole new one, never part of one.
+void write_aside(const std::string& path, const std::string& bytes) {
+  const program_failure failure{"cannot write the report \"" + path + "\""};
+  const std::string aside = create_file_beside(path, ".tmp");
+  if (aside.empty()) throw failure;
+  std::FILE* file = std::fopen(aside.c_str(), "wb");
+  bool written = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (file != nullptr && std::fclose(file) != 0) written = false;
+  std::error_code error;
+  if (written) fs::rename(aside, path, error);
+  if (!written || error) {
+    std::remove(aside.c_str());
+    throw failure;
+  }
+}
+
+int make_report(const CommandLine& command_line) {
+  Progress progress;
+  ReportInputs inputs;
+  const std::string& report_path = command_line.first("-r");
+  const std::string& topology_path = command_line.first("-t");
+
+  // Which stream lines: -l, else the shapefile beside the topology table.
+  std::string lines_path;
+  if (command_line.has("-l")) {
+    lines_path = command_line.first("-l");
+  } else if (fs::is_regular_file(with_extension(topology_path, ".shp"))) {
+    lines_path = with_extension(topology_path, ".shp");
+  }
+
+  // What the page names as its sources; the report may replace none of
+  // them, nor the shapefile's companions.
+  std::vector<std::pair<std::string, std::string>> sources = {
+      {"cycles", command_line.first("-s")},
+      {"per-arc results", command_line.first("-o")},
+      {"topology", topology_path}};
+  std::vector<TablePath> read = {
+      {"-s", command_line.first("-s")}, {"-o", command_line.first("-o")}, {"-t", topology_path}};
+  if (!lines_path.empty()) {
+    sources.push_back({"stream lines", lines_path});
+    const char* option = command_line.has("-l") ? "-l" : "-t";
+    for (const char* ext : {".shp", ".shx", ".dbf"}) read.push_back({option, with_extension(lines_path, ext)});
+  }
+  for (const auto& [option, label] : {std::pair{"-x", "sweep summary"}, std::pair{"-e", "sensitivity"}}) {
+    if (!command_line.has(option)) continue;
+    sources.push_back({label, command_line.first(option)});
+    read.push_back({option, command_line.first(option)});
+  }
+  check_result_paths(read, {{"-r", report_path}});
+  inputs.sources = sources;
+
+  progress.step("reading the cycles");
+  inputs.cycles = read_all<CycleRecord>(command_line.first("-s"));
+  progress.step("reading the per-arc results");
+  inputs.arcs = read_arc_table(command_line.first("-o"));
+  progress.step("reading the topology");
+  if (lines_path.empty()) {
+    const StreamNetwork network = read_network(topology_path);
+    progress.step("drawing the schematic");
+    inputs.lines = schematic_lines(network);
+    inputs.schematic = true;
+  } else {
+    DBFTable topology(topology_path, read_only);
+    TypedTable<TopologyRecord> check(topology);  // fails on a table that is no topology
+    progress.step("reading the stream lines");
+    inputs.lines = read_stream_lines(lines_path);
+    inputs.lines_source = lines_path;
+  }
+  if (command_line.has("-x")) {
+    inputs.has_sweep = true;
+    inputs.sweep = read_all<SweepRecord>(command_line.first("-x"));
+  }
+  if (command_line.has("-e")) {
+    inputs.has_sensitivity = true;
+    inputs.sensitivity = read_all<SensitivityRecord>(command_line.first("-e"));
+  }
+  progress.step("writing the report");
+  write_aside(report_path, report_page(inputs));
+  return kExitSuccess;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const ProgramInfo info{"cohoreport", kUsage, kCohoreportHelp, true, kOptional};
+  return run_program<shapefile_error, result_path_clash>(argc, argv, info, make_report);
+}

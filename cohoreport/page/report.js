@@ -1,0 +1,766 @@
+// The report page's script: draws the cycle chart, the map, the per-arc
+// distribution and the sweep charts from the data that cohoreport put into
+// the page. Texts from the tables are only ever set as textContent.
+'use strict';
+(function () {
+  const SVG_NS = 'http://www.w3.org/2000/svg';
+  // Milliseconds since the navigation began at each step, for benchmarks.
+  const timings = {script: Math.round(performance.now())};
+  const data = JSON.parse(document.getElementById('data').textContent);
+  timings.data = Math.round(performance.now());
+  // Map classes, low to high; arcs without a value in grey.
+  const PALETTE = ['#9bb7cc', '#4f93c2', '#1f5f99', '#e8a33d', '#d4572a', '#9e1b1b'];
+  const NO_VALUE = '#9a9a9a';
+  const SERIES_COLOURS = {
+    SPAWNER: '#9e1b1b', PRODUCTION: '#1f5f99', REDD: '#8a5a00',
+    FRY: '#2a9d8f', JUVENILE: '#6a4c93', SMOLT: '#e76f51'
+  };
+
+  // ---- small helpers ------------------------------------------------------
+
+  function el(tag, attrs, text) {
+    const e = document.createElement(tag);
+    for (const k in attrs || {}) e.setAttribute(k, attrs[k]);
+    if (text !== undefined) e.textContent = text;
+    return e;
+  }
+  function svg(tag, attrs, text) {
+    const e = document.createElementNS(SVG_NS, tag);
+    for (const k in attrs || {}) e.setAttribute(k, attrs[k]);
+    if (text !== undefined) e.textContent = text;
+    return e;
+  }
+  function formatNumber(v, decimals) {
+    if (v === null || !isFinite(v)) return '–';
+    if (decimals === undefined) {
+      const a = Math.abs(v);
+      decimals = a >= 1000 ? 0 : a >= 10 ? 1 : a >= 1 ? 2 : a === 0 ? 0 : 3;
+      if (a > 0 && a < 0.001) return v.toExponential(2);
+    }
+    return v.toLocaleString('en-US', {minimumFractionDigits: decimals, maximumFractionDigits: decimals});
+  }
+  // Round tick values covering [lo, hi].
+  function niceTicks(lo, hi, count) {
+    if (!(hi > lo)) hi = lo + 1;
+    const raw = (hi - lo) / count;
+    const mag = Math.pow(10, Math.floor(Math.log10(raw)));
+    const step = [1, 2, 2.5, 5, 10].map(f => f * mag).find(s => s >= raw) || raw;
+    const ticks = [];
+    for (let t = Math.ceil(lo / step) * step; t <= hi + step * 1e-9; t += step) ticks.push(+t.toPrecision(12));
+    return ticks;
+  }
+  // Tick labels with as many decimals as their step needs.
+  function tickText(ticks, t) {
+    const step = ticks.length > 1 ? Math.abs(ticks[1] - ticks[0]) : Math.abs(t) || 1;
+    const decimals = Math.max(0, Math.min(6, -Math.floor(Math.log10(step) + 1e-9)));
+    return formatNumber(t, step >= 1 && Number.isInteger(t) ? 0 : decimals);
+  }
+  function bytesOf(id) {
+    const base64 = document.getElementById(id).textContent;
+    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(base64);
+    const text = atob(base64);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+    return bytes;
+  }
+  // Reads the VARINTs of page_encoding.h, up to 2^53.
+  function VarintReader(bytes) {
+    this.bytes = bytes;
+    this.at = 0;
+  }
+  VarintReader.prototype.next = function () {
+    const b = this.bytes;
+    let p = this.at, c = b[p++], v = c & 127, mul = 128;
+    while (c & 128) {
+      c = b[p++];
+      v += (c & 127) * mul;
+      mul *= 128;
+    }
+    this.at = p;
+    return v;
+  };
+
+  // ---- sources --------------------------------------------------------------
+
+  for (const [label, path] of data.sources) {
+    const li = el('li');
+    li.appendChild(el('b', {}, label + ': '));
+    li.appendChild(document.createTextNode(path));
+    document.getElementById('sources').appendChild(li);
+  }
+
+  // ---- the cycle chart --------------------------------------------------------
+
+  const cycleState = {log: false, shown: {SPAWNER: true, PRODUCTION: true}};
+  function drawCycleChart() {
+    const box = document.getElementById('cycle-chart');
+    box.textContent = '';
+    const fields = data.cycles.fields, rows = data.cycles.rows;
+    const W = 900, H = 300, L = 70, R = 110, T = 12, B = 34;
+    const chart = svg('svg', {viewBox: `0 0 ${W} ${H}`, role: 'img', 'aria-label': 'network totals per cycle'});
+    box.appendChild(chart);
+    const shown = fields.filter(f => f !== 'CYCLE' && cycleState.shown[f]);
+    const cycles = rows.map(r => r[0]);
+    const x0 = Math.min(...cycles, 0), x1 = Math.max(...cycles, 1);
+    const values = [];
+    for (const f of shown) {
+      const k = fields.indexOf(f);
+      for (const r of rows) if (r[k] !== null && (!cycleState.log || r[k] > 0)) values.push(r[k]);
+    }
+    let lo = 0, hi = values.length ? Math.max(...values) : 1;
+    if (cycleState.log) {
+      lo = values.length ? Math.pow(10, Math.floor(Math.log10(Math.min(...values)))) : 1;
+      hi = Math.pow(10, Math.ceil(Math.log10(Math.max(hi, lo * 10))));
+    }
+    if (!(hi > lo)) hi = lo + 1;
+    const sx = c => L + (c - x0) / (x1 - x0) * (W - L - R);
+    const sy = cycleState.log
+      ? v => T + (1 - (Math.log10(v) - Math.log10(lo)) / (Math.log10(hi) - Math.log10(lo))) * (H - T - B)
+      : v => T + (1 - (v - lo) / (hi - lo)) * (H - T - B);
+    // Axes and grid.
+    const grid = svg('g', {class: 'grid'}), axis = svg('g', {class: 'axis'});
+    chart.appendChild(grid);
+    chart.appendChild(axis);
+    let ticks = [];
+    if (cycleState.log) {
+      for (let t = lo; t <= hi * 1.0001; t *= 10) ticks.push(t);
+    } else {
+      ticks = niceTicks(lo, hi, 5);
+    }
+    for (const t of ticks) {
+      grid.appendChild(svg('line', {x1: L, x2: W - R, y1: sy(t), y2: sy(t)}));
+      axis.appendChild(svg('text', {x: L - 6, y: sy(t) + 4, 'text-anchor': 'end'},
+        cycleState.log ? formatNumber(t, t < 1 ? -Math.floor(Math.log10(t)) : 0) : tickText(ticks, t)));
+    }
+    axis.appendChild(svg('line', {x1: L, x2: W - R, y1: H - B, y2: H - B}));
+    for (const c of cycles) {
+      axis.appendChild(svg('text', {x: sx(c), y: H - B + 16, 'text-anchor': 'middle'}, String(c)));
+    }
+    axis.appendChild(svg('text', {x: (L + W - R) / 2, y: H - 2, 'text-anchor': 'middle'}, 'cycle'));
+    axis.appendChild(svg('text', {x: 14, y: (T + H - B) / 2, 'text-anchor': 'middle',
+      transform: `rotate(-90 14 ${(T + H - B) / 2})`}, 'fish in the network'));
+    // One path and one point per cycle for each shown series.
+    for (const f of shown) {
+      const k = fields.indexOf(f);
+      const g = svg('g', {class: 'series', 'data-field': f});
+      let d = '';
+      for (const r of rows) {
+        if (r[k] === null || (cycleState.log && r[k] <= 0)) continue;
+        d += (d ? 'L' : 'M') + sx(r[0]).toFixed(2) + ',' + sy(r[k]).toFixed(2);
+      }
+      g.appendChild(svg('path', {d: d, stroke: SERIES_COLOURS[f] || '#333'}));
+      for (const r of rows) {
+        if (r[k] === null || (cycleState.log && r[k] <= 0)) continue;
+        g.appendChild(svg('circle', {cx: sx(r[0]), cy: sy(r[k]), r: 3.5, fill: SERIES_COLOURS[f] || '#333',
+          class: 'point', 'data-field': f, 'data-cycle': String(r[0]), 'data-value': String(r[k])}));
+      }
+      const last = rows[rows.length - 1];
+      if (last && last[k] !== null && (!cycleState.log || last[k] > 0)) {
+        g.appendChild(svg('text', {x: W - R + 8, y: sy(last[k]) + 4, fill: SERIES_COLOURS[f]}, f));
+      }
+      chart.appendChild(g);
+    }
+    // Hover: a guide at the nearest cycle and its values.
+    const guide = svg('line', {class: 'guide', y1: T, y2: H - B, visibility: 'hidden'});
+    chart.appendChild(guide);
+    const tip = el('div', {class: 'tip', hidden: ''});
+    box.style.position = 'relative';
+    box.appendChild(tip);
+    chart.addEventListener('mousemove', ev => {
+      const rect = chart.getBoundingClientRect();
+      const x = (ev.clientX - rect.left) / rect.width * W;
+      let best = 0;
+      for (let i = 1; i < rows.length; i++) if (Math.abs(sx(rows[i][0]) - x) < Math.abs(sx(rows[best][0]) - x)) best = i;
+      if (!rows.length || !shown.length) return;
+      guide.setAttribute('x1', sx(rows[best][0]));
+      guide.setAttribute('x2', sx(rows[best][0]));
+      guide.setAttribute('visibility', 'visible');
+      tip.textContent = '';
+      const table = el('table');
+      table.appendChild(rowOf('cycle', String(rows[best][0])));
+      for (const f of shown) table.appendChild(rowOf(f, formatNumber(rows[best][fields.indexOf(f)], 2)));
+      tip.appendChild(table);
+      tip.hidden = false;
+      const px = sx(rows[best][0]) / W * rect.width;
+      tip.style.left = (px + 12 + 160 > rect.width ? px - 170 : px + 12) + 'px';
+      tip.style.top = '8px';
+    });
+    chart.addEventListener('mouseleave', () => {
+      guide.setAttribute('visibility', 'hidden');
+      tip.hidden = true;
+    });
+  }
+  function rowOf(label, value) {
+    const tr = el('tr');
+    tr.appendChild(el('td', {}, label));
+    tr.appendChild(el('td', {}, value));
+    return tr;
+  }
+  (function cycleControls() {
+    const box = document.getElementById('cycle-controls');
+    for (const f of data.cycles.fields) {
+      if (f === 'CYCLE') continue;
+      const label = el('label');
+      const box1 = el('input', {type: 'checkbox'});
+      box1.checked = !!cycleState.shown[f];
+      box1.addEventListener('change', () => { cycleState.shown[f] = box1.checked; drawCycleChart(); });
+      label.appendChild(box1);
+      label.appendChild(document.createTextNode(' ' + f));
+      box.appendChild(label);
+    }
+    const scale = el('label', {}, 'Scale ');
+    const select = el('select');
+    select.appendChild(el('option', {value: 'linear'}, 'linear'));
+    select.appendChild(el('option', {value: 'log'}, 'log'));
+    select.addEventListener('change', () => { cycleState.log = select.value === 'log'; drawCycleChart(); });
+    scale.appendChild(select);
+    box.appendChild(scale);
+  })();
+  drawCycleChart();
+
+  // ---- per-arc columns --------------------------------------------------------
+
+  const arcCount = data.arcs.count;
+  const fields = data.arcs.fields;
+  const columnCache = new Map();
+  function column(index) {
+    if (columnCache.has(index)) return columnCache.get(index);
+    const f = fields[index];
+    const bytes = bytesOf(f.blob);
+    const values = new Float64Array(arcCount);
+    if (f.scaled) {
+      const reader = new VarintReader(bytes), scale = Math.pow(10, f.decimals);
+      for (let i = 0; i < arcCount; i++) values[i] = (f.offset + reader.next()) / scale;
+    } else {
+      const view = new DataView(bytes.buffer);
+      for (let i = 0; i < arcCount; i++) values[i] = view.getFloat64(8 * i, true);
+    }
+    columnCache.set(index, values);
+    return values;
+  }
+  function formatField(f, v) {
+    if (!isFinite(v)) return '–';
+    return f.scaled ? formatNumber(v, f.decimals) : formatNumber(v);
+  }
+  function withUnit(f, text) { return f.unit ? text + ' ' + f.unit : text; }
+
+  // ---- the map -------------------------------------------------------------------
+
+  // Lines decoded once: arcLines[k] .. arcLines[k + 1] are arc k's lines,
+  // lineStart[j] .. lineStart[j + 1] line j's points in px, py (grid units).
+  const geometry = (function decodeLines() {
+    const bytes = bytesOf('lines');
+    const lines = data.map.lines, points = data.map.points;
+    const arcLines = new Uint32Array(arcCount + 1), lineStart = new Uint32Array(lines + 1);
+    const lineArc = new Uint32Array(lines);
+    const px = new Int32Array(points), py = new Int32Array(points);
+    // The VARINTs read inline: this loop meets millions of them.
+    let at = 0, line = 0, point = 0, x = 0, y = 0;
+    function next() {
+      let c = bytes[at++], v = c & 127, mul = 128;
+      while (c & 128) {
+        c = bytes[at++];
+        v += (c & 127) * mul;
+        mul *= 128;
+      }
+      return v;
+    }
+    for (let k = 0; k < arcCount; k++) {
+      arcLines[k] = line;
+      const m = next();
+      for (let j = 0; j < m; j++) {
+        lineStart[line] = point;
+        lineArc[line++] = k;
+        const n = next();
+        for (let p = 0; p < n; p++) {
+          const dx = next(), dy = next();
+          x += dx & 1 ? -(dx + 1) / 2 : dx / 2;
+          y += dy & 1 ? -(dy + 1) / 2 : dy / 2;
+          px[point] = x;
+          py[point++] = y;
+        }
+      }
+    }
+    arcLines[arcCount] = line;
+    lineStart[line] = point;
+    let minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
+    for (let i = 0; i < points; i++) {
+      if (px[i] < minX) minX = px[i];
+      if (px[i] > maxX) maxX = px[i];
+      if (py[i] < minY) minY = py[i];
+      if (py[i] > maxY) maxY = py[i];
+    }
+    return {arcLines, lineStart, lineArc, px, py, lines, points, minX, minY, maxX, maxY};
+  })();
+  timings.lines = Math.round(performance.now());
+
+  const mapBox = document.getElementById('map-box');
+  const canvas = document.getElementById('map'), overlay = document.getElementById('overlay');
+  const ctx = canvas.getContext('2d'), octx = overlay.getContext('2d');
+  const map = {field: 0, classes: null, order: null, classStart: null, colours: [],
+    view: null, hover: -1, pinned: -1, index: null, width: 0, height: 0, ratio: 1};
+  const lineWidth = arcCount > 100000 ? 1 : arcCount > 10000 ? 1.6 : 2.5;
+
+  // Classes of the field (legend limits from the page data), and the arcs
+  // ordered by class so that each class is one path.
+  function classify(index) {
+    const f = fields[index], values = column(index), upper = f.upper;
+    const K = upper.length, cls = new Uint8Array(arcCount), count = new Uint32Array(K + 2);
+    for (let k = 0; k < arcCount; k++) {
+      const v = values[k];
+      let c = K;  // no value
+      if (v === v) {
+        let lo = 0, hi = K - 1;
+        while (lo < hi) {
+          const mid = (lo + hi) >> 1;
+          if (v <= upper[mid]) hi = mid; else lo = mid + 1;
+        }
+        c = lo;
+      }
+      cls[k] = c;
+      count[c + 1]++;
+    }
+    for (let c = 0; c <= K; c++) count[c + 1] += count[c];
+    const order = new Uint32Array(arcCount), fill = count.slice(0, K + 1);
+    for (let k = 0; k < arcCount; k++) order[fill[cls[k]]++] = k;
+    map.classes = cls;
+    map.order = order;
+    map.classStart = count;
+    map.colours = [];
+    for (let c = 0; c < K; c++) map.colours.push(PALETTE[K === 1 ? PALETTE.length - 1 : Math.round(c * (PALETTE.length - 1) / (K - 1))]);
+    map.colours.push(NO_VALUE);
+  }
+
+  function fitView() {
+    const g = geometry, pad = 16;
+    const w = Math.max(g.maxX - g.minX, 1), h = Math.max(g.maxY - g.minY, 1);
+    const scale = Math.min((map.width - 2 * pad) / w, (map.height - 2 * pad) / h);
+    map.view = {scale: scale, cx: (g.minX + g.maxX) / 2, cy: (g.minY + g.maxY) / 2};
+  }
+  // Grid units to CSS pixels; y grows north.
+  function toScreenX(x) { return (x - map.view.cx) * map.view.scale + map.width / 2; }
+  function toScreenY(y) { return map.height / 2 - (y - map.view.cy) * map.view.scale; }
+  function toGridX(sx) { return (sx - map.width / 2) / map.view.scale + map.view.cx; }
+  function toGridY(sy) { return (map.height / 2 - sy) / map.view.scale + map.view.cy; }
+
+  function resizeCanvas() {
+    const rect = mapBox.getBoundingClientRect();
+    map.ratio = window.devicePixelRatio || 1;
+    map.width = rect.width;
+    map.height = rect.height;
+    for (const c of [canvas, overlay]) {
+      c.width = Math.round(rect.width * map.ratio);
+      c.height = Math.round(rect.height * map.ratio);
+    }
+  }
+
+  // Adds arc k's lines to the current path. Points less than half a pixel
+  // from the last one drawn are skipped (the line's end never is), so a
+  // whole basin on screen costs about one segment per pixel, not per point.
+  function traceArc(c, k) {
+    const g = geometry, s = map.view.scale, ox = map.width / 2 - map.view.cx * s, oy = map.height / 2 + map.view.cy * s;
+    for (let j = g.arcLines[k]; j < g.arcLines[k + 1]; j++) {
+      const a = g.lineStart[j], b = g.lineStart[j + 1];
+      if (b <= a) continue;
+      let lx = g.px[a] * s + ox, ly = oy - g.py[a] * s;
+      c.moveTo(lx, ly);
+      for (let p = a + 1; p < b; p++) {
+        const x = g.px[p] * s + ox, y = oy - g.py[p] * s;
+        if (p + 1 < b && Math.abs(x - lx) + Math.abs(y - ly) < 0.5) continue;
+        c.lineTo(x, y);
+        lx = x;
+        ly = y;
+      }
+    }
+  }
+
+  function drawMap() {
+    const started = performance.now();
+    ctx.setTransform(map.ratio, 0, 0, map.ratio, 0, 0);
+    ctx.clearRect(0, 0, map.width, map.height);
+    ctx.lineWidth = lineWidth;
+    ctx.lineCap = 'round';
+    ctx.lineJoin = 'round';
+    const K = map.colours.length - 1;
+    // Arcs without a value first, then the classes from low to high, so
+    // that the high values stay on top.
+    for (const c of [K].concat([...Array(K).keys()])) {
+      const a = map.classStart[c], b = map.classStart[c + 1];
+      if (a === b) continue;
+      ctx.beginPath();
+      for (let i = a; i < b; i++) traceArc(ctx, map.order[i]);
+      ctx.strokeStyle = map.colours[c];
+      ctx.stroke();
+    }
+    drawOverlay();
+    document.body.dataset.mapDrawMs = String(Math.round(performance.now() - started));
+  }
+
+  function drawOverlay() {
+    octx.setTransform(map.ratio, 0, 0, map.ratio, 0, 0);
+    octx.clearRect(0, 0, map.width, map.height);
+    for (const k of [map.pinned, map.hover]) {
+      if (k < 0) continue;
+      octx.beginPath();
+      traceArc(octx, k);
+      octx.lineWidth = lineWidth + 5;
+      octx.strokeStyle = 'rgba(255,255,255,0.9)';
+      octx.lineCap = 'round';
+      octx.stroke();
+      octx.lineWidth = lineWidth + 2;
+      octx.strokeStyle = '#111';
+      octx.stroke();
+    }
+  }
+
+  function drawLegend() {
+    const f = fields[map.field], box = document.getElementById('legend');
+    box.textContent = '';
+    box.appendChild(el('h3', {}, withUnit(f, f.name) + ', quantile classes'));
+    const K = f.upper.length;
+    for (let c = K - 1; c >= 0; c--) {
+      const lower = c === 0 ? f.min : f.upper[c - 1];
+      const row = el('div', {class: 'row'});
+      row.appendChild(el('span', {class: 'swatch', style: 'background:' + map.colours[c], 'data-colour': map.colours[c]}));
+      let text;
+      if (c === 0) text = lower === f.upper[0] ? formatField(f, lower) : formatField(f, lower) + ' – ' + formatField(f, f.upper[0]);
+      else text = 'over ' + formatField(f, lower) + ' to ' + formatField(f, f.upper[c]);
+      row.appendChild(el('span', {class: 'limits'}, text));
+      row.appendChild(el('span', {class: 'count'}, f.count[c].toLocaleString('en-US') + ' arcs'));
+      box.appendChild(row);
+    }
+    if (f.unit) box.appendChild(el('p', {class: 'note'}, 'Limits in ' + f.unit + '.'));
+  }
+
+  function arcTable(k) {
+    const table = el('table');
+    table.appendChild(rowOf('ARC_ID', formatField(fields[data.arcs.id_field], column(data.arcs.id_field)[k])));
+    fields.forEach((f, i) => {
+      if (i === data.arcs.id_field) return;
+      table.appendChild(rowOf(f.name, withUnit(f, formatField(f, column(i)[k]))));
+    });
+    return table;
+  }
+  function showPinned() {
+    const box = document.getElementById('arc-info');
+    box.textContent = '';
+    if (map.pinned < 0) {
+      box.appendChild(el('p', {class: 'note'}, 'Hover over an arc for its values; click to keep them here. Wheel to zoom, drag to pan.'));
+      return;
+    }
+    box.appendChild(el('h3', {}, 'Selected arc'));
+    box.appendChild(arcTable(map.pinned));
+  }
+
+  // A grid of cells over the lines, built on first use, for finding the arc
+  // under the pointer without a walk over every line.
+  function buildIndex() {
+    const g = geometry, N = Math.max(16, Math.min(1024, Math.round(Math.sqrt(g.lines) * 2)));
+    const w = Math.max(g.maxX - g.minX, 1) / N, h = Math.max(g.maxY - g.minY, 1) / N;
+    const cellOf = (x, y) => [Math.min(N - 1, Math.floor((x - g.minX) / w)), Math.min(N - 1, Math.floor((y - g.minY) / h))];
+    const start = new Uint32Array(N * N + 1);
+    const forEachCell = (j, visit) => {
+      let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+      for (let p = g.lineStart[j]; p < g.lineStart[j + 1]; p++) {
+        x0 = Math.min(x0, g.px[p]); x1 = Math.max(x1, g.px[p]);
+        y0 = Math.min(y0, g.py[p]); y1 = Math.max(y1, g.py[p]);
+      }
+      if (x0 > x1) return;
+      const [a, b] = cellOf(x0, y0), [c, d] = cellOf(x1, y1);
+      for (let cy = b; cy <= d; cy++) for (let cx = a; cx <= c; cx++) visit(cy * N + cx);
+    };
+    for (let j = 0; j < g.lines; j++) forEachCell(j, cell => start[cell + 1]++);
+    for (let i = 0; i < N * N; i++) start[i + 1] += start[i];
+    const items = new Uint32Array(start[N * N]), fill = start.slice(0, N * N);
+    for (let j = 0; j < g.lines; j++) forEachCell(j, cell => { items[fill[cell]++] = j; });
+    map.index = {N, w, h, start, items, cellOf};
+  }
+
+  // The arc whose line passes nearest to screen point (sx, sy), within a few
+  // pixels; -1 when none does.
+  function arcAt(sx, sy) {
+    if (!map.index) buildIndex();
+    const g = geometry, ix = map.index, reach = 6 / map.view.scale;
+    const x = toGridX(sx), y = toGridY(sy);
+    const [a, b] = ix.cellOf(x - reach, y - reach), [c, d] = ix.cellOf(x + reach, y + reach);
+    let best = -1, bestD = reach * reach;
+    for (let cy = Math.max(b, 0); cy <= d; cy++) {
+      for (let cx = Math.max(a, 0); cx <= c; cx++) {
+        const cell = cy * ix.N + cx;
+        for (let i = ix.start[cell]; i < ix.start[cell + 1]; i++) {
+          const j = ix.items[i];
+          for (let p = g.lineStart[j]; p + 1 < g.lineStart[j + 1]; p++) {
+            const x0 = g.px[p], y0 = g.py[p], dx = g.px[p + 1] - x0, dy = g.py[p + 1] - y0;
+            const len = dx * dx + dy * dy;
+            let t = len > 0 ? ((x - x0) * dx + (y - y0) * dy) / len : 0;
+            t = Math.max(0, Math.min(1, t));
+            const ex = x0 + t * dx - x, ey = y0 + t * dy - y, dd = ex * ex + ey * ey;
+            if (dd <= bestD) { bestD = dd; best = g.lineArc[j]; }
+          }
+        }
+      }
+    }
+    return best;
+  }
+
+  function setupMap() {
+    const select = document.getElementById('field');
+    fields.forEach((f, i) => {
+      if (i === data.arcs.id_field) return;
+      select.appendChild(el('option', {value: String(i)}, withUnit(f, f.name)));
+    });
+    const smolt = fields.findIndex(f => f.name === 'SMOLT');
+    map.field = smolt >= 0 ? smolt : fields.findIndex((f, i) => i !== data.arcs.id_field);
+    if (map.field < 0) map.field = data.arcs.id_field;
+    select.value = String(map.field);
+    select.addEventListener('change', () => {
+      map.field = Number(select.value);
+      classify(map.field);
+      drawLegend();
+      drawMap();
+      drawDistribution();
+    });
+    const note = [];
+    note.push(data.map.schematic ? 'Schematic from the topology: distance from the outlet across, branches in lanes.' : 'Stream lines: ' + data.map.source);
+    if (data.map.arcs_without_line) note.push(data.map.arcs_without_line.toLocaleString('en-US') + ' arcs have no line');
+    if (data.map.lines_without_arc) note.push(data.map.lines_without_arc.toLocaleString('en-US') + ' lines name no arc of the table');
+    document.getElementById('map-note').textContent = note.join('; ');
+
+    resizeCanvas();
+    fitView();
+    classify(map.field);
+    drawLegend();
+    drawMap();
+
+    const tip = document.getElementById('tip');
+    let drag = null, pending = null;
+    mapBox.addEventListener('mousedown', ev => {
+      drag = {x: ev.clientX, y: ev.clientY, cx: map.view.cx, cy: map.view.cy, moved: false};
+      mapBox.classList.add('dragging');
+    });
+    window.addEventListener('mouseup', ev => {
+      if (!drag) return;
+      mapBox.classList.remove('dragging');
+      if (!drag.moved) {
+        const rect = mapBox.getBoundingClientRect();
+        map.pinned = arcAt(ev.clientX - rect.left, ev.clientY - rect.top);
+        showPinned();
+        drawOverlay();
+      }
+      drag = null;
+    });
+    mapBox.addEventListener('mousemove', ev => {
+      const rect = mapBox.getBoundingClientRect();
+      const sx = ev.clientX - rect.left, sy = ev.clientY - rect.top;
+      if (drag) {
+        const dx = ev.clientX - drag.x, dy = ev.clientY - drag.y;
+        if (Math.abs(dx) + Math.abs(dy) > 3) drag.moved = true;
+        if (drag.moved) {
+          map.view.cx = drag.cx - dx / map.view.scale;
+          map.view.cy = drag.cy + dy / map.view.scale;
+          tip.hidden = true;
+          schedule();
+        }
+        return;
+      }
+      if (pending) return;
+      pending = requestAnimationFrame(() => {
+        pending = null;
+        const k = arcAt(sx, sy);
+        if (k !== map.hover) {
+          map.hover = k;
+          drawOverlay();
+        }
+        if (k < 0) { tip.hidden = true; return; }
+        tip.textContent = '';
+        tip.appendChild(arcTable(k));
+        tip.hidden = false;
+        tip.style.left = (sx + 14 + tip.offsetWidth > map.width ? sx - 14 - tip.offsetWidth : sx + 14) + 'px';
+        tip.style.top = Math.min(sy + 14, map.height - tip.offsetHeight - 4) + 'px';
+      });
+    });
+    mapBox.addEventListener('mouseleave', () => {
+      tip.hidden = true;
+      map.hover = -1;
+      drawOverlay();
+    });
+    mapBox.addEventListener('wheel', ev => {
+      ev.preventDefault();
+      const rect = mapBox.getBoundingClientRect();
+      const sx = ev.clientX - rect.left, sy = ev.clientY - rect.top;
+      const gx = toGridX(sx), gy = toGridY(sy);
+      map.view.scale *= Math.exp(-ev.deltaY * (ev.deltaMode === 1 ? 0.05 : 0.0015));
+      map.view.cx = gx - (sx - map.width / 2) / map.view.scale;
+      map.view.cy = gy + (sy - map.height / 2) / map.view.scale;
+      schedule();
+    }, {passive: false});
+    document.getElementById('reset').addEventListener('click', () => { fitView(); drawMap(); });
+    window.addEventListener('resize', () => { resizeCanvas(); fitView(); drawMap(); });
+    let frame = null;
+    function schedule() {
+      if (frame) return;
+      frame = requestAnimationFrame(() => { frame = null; drawMap(); });
+    }
+  }
+
+  // Selects arc k on the map and brings it into view.
+  function selectArc(k) {
+    map.pinned = k;
+    showPinned();
+    const g = geometry;
+    const a = g.lineStart[g.arcLines[k]], b = g.lineStart[g.arcLines[k + 1]];
+    if (b > a) {
+      map.view.cx = g.px[a];
+      map.view.cy = g.py[a];
+      map.view.scale = Math.max(map.view.scale, 40 * Math.min(map.width, map.height) /
+        Math.max(g.maxX - g.minX, g.maxY - g.minY, 1));
+    }
+    drawMap();
+    mapBox.scrollIntoView({block: 'nearest', behavior: 'smooth'});
+  }
+
+  // ---- distribution and top arcs ---------------------------------------------------
+
+  function histogram(box, values, bins, unit, marks) {
+    box.textContent = '';
+    const W = 640, H = 230, L = 60, R = 16, T = 10, B = 38;
+    const chart = svg('svg', {viewBox: `0 0 ${W} ${H}`, role: 'img'});
+    box.appendChild(chart);
+    let lo = Infinity, hi = -Infinity;
+    for (const v of values) if (v === v) { if (v < lo) lo = v; if (v > hi) hi = v; }
+    if (!(hi >= lo)) return;
+    if (hi === lo) { hi = lo + 1; }
+    const counts = new Array(bins).fill(0);
+    for (const v of values) if (v === v) counts[Math.min(bins - 1, Math.floor((v - lo) / (hi - lo) * bins))]++;
+    const top = Math.max(...counts, 1);
+    const sx = v => L + (v - lo) / (hi - lo) * (W - L - R), sy = c => T + (1 - c / top) * (H - T - B);
+    const axis = svg('g', {class: 'axis'}), grid = svg('g', {class: 'grid'});
+    chart.appendChild(grid);
+    chart.appendChild(axis);
+    for (const t of niceTicks(0, top, 4)) {
+      grid.appendChild(svg('line', {x1: L, x2: W - R, y1: sy(t), y2: sy(t)}));
+      axis.appendChild(svg('text', {x: L - 6, y: sy(t) + 4, 'text-anchor': 'end'}, formatNumber(t, 0)));
+    }
+    const xTicks = niceTicks(lo, hi, 6);
+    for (const t of xTicks) {
+      if (t < lo || t > hi) continue;
+      axis.appendChild(svg('text', {x: sx(t), y: H - B + 15, 'text-anchor': 'middle'}, tickText(xTicks, t)));
+    }
+    axis.appendChild(svg('text', {x: (L + W - R) / 2, y: H - 4, 'text-anchor': 'middle'}, unit));
+    counts.forEach((c, i) => {
+      const x0 = sx(lo + (hi - lo) * i / bins), x1 = sx(lo + (hi - lo) * (i + 1) / bins);
+      const bar = svg('rect', {x: x0 + 0.5, width: Math.max(x1 - x0 - 1, 0.5), y: sy(c), height: H - B - sy(c), fill: '#4f93c2'});
+      bar.appendChild(svg('title', {}, formatNumber(lo + (hi - lo) * i / bins) + ' to ' + formatNumber(lo + (hi - lo) * (i + 1) / bins) + ': ' + c));
+      chart.appendChild(bar);
+    });
+    axis.appendChild(svg('line', {x1: L, x2: W - R, y1: H - B, y2: H - B}));
+    for (const m of marks || []) {
+      if (!(m.value >= lo && m.value <= hi)) continue;
+      chart.appendChild(svg('line', {x1: sx(m.value), x2: sx(m.value), y1: T, y2: H - B, stroke: m.colour, 'stroke-width': 2, 'stroke-dasharray': m.dash || ''}));
+      chart.appendChild(svg('text', {x: sx(m.value) + 3, y: T + 10 + (m.row || 0) * 12, fill: m.colour}, m.label));
+    }
+  }
+
+  function drawDistribution() {
+    const f = fields[map.field];
+    document.getElementById('dist-title').textContent = 'Distribution of ' + f.name + ' over the ' + arcCount.toLocaleString('en-US') + ' arcs';
+    histogram(document.getElementById('distribution'), column(map.field), 30, withUnit(f, f.name), []);
+  }
+
+  function drawTop() {
+    const box = document.getElementById('top-box');
+    if (!data.arcs.top.length) { box.hidden = true; return; }
+    const table = document.getElementById('top');
+    const smolt = fields.findIndex(f => f.name === 'SMOLT'), length = fields.findIndex(f => f.name === 'LENGTH');
+    const head = el('thead'), hr = el('tr');
+    for (const h of ['#', 'ARC_ID', 'LENGTH (m)', 'SMOLT (fish/m)', 'smolts']) hr.appendChild(el('th', {}, h));
+    head.appendChild(hr);
+    table.appendChild(head);
+    const body = el('tbody');
+    data.arcs.top.forEach((k, i) => {
+      const tr = el('tr', {title: 'show on the map'});
+      tr.appendChild(el('td', {}, String(i + 1)));
+      tr.appendChild(el('td', {}, formatField(fields[data.arcs.id_field], column(data.arcs.id_field)[k])));
+      tr.appendChild(el('td', {}, formatField(fields[length], column(length)[k])));
+      tr.appendChild(el('td', {}, formatField(fields[smolt], column(smolt)[k])));
+      tr.appendChild(el('td', {}, formatNumber(column(smolt)[k] * column(length)[k], 0)));
+      tr.addEventListener('click', () => selectArc(k));
+      body.appendChild(tr);
+    });
+    table.appendChild(body);
+  }
+
+  // ---- sweep ------------------------------------------------------------------------
+
+  function drawTornado(rows) {
+    const box = document.getElementById('tornado');
+    const W = 640, rowH = 24, L = 210, R = 70, T = 24, B = 30, H = T + B + rowH * rows.length;
+    const chart = svg('svg', {viewBox: `0 0 ${W} ${H}`, role: 'img'});
+    box.appendChild(chart);
+    let lo = Infinity, hi = -Infinity;
+    for (const r of rows) for (const v of [r.v[3], r.v[4], r.v[5]]) if (v !== null) { lo = Math.min(lo, v); hi = Math.max(hi, v); }
+    if (!(hi > lo)) { hi = lo + 1; }
+    const pad = (hi - lo) * 0.05;
+    lo -= pad; hi += pad;
+    const sx = v => L + (v - lo) / (hi - lo) * (W - L - R);
+    const axis = svg('g', {class: 'axis'});
+    chart.appendChild(axis);
+    const xTicks = niceTicks(lo, hi, 5);
+    for (const t of xTicks) {
+      axis.appendChild(svg('line', {x1: sx(t), x2: sx(t), y1: T - 4, y2: H - B, stroke: '#edf1f4'}));
+      axis.appendChild(svg('text', {x: sx(t), y: H - B + 14, 'text-anchor': 'middle'}, tickText(xTicks, t)));
+    }
+    axis.appendChild(svg('text', {x: (L + W - R) / 2, y: H - 2, 'text-anchor': 'middle'}, 'mean spawners, cycles 10–19'));
+    chart.appendChild(svg('rect', {x: L, y: 4, width: 10, height: 10, fill: '#4f93c2'}));
+    chart.appendChild(svg('text', {x: L + 14, y: 13}, 'parameter at its low value'));
+    chart.appendChild(svg('rect', {x: L + 190, y: 4, width: 10, height: 10, fill: '#e8a33d'}));
+    chart.appendChild(svg('text', {x: L + 204, y: 13}, 'at its high value'));
+    rows.forEach((r, i) => {
+      const [base, low, high, sBase, sLow, sHigh, elasticity, rank] = r.v;
+      const y = T + i * rowH;
+      const g = svg('g', {class: 'bar', 'data-name': r.name, 'data-rank': String(rank)});
+      g.appendChild(svg('title', {}, r.name + ': ' + formatNumber(low) + ' → ' + formatNumber(sLow) + ' spawners, ' +
+        formatNumber(high) + ' → ' + formatNumber(sHigh) + ' (base ' + formatNumber(base) + ' → ' + formatNumber(sBase) + '); elasticity ' + formatNumber(elasticity)));
+      g.appendChild(svg('text', {x: L - 8, y: y + rowH / 2 + 4, 'text-anchor': 'end', fill: '#1f2a33'}, rank + '. ' + r.name));
+      for (const [v, colour] of [[sLow, '#4f93c2'], [sHigh, '#e8a33d']]) {
+        if (v === null || sBase === null) continue;
+        const a = Math.min(sx(v), sx(sBase)), b = Math.max(sx(v), sx(sBase));
+        g.appendChild(svg('rect', {x: a, y: y + 4, width: Math.max(b - a, 1), height: rowH - 8, fill: colour}));
+      }
+      g.appendChild(svg('text', {x: W - R + 6, y: y + rowH / 2 + 4}, 'e = ' + formatNumber(elasticity, 2)));
+      chart.appendChild(g);
+    });
+    const base = rows.length ? rows[0].v[3] : null;
+    if (base !== null) chart.appendChild(svg('line', {x1: sx(base), x2: sx(base), y1: T - 2, y2: H - B, stroke: '#1f2a33', 'stroke-width': 1.5}));
+  }
+
+  function drawSweep() {
+    const section = document.getElementById('sweep-section');
+    if (data.sensitivity && data.sensitivity.length) {
+      section.hidden = false;
+      document.getElementById('tornado-box').hidden = false;
+      drawTornado(data.sensitivity);
+    }
+    if (data.sweep && data.sweep.spawner.length) {
+      section.hidden = false;
+      document.getElementById('spread-box').hidden = false;
+      const s = data.sweep;
+      document.getElementById('spread-summary').textContent = s.spawner.length + ' draws: 5th percentile ' + formatNumber(s.p5) +
+        ', median ' + formatNumber(s.p50) + ', 95th percentile ' + formatNumber(s.p95) + '; baseline (' + s.baseline + ') ' + formatNumber(s.baseline_spawner) + '.';
+      histogram(document.getElementById('spread'), s.spawner, Math.min(30, Math.max(8, Math.round(Math.sqrt(s.spawner.length)))), 'mean spawners, cycles 10–19', [
+        {value: s.p5, label: '5th', colour: '#1f5f99', dash: '4 3'},
+        {value: s.p50, label: 'median', colour: '#1f2a33', row: 1},
+        {value: s.p95, label: '95th', colour: '#1f5f99', dash: '4 3'},
+        {value: s.baseline_spawner, label: 'baseline', colour: '#9e1b1b', row: 2}]);
+    }
+  }
+
+  setupMap();
+  timings.map = Math.round(performance.now());
+  drawDistribution();
+  drawTop();
+  drawSweep();
+  timings.ready = Math.round(performance.now());
+  document.body.dataset.timings = JSON.stringify(timings);
+  document.body.dataset.ready = '1';
+})();

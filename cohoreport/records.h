@@ -1,0 +1,39 @@
+// Record types of the sweep tables that cohoreport reads. Each is a plain
+// record bound to table fields by name; the schemas are registered in
+// records.cpp, linked as an object library like the programs' own records.
+#ifndef COHOREPORT_RECORDS_H_
+#define COHOREPORT_RECORDS_H_
+
+#include <string>
+
+// One row of a sweep summary: a scenario (the baseline first, then the Monte
+// Carlo draws), its spawners in the last cycle and its means over cycles 10
+// to 19.
+struct SweepRecord {
+  std::string SCENARIO;
+  double NUMBER = 0;  // 0 for the baseline
+  double SPAWNER_19 = 0;
+  double REDD = 0;
+  double FRY = 0;
+  double JUVENILE = 0;
+  double SMOLT = 0;
+  double PRODUCTION = 0;
+  double SPAWNER = 0;
+};
+
+// One row of a sensitivity table: a parameter, the low and high values tried
+// and the mean spawners each gave, its elasticity and rank (1 = most
+// sensitive).
+struct SensitivityRecord {
+  std::string NAME;
+  double BASE = 0;
+  double LOW = 0;
+  double HIGH = 0;
+  double SPAWN_BASE = 0;
+  double SPAWN_LOW = 0;
+  double SPAWN_HIGH = 0;
+  double ELASTICITY = 0;
+  double RANK = 0;
+};
+
+#endif  // COHOREPORT_RECORDS_H_

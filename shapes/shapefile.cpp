@@ -1,0 +1,164 @@
+#include "shapes/shapefile.h"
+
+#include "dbf/aside_file.h"
+
+#include <shapefil.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// shapelib reports some failures on standard error through its error hook;
+// ours keeps quiet, and the caller's message says what failed.
+void quiet(const char*) {}
+
+SAHooks quiet_hooks() {
+  SAHooks hooks;
+  SASetupDefaultHooks(&hooks);
+  hooks.Error = quiet;
+  return hooks;
+}
+
+struct ShpCloser {
+  void operator()(SHPInfo* handle) const { SHPClose(handle); }
+};
+struct DbfCloser {
+  void operator()(DBFInfo* handle) const { DBFClose(handle); }
+};
+struct ObjectDestroyer {
+  void operator()(SHPObject* object) const { SHPDestroyObject(object); }
+};
+using ShpFile = std::unique_ptr<SHPInfo, ShpCloser>;
+using DbfFile = std::unique_ptr<DBFInfo, DbfCloser>;
+using ShapeObject = std::unique_ptr<SHPObject, ObjectDestroyer>;
+
+// path without a .shp, .shx or .dbf extension.
+std::string base_of(const std::string& path) {
+  const fs::path p(path);
+  const std::string ext = p.extension().string();
+  if (ext == ".shp" || ext == ".shx" || ext == ".dbf" || ext == ".SHP") {
+    return p.parent_path().empty() ? p.stem().string() : (p.parent_path() / p.stem()).string();
+  }
+  return path;
+}
+
+bool is_polyline(int type) { return type == SHPT_ARC || type == SHPT_ARCZ || type == SHPT_ARCM; }
+
+// The field named exactly ARC_ID, or -1.
+int arc_id_field(DBFHandle dbf, DBFFieldType* type) {
+  char name[XBASE_FLDNAME_LEN_READ + 1];
+  for (int f = 0; f < DBFGetFieldCount(dbf); ++f) {
+    int width = 0, decimals = 0;
+    const DBFFieldType t = DBFGetFieldInfo(dbf, f, name, &width, &decimals);
+    if (std::strcmp(name, "ARC_ID") == 0) {
+      *type = t;
+      return f;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+StreamLines read_stream_lines(const std::string& path) {
+  const std::string base = base_of(path);
+  SAHooks hooks = quiet_hooks();
+  const ShpFile shp(SHPOpenLL((base + ".shp").c_str(), "rb", &hooks));
+  if (!shp) throw shapefile_error("cannot read the stream lines \"" + base + ".shp\" (with its .shx)");
+  const DbfFile dbf(DBFOpenLL((base + ".dbf").c_str(), "rb", &hooks));
+  if (!dbf) throw shapefile_error("cannot read the attribute table \"" + base + ".dbf\" of the stream lines");
+
+  int count = 0, type = 0;
+  SHPGetInfo(shp.get(), &count, &type, nullptr, nullptr);
+  if (!is_polyline(type)) {
+    throw shapefile_error("\"" + base + ".shp\" holds " + SHPTypeName(type) +
+                          " shapes; stream lines must be polylines (Arc)");
+  }
+  DBFFieldType field_type = FTInvalid;
+  const int field = arc_id_field(dbf.get(), &field_type);
+  if (field < 0 || (field_type != FTInteger && field_type != FTDouble)) {
+    throw shapefile_error("\"" + base + ".dbf\" has no numeric ARC_ID field to join the stream lines to the arcs");
+  }
+  if (DBFGetRecordCount(dbf.get()) < count) {
+    throw shapefile_error("\"" + base + ".dbf\" has fewer records than \"" + base + ".shp\" has shapes");
+  }
+
+  StreamLines lines;
+  for (int i = 0; i < count; ++i) {
+    const ShapeObject shape(SHPReadObject(shp.get(), i));
+    if (!shape) throw shapefile_error("cannot read shape " + std::to_string(i) + " of \"" + base + ".shp\"");
+    if (shape->nSHPType == SHPT_NULL || shape->nVertices == 0) continue;
+    if (DBFIsAttributeNULL(dbf.get(), i, field)) continue;
+    const double arc_id = DBFReadDoubleAttribute(dbf.get(), i, field);
+    for (int part = 0; part < std::max(shape->nParts, 1); ++part) {
+      const int begin = shape->nParts > 0 ? shape->panPartStart[part] : 0;
+      const int end = part + 1 < shape->nParts ? shape->panPartStart[part + 1] : shape->nVertices;
+      if (begin < 0 || end > shape->nVertices || begin >= end) continue;
+      lines.begin_line(arc_id);
+      for (int v = begin; v < end; ++v) lines.add_point(shape->padfX[v], shape->padfY[v]);
+    }
+  }
+  return lines;
+}
+
+namespace {
+
+// Writes the three files at base; false when any write fails.
+bool write_files(const std::string& base, const StreamLines& lines,
+                 const std::vector<LineAttribute>& attributes) {
+  SAHooks hooks = quiet_hooks();
+  ShpFile shp(SHPCreateLL((base + ".shp").c_str(), SHPT_ARC, &hooks));
+  DbfFile dbf(DBFCreateLL((base + ".dbf").c_str(), "LDID/87", &hooks));
+  if (!shp || !dbf) return false;
+  for (const LineAttribute& a : attributes) {
+    const DBFFieldType type = a.decimals > 0 ? FTDouble : FTInteger;
+    if (DBFAddField(dbf.get(), a.name.c_str(), type, a.width, a.decimals) < 0) return false;
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int n = int(lines.end(i) - lines.begin(i));
+    const ShapeObject shape(SHPCreateSimpleObject(SHPT_ARC, n, lines.x().data() + lines.begin(i),
+                                                  lines.y().data() + lines.begin(i), nullptr));
+    if (!shape || SHPWriteObject(shp.get(), -1, shape.get()) < 0) return false;
+    for (size_t f = 0; f < attributes.size(); ++f) {
+      if (!DBFWriteDoubleAttribute(dbf.get(), int(i), int(f), attributes[f].values[i])) return false;
+    }
+  }
+  // Closing writes the headers; shapelib reports no failure of it.
+  shp.reset();
+  dbf.reset();
+  return true;
+}
+
+}  // namespace
+
+void write_stream_lines(const std::string& path, const StreamLines& lines,
+                        const std::vector<LineAttribute>& attributes) {
+  const std::string base = base_of(path);
+  // The aside .shp claims a name; its .shx and .dbf take the same.
+  std::string aside = create_file_beside(base, ".shp");
+  if (!aside.empty()) aside.resize(aside.size() - 4);
+  if (aside.empty()) throw shapefile_error("cannot create the stream lines \"" + base + ".shp\"");
+  const char* const extensions[] = {".dbf", ".shx", ".shp"};
+  auto remove_aside = [&]() {
+    for (const char* ext : extensions) std::remove((aside + ext).c_str());
+  };
+  if (!write_files(aside, lines, attributes)) {
+    remove_aside();
+    throw shapefile_error("cannot write the stream lines \"" + base + ".shp\"");
+  }
+  // The .shp last: a reader that finds it finds its companions complete.
+  for (const char* ext : extensions) {
+    std::error_code error;
+    fs::rename(aside + ext, base + ext, error);
+    if (error) {
+      remove_aside();
+      throw shapefile_error("cannot replace \"" + base + ext + "\"");
+    }
+  }
+}

@@ -1,0 +1,259 @@
+// cohoreport run as a program on small tables: what the page carries, that
+// no table text can break out of it, and what each failure prints and
+// leaves behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "shapes/shapefile.h"
+#include "spawnrun/records.h"
+#include "tests/e2e_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<DBFFieldDesc> kTopologyFields = {
+    {"ARC_ID", 'N', 9, 0}, {"FNODE_", 'N', 9, 0}, {"TNODE_", 'N', 9, 0}, {"LENGTH", 'N', 12, 3}};
+const std::vector<DBFFieldDesc> kSweepFields = {
+    {"SCENARIO", 'C', 40, 0}, {"NUMBER", 'N', 9, 0},       {"SPAWNER_19", 'N', 16, 2},
+    {"REDD", 'N', 16, 2},     {"FRY", 'N', 16, 2},         {"JUVENILE", 'N', 16, 2},
+    {"SMOLT", 'N', 16, 2},    {"PRODUCTION", 'N', 16, 2}, {"SPAWNER", 'N', 16, 2}};
+const std::vector<DBFFieldDesc> kSensitivityFields = {
+    {"NAME", 'C', 48, 0},       {"BASE", 'N', 20, 8},       {"LOW", 'N', 20, 8},
+    {"HIGH", 'N', 20, 8},       {"SPAWN_BASE", 'N', 16, 2}, {"SPAWN_LOW", 'N', 16, 2},
+    {"SPAWN_HIGH", 'N', 16, 2}, {"ELASTICITY", 'N', 12, 5}, {"RANK", 'N', 4, 0}};
+
+const char kHostile[] = "</script><script>alert(1)</script>";
+
+// Every file in the folder with its bytes.
+std::map<std::string, std::string> folder(const ScratchDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    files[entry.path().filename().string()] = read_file(entry.path().string());
+  }
+  return files;
+}
+
+// The page's JSON data.
+std::string data_of(const std::string& page) {
+  const std::string open = "<script type=\"application/json\" id=\"data\">";
+  const size_t begin = page.find(open);
+  if (begin == std::string::npos) return {};
+  return page.substr(begin + open.size(), page.find("</script>", begin) - begin - open.size());
+}
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Five arcs: 1 the outlet; 2 and 3 drain into it, 4 and 5 into 3. SMOLT
+// densities 0, .5, .25, 1.5, 0 over lengths 100 to 500 m.
+class CohoreportRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_table(dir / "topo.dbf", kTopologyFields,
+                {{"1", "2", "1", "100"}, {"2", "3", "2", "200"}, {"3", "4", "2", "300"},
+                 {"4", "5", "4", "400"}, {"5", "6", "4", "500"}});
+    write_table(dir / "pop.dbf", population_layout(),
+                {{"1", "100", "0.1", "1", "0.5", "0"},
+                 {"2", "200", "0.2", "2", "1", "0.5"},
+                 {"3", "300", "0.3", "3", "1.5", "0.25"},
+                 {"4", "400", "0.4", "4", "2", "1.5"},
+                 {"5", "500", "0", "0", "0", "0"}});
+    std::vector<Row> cycles;
+    for (int c = 0; c < 20; ++c) {
+      const std::string s = std::to_string(c);
+      cycles.push_back({s, s + "1", s + "2", s + "3", s + "4", s + "5.25", s + "6.5"});
+    }
+    write_table(dir / "cyc.dbf", cycle_layout(), cycles);
+  }
+
+  // Runs cohoreport on the tables above; extra options add to them or
+  // replace their values.
+  RunResult report(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {"-s", "cyc.dbf", "-o", "pop.dbf", "-t", "topo.dbf", "-r", "report.html"};
+    for (size_t i = 0; i < extra.size(); ++i) {
+      auto given = std::find(args.begin(), args.end(), extra[i]);
+      if (given != args.end() && i + 1 < extra.size()) {
+        *(given + 1) = extra[++i];
+      } else {
+        args.push_back(extra[i]);
+      }
+    }
+    return run(COHOREPORT_PATH, args, dir.path());
+  }
+
+  ScratchDir dir;
+};
+
+TEST_F(CohoreportRun, WritesOnePageAndTouchesNoInput) {
+  const auto before = folder(dir);
+  const RunResult r = report();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  auto after = folder(dir);
+  ASSERT_EQ(after.count("report.html"), 1u);
+  const std::string page = after["report.html"];
+  after.erase("report.html");
+  EXPECT_EQ(after, before);  // inputs byte for byte, no file left aside
+
+  // Self-contained: nothing that would load a file or reach a network.
+  for (const char* loads : {" src=", " href=", "url(", "@import", "fetch(", "XMLHttpRequest", "https:"}) {
+    EXPECT_EQ(page.find(loads), std::string::npos) << loads;
+  }
+  EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
+
+  const std::string data = data_of(page);
+  // Without stream lines, a schematic of the topology.
+  EXPECT_NE(data.find("\"map\":{\"schematic\":true,\"source\":\"\""), std::string::npos) << data;
+  // Cycle 7: its values as the table holds them.
+  EXPECT_NE(data.find("[7,71,72,73,74,75.25,76.5]"), std::string::npos) << data;
+  // SMOLT in six classes of 5 arcs: nearest ranks 1 2 3 4 5 5 of 0 0 .25 .5 1.5.
+  EXPECT_NE(data.find("{\"name\":\"SMOLT\",\"unit\":\"fish/m\",\"decimals\":5,\"blob\":\"col5\","
+                      "\"scaled\":true,\"offset\":0,\"min\":0,\"upper\":[0,0.25,0.5,1.5],"
+                      "\"count\":[2,1,1,1]}"),
+            std::string::npos)
+      << data;
+  // Smolts produced: 0, 100, 75, 600, 0 -> arcs at rows 3, 1, 2, then 0 and 4.
+  EXPECT_NE(data.find("\"top\":[3,1,2,0,4]"), std::string::npos) << data;
+  EXPECT_NE(data.find("\"sweep\":null,\"sensitivity\":null"), std::string::npos) << data;
+}
+
+TEST_F(CohoreportRun, SweepSpreadAndRankingWithHostileNames) {
+  write_table(dir / "sweep.dbf", kSweepFields,
+              {{kHostile, "0", "1", "1", "1", "1", "1", "1", "25"},
+               {"mc 1", "1", "1", "1", "1", "1", "1", "1", "40"},
+               {"mc 2", "2", "1", "1", "1", "1", "1", "1", "10"},
+               {"mc 3", "3", "1", "1", "1", "1", "1", "1", "30"},
+               {"mc 4", "4", "1", "1", "1", "1", "1", "1", "20"}});
+  write_table(dir / "sens.dbf", kSensitivityFields,
+              {{"ocean_survival", "0.03", "0.027", "0.033", "900", "800", "1000", "1.1", "1"},
+               {"<img src=x onerror=alert(2)>", "2500", "2250", "2750", "900", "890", "905", ".1", "3"},
+               {"fry's \"survival\" & more", "0.35", "0.3", "0.4", "900", "870", "930", ".5", "2"}});
+  const RunResult r = report({"-x", "sweep.dbf", "-e", "sens.dbf"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string page = read_file(dir / "report.html");
+  const std::string data = data_of(page);
+  // Draws 10 20 30 40: h = 3p gives 11.5, 25 and 38.5.
+  EXPECT_NE(data.find("\"baseline_spawner\":25,\"spawner\":[40,10,30,20],\"p5\":11.5,\"p50\":25,"
+                      "\"p95\":38.5"),
+            std::string::npos)
+      << data;
+  // Ranked 1, 2, 3.
+  EXPECT_LT(data.find("ocean_survival"), data.find("fry\\u0027s"));
+  EXPECT_LT(data.find("fry\\u0027s"), data.find("\\u003cimg"));
+  EXPECT_NE(data.find("\"fry\\u0027s \\u0022survival\\u0022 \\u0026 more\""), std::string::npos);
+  // No table text opens or closes an element: the page has exactly its own
+  // scripts (data, seven blobs, code) and no image.
+  EXPECT_EQ(page.find("<img"), std::string::npos);
+  EXPECT_EQ(page.find("alert(1)</script>"), std::string::npos);
+  EXPECT_EQ(count(page, "<script"), 9u);
+  EXPECT_EQ(count(page, "</script>"), 9u);
+}
+
+TEST_F(CohoreportRun, StreamLinesBesideTheTopologyByDefault) {
+  StreamLines lines;
+  for (int arc = 1; arc <= 5; ++arc) {
+    lines.begin_line(arc);
+    lines.add_point(arc, 0);
+    lines.add_point(arc, 10);
+  }
+  lines.begin_line(77);  // no such arc
+  lines.add_point(0, 0);
+  lines.add_point(1, 1);
+  write_stream_lines(dir / "streams.shp", lines, {{"ARC_ID", 9, 0, {1, 2, 3, 4, 5, 77}}});
+  ASSERT_EQ(report({"-l", "streams.shp"}).status, 0);
+  EXPECT_NE(data_of(read_file(dir / "report.html"))
+                .find("\"map\":{\"schematic\":false,\"source\":\"streams.shp\""),
+            std::string::npos);
+  EXPECT_NE(read_file(dir / "report.html").find("\"lines_without_arc\":1"), std::string::npos);
+
+  // A shapefile named like the topology table, which serves as its
+  // attribute table, as a GIS keeps them.
+  StreamLines five;
+  for (int arc = 1; arc <= 5; ++arc) {
+    five.begin_line(arc);
+    five.add_point(0, arc);
+    five.add_point(10, arc);
+  }
+  write_stream_lines(dir / "five.shp", five, {{"ARC_ID", 9, 0, {1, 2, 3, 4, 5}}});
+  fs::copy_file(dir / "five.shp", dir / "topo.shp");
+  fs::copy_file(dir / "five.shx", dir / "topo.shx");
+  const RunResult r = report();
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string data = data_of(read_file(dir / "report.html"));
+  EXPECT_NE(data.find("\"map\":{\"schematic\":false,\"source\":\"topo.shp\""), std::string::npos)
+      << data;
+  EXPECT_NE(data.find("\"arcs_without_line\":0,\"lines_without_arc\":0"), std::string::npos)
+      << data;
+}
+
+struct FailureCase {
+  const char* name;
+  std::vector<std::string> extra;       // more arguments
+  std::function<void(ScratchDir&)> prepare;
+  std::string message;
+};
+
+class CohoreportFailure : public CohoreportRun,
+                          public ::testing::WithParamInterface<FailureCase> {};
+
+// Every failure: one line, status 1, the earlier report and every input as
+// they were, nothing left aside.
+TEST_P(CohoreportFailure, OneLineAndEverythingAsItWas) {
+  const FailureCase& c = GetParam();
+  if (c.prepare) c.prepare(dir);
+  write_table(dir / "report.html", {{"OLD", 'C', 3, 0}}, {{"old"}});
+  const auto before = folder(dir);
+  const RunResult r = report(c.extra);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "cohoreport: " + c.message + "\n");
+  EXPECT_EQ(folder(dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CohoreportFailure,
+    ::testing::Values(
+        FailureCase{"MissingTable", {"-o", "none.dbf"}, nullptr,
+                    "DBF Error: Unable to open \"none.dbf\" in mode \"read_only\""},
+        FailureCase{"NoArcId", {}, [](ScratchDir& d) {
+                      write_table(d / "pop.dbf", {{"ARC", 'N', 9, 0}, {"SMOLT", 'N', 9, 3}}, {{"1", "1"}});
+                    },
+                    "DBF Error: Field \"ARC_ID\" not found"},
+        FailureCase{"ArcIdText", {}, [](ScratchDir& d) {
+                      write_table(d / "pop.dbf", {{"ARC_ID", 'C', 9, 0}}, {{"1"}});
+                    },
+                    "DBF Error: Type mismatch\n\"ARC_ID\": expecting 'f', found 'C'"},
+        FailureCase{"NoStreamLines", {"-l", "none.shp"}, nullptr,
+                    "cannot read the stream lines \"none.shp\" (with its .shx)"},
+        FailureCase{"SweepOfAnotherTable", {"-x", "cyc.dbf"}, nullptr,
+                    "DBF Error: Field \"SCENARIO\" not found"},
+        FailureCase{"ReportOverAnInput", {"-r", "./cyc.dbf"}, nullptr,
+                    "result table \"./cyc.dbf\" is also the input table of -s"},
+        FailureCase{"ReportOverTheLines", {"-l", "topo.shp", "-r", "topo.shx"}, nullptr,
+                    "result table \"topo.shx\" is also the input table of -l"},
+        FailureCase{"ReportInAMissingFolder", {"-r", "no/report.html"}, nullptr,
+                    "cannot write the report \"no/report.html\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CohoreportRun, CommandLines) {
+  const RunResult bare = run(COHOREPORT_PATH, {"-s", "cyc.dbf"}, dir.path());
+  EXPECT_EQ(bare.status, 255);
+  EXPECT_EQ(bare.out.rfind("usage: " COHOREPORT_PATH " \n\t-s <cycle dbf>", 0), 0u) << bare.out;
+  EXPECT_NE(bare.out.find("optional:\n\t-l <stream lines shp>"), std::string::npos) << bare.out;
+  EXPECT_EQ(bare.err, "");
+  EXPECT_FALSE(file_exists(dir / "report.html"));
+
+  EXPECT_EQ(report({"-x"}).status, 255);  // -x without its table
+
+}
+
+}  // namespace
