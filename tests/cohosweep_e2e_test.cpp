@@ -1,4 +1,4 @@
-// cohosweep and dbfcat run as programs. Every summary row is checked against
+// cohosweep and dbfconcat run as programs. Every summary row is checked against
 // the real thing: reachcap and then spawnrun run with the scenario's
 // overrides as the first -p table, and their cycle table summarised here.
 #include <gtest/gtest.h>
@@ -181,7 +181,7 @@ TEST_F(CohosweepTest, ScenarioTableRowsEqualTheProgramsOnTheExampleBasin) {
     EXPECT_EQ(sweep({"-x", "scenarios.dbf", "-o", path, "-k", part}, b).status, 0);
     cat.push_back(path);
   }
-  RunResult joined = run(DBFCAT_PATH, cat, dir.path());
+  RunResult joined = run(DBFCONCAT_PATH, cat, dir.path());
   EXPECT_EQ(joined.status, 0);
   EXPECT_EQ(joined.out + joined.err, "");
   EXPECT_EQ(read_table_undated(dir / "joined.dbf"), read_table_undated(dir / "one.dbf"));
@@ -342,21 +342,21 @@ TEST_F(CohosweepTest, CommandLinesThatFailWriteNothing) {
   }
 }
 
-TEST_F(CohosweepTest, DbfcatRefusesTablesWithOtherFields) {
+TEST_F(CohosweepTest, DbfconcatRefusesTablesWithOtherFields) {
   write_table(dir / "a.dbf", kScenarioFields, {{"x", "y", "1"}});
   std::vector<DBFFieldDesc> wider = kScenarioFields;
   wider[2].width = 21;
   write_table(dir / "b.dbf", wider, {{"x", "y", "1"}});
   write_table(dir / "out.dbf", kScenarioFields, {});
   const std::string before = read_file(dir / "out.dbf");
-  RunResult r = run(DBFCAT_PATH, {"out.dbf", "a.dbf", "b.dbf"}, dir.path());
+  RunResult r = run(DBFCONCAT_PATH, {"out.dbf", "a.dbf", "b.dbf"}, dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            "dbfcat: \"b.dbf\" has other fields than \"a.dbf\": field 3 is VALUE N 21 8, not "
+            "dbfconcat: \"b.dbf\" has other fields than \"a.dbf\": field 3 is VALUE N 21 8, not "
             "VALUE N 20 8\n");
   EXPECT_EQ(read_file(dir / "out.dbf"), before);
 
-  r = run(DBFCAT_PATH, {"out.dbf", "a.dbf", "a.dbf"}, dir.path());
+  r = run(DBFCONCAT_PATH, {"out.dbf", "a.dbf", "a.dbf"}, dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read_table_undated(dir / "out.dbf"),
             table_bytes(kScenarioFields, {{"x           ", std::string("y") + std::string(39, ' '),

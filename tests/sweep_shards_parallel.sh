@@ -1,12 +1,12 @@
 #!/bin/sh
 # A Monte Carlo sweep split into three parts that GNU parallel runs at once,
-# joined with dbfcat, equals the sweep run whole: the summary and the drawn
+# joined with dbfconcat, equals the sweep run whole: the summary and the drawn
 # scenarios, byte for byte but for the date in the header.
-#   sweep_shards_parallel.sh COHOSWEEP DBFCAT DBFMAKE EXAMPLES_DIR
+#   sweep_shards_parallel.sh COHOSWEEP DBFCONCAT DBFMAKE EXAMPLES_DIR
 # Without GNU parallel the test is skipped (status 77), unless
 # COHO_REQUIRE_PEERS=1 says that everything must be there.
 set -eu
-cohosweep=$1 dbfcat=$2 dbfmake=$3 examples=$4
+cohosweep=$1 dbfconcat=$2 dbfmake=$3 examples=$4
 if ! command -v parallel >/dev/null 2>&1; then
   echo "GNU parallel is not installed (Debian package parallel)" >&2
   [ "${COHO_REQUIRE_PEERS:-}" = 1 ] && exit 1
@@ -23,8 +23,8 @@ set -- -t "$examples/topology.dbf" -g "$examples/geomorphology.dbf" \
   -m 31 -r ranges.dbf -s 2024 -l
 "$cohosweep" "$@" -o whole.dbf -w whole_draws.dbf
 parallel --will-cite -q "$cohosweep" "$@" -k {}/3 -o part{}.dbf -w draws{}.dbf ::: 1 2 3
-"$dbfcat" joined.dbf part1.dbf part2.dbf part3.dbf
-"$dbfcat" joined_draws.dbf draws1.dbf draws2.dbf draws3.dbf
+"$dbfconcat" joined.dbf part1.dbf part2.dbf part3.dbf
+"$dbfconcat" joined_draws.dbf draws1.dbf draws2.dbf draws3.dbf
 
 status=0
 for pair in "whole.dbf joined.dbf" "whole_draws.dbf joined_draws.dbf"; do

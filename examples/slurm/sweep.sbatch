@@ -26,8 +26,8 @@ if [ "${1:-}" = "--join" ]; then
     summaries+=("parts/summary-$k.dbf")
     draws+=("parts/draws-$k.dbf")
   done
-  dbfcat summary.dbf "${summaries[@]}"
-  dbfcat draws.dbf "${draws[@]}"
+  dbfconcat summary.dbf "${summaries[@]}"
+  dbfconcat draws.dbf "${draws[@]}"
   exit 0
 fi
 

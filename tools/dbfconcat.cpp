@@ -1,7 +1,7 @@
-// dbfcat: joins tables with identical fields into one, the records of each
+// dbfconcat: joins tables with identical fields into one, the records of each
 // input in turn, so that the parts of a split run become one table.
 //
-//   dbfcat <out dbf> <in dbf> [...]
+//   dbfconcat <out dbf> <in dbf> [...]
 //
 // The inputs must have the same fields in the same order: name, type,
 // width and decimals alike. Records are copied byte for byte, deletion flag
@@ -19,8 +19,8 @@
 #include "dbf/staged_table.h"
 #include "program/program.h"
 
-// The text --help prints, made from man/dbfcat.1 when building.
-extern const char kDbfcatHelp[];
+// The text --help prints, made from man/dbfconcat.1 when building.
+extern const char kDbfconcatHelp[];
 
 namespace {
 
@@ -100,7 +100,7 @@ void join(const std::string& out, const std::vector<std::string>& inputs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const ProgramInfo info{"dbfcat", kUsage, kDbfcatHelp, true};
+  const ProgramInfo info{"dbfconcat", kUsage, kDbfconcatHelp, true};
   return run_program(argc, argv, info, [](const CommandLine& command_line) {
     const std::vector<std::string>& paths = command_line.values("-");
     join(paths.front(), std::vector<std::string>(paths.begin() + 1, paths.end()));
