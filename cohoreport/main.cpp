@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cohoreport/arc_table.h"
-#include "cohoreport/records.h"
+#include "cohosweep/records.h"
 #include "cohoreport/report_page.h"
 #include "cohoreport/schematic.h"
 #include "dbf/aside_file.h"
@@ -145,7 +145,7 @@ int make_report(const CommandLine& command_line) {
   }
   if (command_line.has("-x")) {
     inputs.has_sweep = true;
-    inputs.sweep = read_all<SweepRecord>(command_line.first("-x"));
+    inputs.sweep = read_all<SummaryRecord>(command_line.first("-x"));
   }
   if (command_line.has("-e")) {
     inputs.has_sensitivity = true;

@@ -86,7 +86,7 @@ void append_sweep(const ReportInputs& inputs, Json& json) {
     json.raw("null");
     return;
   }
-  const SweepRecord& base = inputs.sweep.front();
+  const SummaryRecord& base = inputs.sweep.front();
   std::vector<double> spawners;
   for (size_t i = 1; i < inputs.sweep.size(); ++i) spawners.push_back(inputs.sweep[i].SPAWNER);
   json.raw("{").key("baseline").str(base.SCENARIO).raw(",");

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cohoreport/arc_table.h"
-#include "cohoreport/records.h"
+#include "cohosweep/records.h"
 #include "shapes/stream_lines.h"
 #include "spawnrun/records.h"
 
@@ -20,7 +20,7 @@ struct ReportInputs {
   bool schematic = false;   // lines were drawn from the topology alone
   std::string lines_source;  // the shapefile's path; empty for a schematic
   bool has_sweep = false;
-  std::vector<SweepRecord> sweep;  // the baseline first
+  std::vector<SummaryRecord> sweep;  // the baseline first
   bool has_sensitivity = false;
   std::vector<SensitivityRecord> sensitivity;
   std::vector<std::pair<std::string, std::string>> sources;  // label, path

@@ -6,23 +6,10 @@
 #include <numeric>
 
 #include "dbf/number_text.h"
-#include "dbf/record_schema.h"
 #include "dbf/typed_table.h"
 #include "program/program.h"
 
 namespace {
-
-const SchemaRegistration<SensitivityRecord> kSensitivityRecord{
-    {"NAME", &SensitivityRecord::NAME},
-    {"BASE", &SensitivityRecord::BASE},
-    {"LOW", &SensitivityRecord::LOW},
-    {"HIGH", &SensitivityRecord::HIGH},
-    {"SPAWN_BASE", &SensitivityRecord::SPAWN_BASE},
-    {"SPAWN_LOW", &SensitivityRecord::SPAWN_LOW},
-    {"SPAWN_HIGH", &SensitivityRecord::SPAWN_HIGH},
-    {"ELASTICITY", &SensitivityRecord::ELASTICITY},
-    {"RANK", &SensitivityRecord::RANK},
-};
 
 const DBFFieldDesc kElasticityField{"ELASTICITY", 'N', 20, 6};
 

@@ -11,16 +11,9 @@
 #include <vector>
 
 #include "cohosweep/designs.h"
+#include "cohosweep/records.h"
 #include "cohosweep/sweep.h"
 #include "dbf/dbf_table.h"
-
-struct SensitivityRecord {
-  std::string NAME;
-  double BASE = 0, LOW = 0, HIGH = 0;                   // parameter values
-  double SPAWN_BASE = 0, SPAWN_LOW = 0, SPAWN_HIGH = 0;  // mean spawners
-  double ELASTICITY = 0;
-  double RANK = 0;
-};
 
 // The rows, in the order of variations, from the outcomes of the design's
 // run: the baseline first, then the lowered and the raised scenario of each

@@ -3,24 +3,11 @@
 #include <cmath>
 
 #include "dbf/number_text.h"
-#include "dbf/record_schema.h"
 #include "dbf/typed_table.h"
 #include "program/program.h"
 #include "spawnrun/life_cycle_model.h"
 
 namespace {
-
-const SchemaRegistration<SummaryRecord> kSummaryRecord{
-    {"SCENARIO", &SummaryRecord::SCENARIO},
-    {"NUMBER", &SummaryRecord::NUMBER},
-    {"SPAWNER_19", &SummaryRecord::SPAWNER_19},
-    {"REDD", &SummaryRecord::REDD},
-    {"FRY", &SummaryRecord::FRY},
-    {"JUVENILE", &SummaryRecord::JUVENILE},
-    {"SMOLT", &SummaryRecord::SMOLT},
-    {"PRODUCTION", &SummaryRecord::PRODUCTION},
-    {"SPAWNER", &SummaryRecord::SPAWNER},
-};
 
 constexpr int32_t kTotalWidth = 20;
 constexpr int32_t kTotalDecimals = 2;

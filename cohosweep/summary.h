@@ -8,20 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "cohosweep/records.h"
 #include "dbf/dbf_table.h"
 #include "spawnrun/records.h"
-
-struct SummaryRecord {
-  std::string SCENARIO;
-  double NUMBER = 0;      // 0 for the baseline, then 1, 2, ...
-  double SPAWNER_19 = 0;  // spawners of the last cycle
-  double REDD = 0;        // means over cycles 10 to 19
-  double FRY = 0;
-  double JUVENILE = 0;
-  double SMOLT = 0;
-  double PRODUCTION = 0;
-  double SPAWNER = 0;
-};
 
 // The summary fields, SCENARIO name_width wide; the numbers N 20 2, room for
 // continental totals.

@@ -1,15 +1,16 @@
-// Record types of the sweep tables that cohoreport reads. Each is a plain
-// record bound to table fields by name; the schemas are registered in
-// records.cpp, linked as an object library like the programs' own records.
-#ifndef COHOREPORT_RECORDS_H_
-#define COHOREPORT_RECORDS_H_
+// Record types of the tables a sweep writes: cohosweep writes them,
+// cohoreport reads them. Each is a plain record bound to table fields by
+// name; the schemas are registered in records.cpp, linked as an object
+// library like the programs' own records.
+#ifndef COHOSWEEP_RECORDS_H_
+#define COHOSWEEP_RECORDS_H_
 
 #include <string>
 
 // One row of a sweep summary: a scenario (the baseline first, then the Monte
 // Carlo draws), its spawners in the last cycle and its means over cycles 10
 // to 19.
-struct SweepRecord {
+struct SummaryRecord {
   std::string SCENARIO;
   double NUMBER = 0;  // 0 for the baseline
   double SPAWNER_19 = 0;
@@ -36,4 +37,4 @@ struct SensitivityRecord {
   double RANK = 0;
 };
 
-#endif  // COHOREPORT_RECORDS_H_
+#endif  // COHOSWEEP_RECORDS_H_
