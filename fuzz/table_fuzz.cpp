@@ -58,11 +58,15 @@ bool read_all(const std::string& path, int64_t file_size) {
     require(int64_t(table.fields().size()) <= table.header_length() / 32 - 1);
     int64_t widths = 0;
     for (const DBFFieldDesc& f : table.fields()) {
-      require(f.width >= 0 && f.width <= 255 && f.decimals >= 0 && f.decimals <= 255);
+      // A text field of Clipper and its kin takes its width's high byte from
+      // the decimal count.
+      require(f.width >= 0 && f.width <= 65535 && f.decimals >= 0 && f.decimals <= 255);
       widths += f.width;
     }
     require(table.record_length() >= 1 + widths);
-    require(table.header_length() <= file_size);
+    // A table without records may end inside its descriptors, after the last
+    // decimal count.
+    require(table.header_length() <= file_size || table.record_count() == 0);
 
     TypedTable<FuzzRecord> rows(table);
     FuzzRecord row;
