@@ -18,6 +18,7 @@
 #include "dbf/result_paths.h"
 #include "dbf/typed_table.h"
 #include "program/program.h"
+#include "spawnrun/topology_table.h"
 #include "shapes/shapefile.h"
 #include "spawnrun/records.h"
 #include "spawnrun/stream_network.h"
@@ -56,17 +57,6 @@ std::vector<Record> read_all(const std::string& path) {
   std::vector<Record> records(size_t(rows.size()));
   for (int32_t i = 0; i < rows.size(); ++i) rows.read(i, records[size_t(i)]);
   return records;
-}
-
-StreamNetwork read_network(const std::string& path) {
-  DBFTable table(path, read_only);
-  TypedTable<TopologyRecord> rows(table);
-  TopologyRecord row;
-  int32_t next = 0;
-  return StreamNetwork::build(size_t(rows.size()), [&]() -> const TopologyRecord& {
-    rows.read(next++, row);
-    return row;
-  });
 }
 
 // The path with its extension replaced.

@@ -4,6 +4,7 @@
 #include "dbf/typed_table.h"
 #include "reachcap/habitat_parameters.h"
 #include "reachcap/reach_capacity.h"
+#include "spawnrun/topology_table.h"
 
 namespace {
 
@@ -44,16 +45,7 @@ Basin::Basin(const std::string& topology, const std::string& geomorphology,
              const std::vector<std::string>& population_tables)
     : habitat_records_(read_parameter_records(habitat_tables)),
       population_records_(read_parameter_records(population_tables)) {
-  {
-    DBFTable table(topology, read_only);
-    TypedTable<TopologyRecord> rows(table);
-    TopologyRecord row;
-    int32_t next = 0;
-    network_ = StreamNetwork::build(size_t(rows.size()), [&]() -> const TopologyRecord& {
-      rows.read(next++, row);
-      return row;
-    });
-  }
+  network_ = read_network(topology);
   // spawnrun finds each habitat row's arc by the ARC_ID the table gives
   // back, and a later row for an arc replaces an earlier one.
   reaches_.resize(network_.size());

@@ -15,19 +15,9 @@
 #include "spawnrun/records.h"
 #include "spawnrun/sp_relation.h"
 #include "spawnrun/stream_network.h"
+#include "spawnrun/topology_table.h"
 
 namespace {
-
-StreamNetwork read_network(const std::string& path) {
-  DBFTable table(path, read_only);
-  TypedTable<TopologyRecord> rows(table);
-  TopologyRecord row;
-  int32_t next = 0;
-  return StreamNetwork::build(size_t(rows.size()), [&]() -> const TopologyRecord& {
-    rows.read(next++, row);
-    return row;
-  });
-}
 
 // Every row of the habitat table, in table order.
 ArcArray<CapacityRecord> read_habitat_rows(const std::string& path) {
