@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "cohocheck/checks.h"
 #include "cohocheck/flags.h"
@@ -10,6 +11,7 @@
 #include "cohocheck/parameter_check.h"
 #include "cohocheck/result_check.h"
 #include "spawnrun/arc_array.h"
+#include "spawnrun/arc_id_index.h"
 #include "spawnrun/records.h"
 #include "spawnrun/stream_network.h"
 
@@ -29,12 +31,14 @@ std::string arc_name(double arc_id) { return "ARC_ID " + number_text(arc_id); }
 // What the check learns of the topology: per record in table order.
 struct Topology {
   StreamNetwork network;             // built as spawnrun builds it
+  std::optional<ArcIdIndex> index;   // of network
   std::vector<double> length;        // LENGTH by record
+  std::vector<double> tnode, fnode;  // TNODE_ and FNODE_ by record
   std::vector<std::uint32_t> flags;  // by record
   // The record of each arc, by position: the network is built with each
   // row's LENGTH replaced by its record index, which the order does not use.
   std::size_t record_of(std::size_t position) const {
-    return std::size_t(network.arcs()[position].LENGTH);
+    return std::size_t(network.lengths()[position]);
   }
 };
 
@@ -47,31 +51,37 @@ bool read_topology(const InputTable& input, Topology& topology, Report& report) 
   RecordReader<TopologyRecord> reader(input, *table);
   const std::size_t n = std::size_t(reader.size());
   topology.length.resize(n);
+  topology.tnode.resize(n);
+  topology.fnode.resize(n);
   topology.flags.assign(n, 0);
   TopologyRecord row;
   int32_t next = 0;
   topology.network = StreamNetwork::build(n, [&]() -> const TopologyRecord& {
     topology.flags[next] = reader.read(next, row, arc_label<TopologyRecord>);
     topology.length[next] = row.LENGTH;
+    topology.tnode[next] = row.TNODE_;
+    topology.fnode[next] = row.FNODE_;
     row.LENGTH = double(next);
     ++next;
     return row;
   });
+  topology.index.emplace(topology.network);
   reader.report(report);
   return true;
 }
 
 // Network findings and the summary numbers of the network.
 void check_network(Topology& t, Report& report, std::string& summary) {
-  const ArcArray<Arc>& arcs = t.network.arcs();
-  const std::size_t n = arcs.size();
+  const ArcArray<double>& ids = t.network.arc_ids();
+  const ArcArray<std::int32_t>& down = t.network.downstream_offsets();
+  const std::size_t n = t.network.size();
 
   // Every FNODE_, sorted: an arc drains into each arc whose FNODE_ is its
   // TNODE_. A NaN node joins nothing.
   std::vector<double> fnodes;
   fnodes.reserve(n);
-  for (const Arc& arc : arcs) {
-    if (arc.FNODE_ == arc.FNODE_) fnodes.push_back(arc.FNODE_);
+  for (const double node : t.fnode) {
+    if (node == node) fnodes.push_back(node);
   }
   std::sort(fnodes.begin(), fnodes.end());
   auto downstream_count = [&](double node) {
@@ -85,15 +95,15 @@ void check_network(Topology& t, Report& report, std::string& summary) {
   double longest = 0;
   std::vector<double> path(n);  // flow path from the arc to the sea
   for (std::size_t p = 0; p < n; ++p) {
-    const Arc& arc = arcs[p];
     const std::size_t row = t.record_of(p);
+    const double arc_id = ids[p];
     const double length = t.length[row];
     std::uint32_t& flags = t.flags[row];
-    const std::size_t below = downstream_count(arc.TNODE_);
-    if (arc.downstream_offset == 0 && p < reached) {
+    const std::size_t below = downstream_count(t.tnode[row]);
+    if (down[p] == 0 && p < reached) {
       if (below == 0) {
         ++outlets;
-        const bool alone = p + 1 == n || arcs[p + 1].downstream_offset == 0;
+        const bool alone = p + 1 == n || down[p + 1] == 0;
         single_systems += alone;
       } else {
         reached = p;  // the arcs no outlet reaches come last
@@ -101,39 +111,38 @@ void check_network(Topology& t, Report& report, std::string& summary) {
     }
     if (p >= reached) {
       flags |= kFlagNoOutlet;
-      unreached.add([&] { return arc_name(arc.ARC_ID); });
+      unreached.add([&] { return arc_name(arc_id); });
     }
-    if (arc.TNODE_ == arc.FNODE_) {
+    if (t.tnode[row] == t.fnode[row]) {
       flags |= kFlagSelfLoop;
-      self_loops.add([&] { return arc_name(arc.ARC_ID); });
+      self_loops.add([&] { return arc_name(arc_id); });
     }
     draining += below > 0;
     if (below > 1) {
       flags |= kFlagSplit;
       split.add([&] {
-        return arc_name(arc.ARC_ID) + " (into " + std::to_string(below) + " arcs, follows " +
-               (arc.downstream_offset != 0 ? arc_name(t.network.downstream(arc).ARC_ID)
-                                           : std::string("none")) +
+        return arc_name(arc_id) + " (into " + std::to_string(below) + " arcs, follows " +
+               (down[p] != 0 ? arc_name(ids[t.network.downstream(p)]) : std::string("none")) +
                ")";
       });
     }
     if (length == 0) {
       flags |= kFlagLengthZero;
-      zero.add([&] { return arc_name(arc.ARC_ID); });
+      zero.add([&] { return arc_name(arc_id); });
     } else if (length < 0) {
       flags |= kFlagLengthNegative;
-      negative.add([&] { return arc_name(arc.ARC_ID) + " " + number_text(length); });
+      negative.add([&] { return arc_name(arc_id) + " " + number_text(length); });
     } else if (!(length <= kLongestReach)) {
       flags |= kFlagLengthLong;
-      long_arcs.add([&] { return arc_name(arc.ARC_ID) + " " + number_text(length); });
+      long_arcs.add([&] { return arc_name(arc_id) + " " + number_text(length); });
     }
-    path[p] = length + (arc.downstream_offset != 0 ? path[p + arc.downstream_offset] : 0.0);
+    path[p] = length + (down[p] != 0 ? path[p + down[p]] : 0.0);
     if (p < reached) longest = std::max(longest, path[p]);
   }
   std::vector<double>().swap(path);
 
   // Duplicate ARC_IDs: neighbours in the sorted index.
-  const ArcArray<ArcIndexEntry>& index = t.network.index();
+  const ArcArray<ArcIndexEntry>& index = t.index->entries();
   for (std::size_t i = 0; i < index.size();) {
     std::size_t j = i + 1;
     while (j < index.size() && index[j].ARC_ID == index[i].ARC_ID) ++j;
@@ -206,13 +215,13 @@ void check_habitat(const InputTable& input, Topology& t, Report& report, std::st
   CapacityRecord row;
   for (int32_t i = 0; i < reader.size(); ++i) {
     const std::uint32_t row_flags = reader.read(i, row, arc_label<CapacityRecord>);
-    const Arc* arc = t.network.find(row.ARC_ID);
-    if (arc == nullptr) {
+    const std::size_t position = t.index->find(row.ARC_ID);
+    if (position == ArcIdIndex::kNoArc) {
       unmatched.add([&] { return arc_name(row.ARC_ID); });
       continue;
     }
     ++matched;
-    const std::size_t record = t.record_of(t.network.position(*arc));
+    const std::size_t record = t.record_of(position);
     std::uint32_t& flags = t.flags[record];
     if (!(flags & kFlagNoHabitat)) {
       if (!(flags & kFlagSeveralHabitat)) several.add([&] { return arc_name(row.ARC_ID); });
@@ -229,7 +238,7 @@ void check_habitat(const InputTable& input, Topology& t, Report& report, std::st
   for (std::size_t p = 0; p < n; ++p) {
     const std::size_t record = t.record_of(p);
     if (t.flags[record] & kFlagNoHabitat) {
-      without.add([&] { return arc_name(t.network.arcs()[p].ARC_ID); });
+      without.add([&] { return arc_name(t.network.arc_ids()[p]); });
     }
     capacity += spawner_kl[record] * t.length[record];
   }
@@ -262,7 +271,7 @@ void check_habitat(const InputTable& input, Topology& t, Report& report, std::st
 void write_flags(const std::string& path, const Topology& t) {
   const std::size_t n = t.network.size();
   std::vector<double> ids(n);
-  for (std::size_t p = 0; p < n; ++p) ids[t.record_of(p)] = t.network.arcs()[p].ARC_ID;
+  for (std::size_t p = 0; p < n; ++p) ids[t.record_of(p)] = t.network.arc_ids()[p];
   int id_chars = 9;
   std::size_t flag_chars = 1;
   std::uint32_t seen = 0;

@@ -4,8 +4,10 @@
 #include <vector>
 
 StreamLines schematic_lines(const StreamNetwork& network) {
-  const auto& arcs = network.arcs();
-  const size_t n = arcs.size();
+  const auto& ids = network.arc_ids();
+  const auto& length = network.lengths();
+  const auto& down = network.downstream_offsets();
+  const size_t n = network.size();
 
   // Channel length upstream of each arc's lower end, and the arc that
   // continues each arc's lane: the one draining into it with the most.
@@ -14,9 +16,9 @@ StreamLines schematic_lines(const StreamNetwork& network) {
   std::vector<double> upstream(n);
   std::vector<int64_t> main_child(n, -1);
   for (size_t i = n; i-- > 0;) {
-    upstream[i] += arcs[i].LENGTH;
-    if (arcs[i].downstream_offset == 0) continue;
-    const size_t p = i + size_t(int64_t(arcs[i].downstream_offset));
+    upstream[i] += length[i];
+    if (down[i] == 0) continue;
+    const size_t p = i + size_t(int64_t(down[i]));
     upstream[p] += upstream[i];
     const int64_t m = main_child[p];
     if (m < 0 || upstream[i] >= upstream[size_t(m)]) main_child[p] = int64_t(i);
@@ -31,8 +33,8 @@ StreamLines schematic_lines(const StreamNetwork& network) {
   std::vector<int64_t> above(n, 0), below(n, 0), offset(n, 0);
   std::vector<int64_t> first_side(n, -1), next_side(n, -1);
   for (size_t i = n; i-- > 0;) {
-    if (arcs[i].downstream_offset == 0) continue;
-    const size_t p = i + size_t(int64_t(arcs[i].downstream_offset));
+    if (down[i] == 0) continue;
+    const size_t p = i + size_t(int64_t(down[i]));
     if (main_child[p] == int64_t(i)) continue;
     next_side[i] = first_side[p];
     first_side[p] = int64_t(i);
@@ -60,16 +62,16 @@ StreamLines schematic_lines(const StreamNetwork& network) {
   int64_t next_free = 0;
   double longest = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (arcs[i].downstream_offset == 0) {
+    if (down[i] == 0) {
       lane[i] = next_free + below[i];
       next_free = lane[i] + above[i] + 2;
       distance[i] = 0;
     } else {
-      const size_t p = i + size_t(int64_t(arcs[i].downstream_offset));
+      const size_t p = i + size_t(int64_t(down[i]));
       lane[i] = lane[p] + offset[i];
-      distance[i] = distance[p] + arcs[p].LENGTH;
+      distance[i] = distance[p] + length[p];
     }
-    longest = std::max(longest, distance[i] + arcs[i].LENGTH);
+    longest = std::max(longest, distance[i] + length[i]);
   }
   const double lanes = double(std::max<int64_t>(next_free - 2, 1));
   const double spacing = longest > 0 ? longest / lanes / 1.6 : 1;
@@ -79,13 +81,13 @@ StreamLines schematic_lines(const StreamNetwork& network) {
   for (size_t i = 0; i < n; ++i) {
     const double y = double(lane[i]) * spacing;
     const double x0 = distance[i];
-    lines.begin_line(arcs[i].ARC_ID);
-    if (arcs[i].downstream_offset != 0 && offset[i] != 0) {
-      const size_t p = i + size_t(int64_t(arcs[i].downstream_offset));
+    lines.begin_line(ids[i]);
+    if (down[i] != 0 && offset[i] != 0) {
+      const size_t p = i + size_t(int64_t(down[i]));
       lines.add_point(x0, double(lane[p]) * spacing);
     }
     lines.add_point(x0, y);
-    lines.add_point(x0 + arcs[i].LENGTH, y);
+    lines.add_point(x0 + length[i], y);
   }
   return lines;
 }

@@ -56,15 +56,16 @@ TEST(SchematicTest, LanesNeverOverlapOnARandomBasin) {
 
   std::map<double, std::vector<std::pair<double, double>>> lanes;  // y -> x spans
   for (size_t i = 0; i < lines.size(); ++i) {
-    const Arc& arc = network.arcs()[i];
+    const double length = network.lengths()[i];
+    const std::int32_t offset = network.downstream_offsets()[i];
     const Line l = line(lines, i);
     const auto [x0, y0] = l.points[l.points.size() - 2];
     const auto [x1, y1] = l.points.back();
     EXPECT_EQ(y0, y1);
-    EXPECT_DOUBLE_EQ(x1 - x0, arc.LENGTH);
+    EXPECT_DOUBLE_EQ(x1 - x0, length);
     lanes[y1].push_back({x0, x1});
-    if (arc.downstream_offset != 0) {
-      const Line down = line(lines, size_t(int64_t(i) + arc.downstream_offset));
+    if (offset != 0) {
+      const Line down = line(lines, size_t(int64_t(i) + offset));
       EXPECT_EQ(l.points.front(), down.points.back()) << i;
     }
   }

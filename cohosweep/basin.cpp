@@ -4,6 +4,7 @@
 #include "dbf/typed_table.h"
 #include "reachcap/habitat_parameters.h"
 #include "reachcap/reach_capacity.h"
+#include "spawnrun/arc_id_index.h"
 #include "spawnrun/topology_table.h"
 
 namespace {
@@ -61,10 +62,11 @@ Basin::Basin(const std::string& topology, const std::string& geomorphology,
     keys.arc_id.fit(reach.ARC_ID);
   }
   id_field_ = keys.arc_id.field();
+  const ArcIdIndex index(network_);
   for (int32_t i = 0; i < rows.size(); ++i) {
     rows.read(i, reach);
-    if (const Arc* arc = network_.find(through_text(reach.ARC_ID, id_field_))) {
-      const size_t a = network_.position(*arc);
+    const size_t a = index.find(through_text(reach.ARC_ID, id_field_));
+    if (a != ArcIdIndex::kNoArc) {
       reaches_[a] = reach;
       has_reach_[a] = 1;
     }
@@ -79,23 +81,20 @@ ParameterSet Basin::population_parameters(const std::vector<ParameterRecord>& ov
   return overrides_then(overrides, population_records_);
 }
 
-ArcVector<CapacityRecord> Basin::capacities(const ParameterSet& habitat) const {
+HabitatColumns Basin::capacities(const ParameterSet& habitat) const {
   const HabitatParameters parameters(habitat);
   static const DBFFieldDesc spawner = habitat_field("SPAWNER_KL");
   static const DBFFieldDesc egg = habitat_field("EGG_GRAV_R");
   static const DBFFieldDesc summer0 = habitat_field("SUMMER0_KL");
   static const DBFFieldDesc winter0 = habitat_field("WINTER0_KL");
-  static const DBFFieldDesc summer1 = habitat_field("SUMMER1_KL");
-  ArcVector<CapacityRecord> capacities(network_, CapacityRecord{});
+  HabitatColumns capacities(network_.size());
   for (size_t a = 0; a < reaches_.size(); ++a) {
     if (!has_reach_[a]) continue;
     const HabitatRecord r = reach_capacity(parameters, reaches_[a]);
-    capacities[a] = CapacityRecord{through_text(r.ARC_ID, id_field_),
-                                   through_text(r.SPAWNER_KL, spawner),
-                                   through_text(r.EGG_GRAV_R, egg),
-                                   through_text(r.SUMMER0_KL, summer0),
-                                   through_text(r.WINTER0_KL, winter0),
-                                   through_text(r.SUMMER1_KL, summer1)};
+    capacities.SPAWNER_KL[a] = through_text(r.SPAWNER_KL, spawner);
+    capacities.EGG_GRAV_R[a] = through_text(r.EGG_GRAV_R, egg);
+    capacities.SUMMER0_KL[a] = through_text(r.SUMMER0_KL, summer0);
+    capacities.WINTER0_KL[a] = through_text(r.WINTER0_KL, winter0);
   }
   return capacities;
 }

@@ -11,7 +11,7 @@
 
 #include "params/parameter_set.h"
 #include "reachcap/records.h"
-#include "spawnrun/arc_vector.h"
+#include "spawnrun/habitat_columns.h"
 #include "spawnrun/records.h"
 #include "spawnrun/stream_network.h"
 
@@ -37,7 +37,7 @@ class Basin {
   // writes with habitat: every value through its field text in that table,
   // each arc from the last row that names it, all zero for an arc no row
   // names. Raises missing_parameter_exception. Thread-safe.
-  ArcVector<CapacityRecord> capacities(const ParameterSet& habitat) const;
+  HabitatColumns capacities(const ParameterSet& habitat) const;
 
  private:
   StreamNetwork network_;

@@ -40,8 +40,7 @@ void build_habitat(const ParameterSet& set) { HabitatParameters parameters(set);
 
 void build_life_cycle(const ParameterSet& set) {
   static const StreamNetwork no_arcs;
-  const ArcVector<CapacityRecord> habitat(no_arcs, CapacityRecord{});
-  LifeCycleModel model(habitat, set);
+  LifeCycleModel model(no_arcs, HabitatColumns(), set);
 }
 
 ModelParameters find_model_parameters() {

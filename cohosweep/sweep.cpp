@@ -18,7 +18,7 @@
 
 namespace {
 
-using Capacities = ArcVector<CapacityRecord>;
+using Capacities = HabitatColumns;
 
 // The scenarios that share one set of habitat overrides, and their
 // capacities, made by the first of them to run and dropped after the last.
@@ -119,7 +119,7 @@ class Sweep {
       const std::shared_ptr<const Capacities> capacities = capacities_of(group);
       if (!capacities) throw program_failure{group.failure};
       const ParameterSet parameters = basin_.population_parameters(scenario.overrides);
-      const LifeCycleModel model(*capacities, parameters);
+      const LifeCycleModel model(basin_.network(), *capacities, parameters);
       outcome.row = summarise(model.cycles());
       outcome.ok = true;
     } catch (const missing_parameter_exception& e) {

@@ -14,6 +14,7 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 // An allocator that maps blocks of at least kHugePage bytes straight from the
@@ -40,7 +41,7 @@ struct ArcAllocator {
 
   void deallocate(T* p, std::size_t n) {
 #if defined(__linux__)
-    if (n * sizeof(T) >= kHugePage) return static_cast<void>(munmap(p, rounded(n * sizeof(T))));
+    if (n * sizeof(T) >= kHugePage) return static_cast<void>(munmap(p, mapped_size(n * sizeof(T))));
 #endif
     std::allocator<T>().deallocate(p, n);
   }
@@ -51,14 +52,23 @@ struct ArcAllocator {
   bool operator!=(const ArcAllocator<U>&) const { return false; }
 
  private:
-  static std::size_t rounded(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+  // The block is mapped in whole small pages: the part of its last huge
+  // page that it does not use is never touched, so it costs no memory.
+  static std::size_t mapped_size(std::size_t bytes) {
+#if defined(__linux__)
+    static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+#else
+    constexpr std::size_t page = 4096;
+#endif
+    return (bytes + page - 1) / page * page;
+  }
 
 #if defined(__linux__)
   // Maps one huge page more than needed and unmaps what lies outside the
   // aligned block. The huge pages are advice: without them the block works
-  // with small pages.
+  // with small pages; its last, partial huge page always does.
   static void* map_huge(std::size_t bytes) {
-    const std::size_t size = rounded(bytes);
+    const std::size_t size = mapped_size(bytes);
     void* mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();

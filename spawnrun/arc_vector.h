@@ -19,10 +19,6 @@ class ArcVector {
 
   const StreamNetwork& network() const { return *network_; }
 
-  // REQUIRES: arc belongs to network(). The element of arc.
-  T& at(const Arc& arc) { return elements_[network_->position(arc)]; }
-  const T& at(const Arc& arc) const { return elements_[network_->position(arc)]; }
-
   // The element of the arc at position i, unchecked.
   T& operator[](std::size_t i) { return elements_[i]; }
   const T& operator[](std::size_t i) const { return elements_[i]; }

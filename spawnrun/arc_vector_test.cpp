@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "spawnrun/arc_id_index.h"
+
 namespace {
 
 TEST(ArcVector, OneElementPerArcInNetworkOrder) {
@@ -12,7 +14,7 @@ TEST(ArcVector, OneElementPerArcInNetworkOrder) {
   EXPECT_EQ(values[0], 7);
   EXPECT_EQ(values[1], 7);
 
-  values.at(*network.find(1)) = 10;  // arc 1 drains into arc 2, so it is second
+  values[ArcIdIndex(network).find(1)] = 10;  // arc 1 drains into arc 2, so it is second
   EXPECT_EQ(values[1], 10);
   EXPECT_EQ(values[0], 7);
   EXPECT_EQ(&values.network(), &network);

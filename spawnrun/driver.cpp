@@ -1,6 +1,6 @@
 #include "spawnrun/driver.h"
 
-#include <future>
+#include <cstddef>
 #include <iostream>
 #include <utility>
 
@@ -9,8 +9,8 @@
 #include "dbf/typed_table.h"
 #include "params/parameter_set.h"
 #include "program/program.h"
-#include "spawnrun/arc_array.h"
-#include "spawnrun/arc_vector.h"
+#include "spawnrun/habitat_columns.h"
+#include "spawnrun/habitat_table.h"
 #include "spawnrun/life_cycle_model.h"
 #include "spawnrun/records.h"
 #include "spawnrun/sp_relation.h"
@@ -19,33 +19,12 @@
 
 namespace {
 
-// Every row of the habitat table, in table order.
-ArcArray<CapacityRecord> read_habitat_rows(const std::string& path) {
-  DBFTable table(path, read_only);
-  TypedTable<CapacityRecord> rows(table);
-  ArcArray<CapacityRecord> read(size_t(rows.size()));
-  for (int32_t i = 0; i < rows.size(); ++i) rows.read(i, read[size_t(i)]);
-  return read;
-}
-
-// Copies every habitat row into the element of the arc it names; a later row
-// for the same arc replaces an earlier one. A row that names no arc of the
-// network is skipped rather than handed to a neighbouring arc.
-void attach_habitat(const ArcArray<CapacityRecord>& rows, const StreamNetwork& network,
-                    ArcVector<CapacityRecord>& habitat) {
-  for (const CapacityRecord& row : rows) {
-    if (const Arc* arc = network.find(row.ARC_ID)) habitat.at(*arc) = row;
-  }
-}
-
 // The per-arc result table's ARC_ID and LENGTH fields, fitted to the arcs,
 // whose values the results carry.
 PopulationKeyFields fit_keys(const StreamNetwork& network) {
   PopulationKeyFields keys;
-  for (const Arc& arc : network.arcs()) {
-    keys.arc_id.fit(arc.ARC_ID);
-    keys.length.fit(arc.LENGTH);
-  }
+  for (const double arc_id : network.arc_ids()) keys.arc_id.fit(arc_id);
+  for (const double length : network.lengths()) keys.length.fit(length);
   return keys;
 }
 
@@ -62,16 +41,15 @@ int spawnrun_main(int argc, char** argv) {
     ParameterSet parameters;
     for (const std::string& path : command_line.values("-p")) parameters.load(path);
 
-    // The habitat table is read on a second thread, when one can be had,
-    // while this one builds the network. A failure of the topology table is
-    // reported first, as when the tables are read one after the other; get()
-    // raises the habitat table's own.
-    std::future<ArcArray<CapacityRecord>> habitat_rows =
-        std::async(std::launch::async | std::launch::deferred, read_habitat_rows,
-                   command_line.first("-i"));
-    const StreamNetwork network = read_network(command_line.first("-t"));
-    ArcVector<CapacityRecord> habitat(network, CapacityRecord{});
-    attach_habitat(habitat_rows.get(), network, habitat);
+    // The habitat table is read while the network is built, once the
+    // topology table has been read: a failure of the topology table is
+    // reported first, as when the tables are read one after the other.
+    ArcArray<TopologyRecord> topology = read_topology(command_line.first("-t"));
+    HabitatReader habitat_reader(command_line.first("-i"));
+    ArcArray<std::int32_t> row_positions;
+    const StreamNetwork network = StreamNetwork::from_rows(std::move(topology), &row_positions);
+    HabitatColumns habitat = habitat_reader.place(network, row_positions);
+    ArcArray<std::int32_t>().swap(row_positions);
 
     // Both results are written aside and put in place only when both are
     // complete.
@@ -85,8 +63,8 @@ int spawnrun_main(int argc, char** argv) {
     TypedTable<CycleRecord> cycles(cycle_table.table());
 
     {
-      const LifeCycleModel model(std::move(habitat), parameters);
-      for (const PopulationRecord& result : model.results()) population.append(result);
+      const LifeCycleModel model(network, std::move(habitat), parameters);
+      for (std::size_t i = 0; i < model.size(); ++i) population.append(model.result(i));
       for (const CycleRecord& cycle : model.cycles()) cycles.append(cycle);
     }
 

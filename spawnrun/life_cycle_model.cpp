@@ -53,41 +53,28 @@ struct Parameters {
 
 // What the cycles need of each arc, in network order. These values are the
 // same in every cycle, so they are computed once, with the operations the
-// stage steps use; and lean arrays stream much faster than 40-byte arcs and
-// 48-byte habitat rows.
+// stage steps use; and lean arrays stream much faster than records. The
+// habitat columns become the model's own in place.
 struct ArcColumns {
-  // release, when given, is habitat, emptied as soon as it has been read.
-  ArcColumns(const ArcVector<CapacityRecord>& habitat, ArcVector<CapacityRecord>* release,
-             const Parameters& p) {
-    const ArcArray<Arc>& arcs = habitat.network().arcs();
-    size = arcs.size();
-    // The habitat columns first, so that the rows can go before the rest is
-    // made.
-    spawner_kl.resize(size);
-    egg_factor.resize(size);
-    summer_capacity.resize(size);
-    winter_capacity.resize(size);
+  ArcColumns(const StreamNetwork& network, HabitatColumns& habitat, const Parameters& p)
+      : size(network.size()),
+        offset(network.downstream_offsets()),
+        length(network.lengths()),
+        spawner_kl(std::move(habitat.SPAWNER_KL)),
+        egg_factor(std::move(habitat.EGG_GRAV_R)),
+        summer_capacity(std::move(habitat.SUMMER0_KL)),
+        winter_capacity(std::move(habitat.WINTER0_KL)) {
     ArcArray<double> capacity(size);  // SPAWNER_KL × LENGTH, arc and all upstream
-    const double e = p.eggs_per_female * p.embryo_survival;
-    for (std::size_t i = 0; i < size; ++i) {
-      const CapacityRecord& row = habitat[i];
-      const double arc_length = arcs[i].LENGTH;
-      capacity[i] = row.SPAWNER_KL * arc_length;
-      spawner_kl[i] = row.SPAWNER_KL;
-      egg_factor[i] = row.EGG_GRAV_R * e;
-      summer_capacity[i] = row.SUMMER0_KL * arc_length;
-      winter_capacity[i] = row.WINTER0_KL * arc_length;
-    }
-    if (release) ArcVector<CapacityRecord>(std::move(*release));  // frees the rows
-
-    offset.resize(size);
-    length.resize(size);
     smolt_passage.resize(size);
+    const double e = p.eggs_per_female * p.embryo_survival;
     const double smolt_k = -(std::log(0.5) / p.smolt_L50);
     for (std::size_t i = 0; i < size; ++i) {
-      offset[i] = arcs[i].downstream_offset;
-      length[i] = arcs[i].LENGTH;
-      smolt_passage[i] = std::exp(-(length[i] * smolt_k));
+      const double arc_length = length[i];
+      capacity[i] = spawner_kl[i] * arc_length;
+      egg_factor[i] = egg_factor[i] * e;
+      summer_capacity[i] = summer_capacity[i] * arc_length;
+      winter_capacity[i] = winter_capacity[i] * arc_length;
+      smolt_passage[i] = std::exp(-(arc_length * smolt_k));
     }
     double pool = 0;  // as the outlet pool gathers it
     for (std::size_t i = size; i-- > 0;) {
@@ -108,15 +95,15 @@ struct ArcColumns {
   }
 
   std::size_t size;
-  ArcArray<std::int32_t> offset;       // downstream_offset
-  ArcArray<double> length;
-  ArcArray<double> share;              // of the fish at the source, where takes_share
-  ArcArray<std::uint8_t> takes_share;  // else the arc's share is 0
+  const ArcArray<std::int32_t>& offset;  // the network's downstream offsets
+  const ArcArray<double>& length;        // the network's LENGTH
+  ArcArray<double> share;                // of the fish at the source, where takes_share
+  ArcArray<std::uint8_t> takes_share;    // else the arc's share is 0
   ArcArray<double> spawner_kl;
-  ArcArray<double> egg_factor;         // EGG_GRAV_R × eggs × embryo survival
-  ArcArray<double> summer_capacity;    // SUMMER0_KL × LENGTH
-  ArcArray<double> winter_capacity;    // WINTER0_KL × LENGTH
-  ArcArray<double> smolt_passage;      // share of smolts that survive leaving the arc
+  ArcArray<double> egg_factor;       // EGG_GRAV_R × eggs × embryo survival
+  ArcArray<double> summer_capacity;  // SUMMER0_KL × LENGTH
+  ArcArray<double> winter_capacity;  // WINTER0_KL × LENGTH
+  ArcArray<double> smolt_passage;    // share of smolts that survive leaving the arc
 };
 
 // Folds a stage's densities into a running mean as a pass computes them; a
@@ -297,41 +284,41 @@ void on_both_parts(const Split& split, Work&& work) {
 
 }  // namespace
 
-LifeCycleModel::LifeCycleModel(const ArcVector<CapacityRecord>& habitat,
+LifeCycleModel::LifeCycleModel(const StreamNetwork& network, HabitatColumns habitat,
                                const ParameterSet& parameters)
-    : results_(run(habitat, nullptr, parameters, cycles_)) {}
+    : network_(&network) {
+  run(habitat, parameters);
+}
 
-LifeCycleModel::LifeCycleModel(ArcVector<CapacityRecord>&& habitat, const ParameterSet& parameters)
-    : results_(run(habitat, &habitat, parameters, cycles_)) {}
-
-ArcVector<PopulationRecord> LifeCycleModel::run(const ArcVector<CapacityRecord>& habitat,
-                                                ArcVector<CapacityRecord>* release,
-                                                const ParameterSet& parameters,
-                                                std::vector<CycleRecord>& cycles) {
+void LifeCycleModel::run(HabitatColumns& habitat, const ParameterSet& parameters) {
   const Parameters p(parameters);
   const RearingRule summer_rule(*p.summer_relation, p.summer_survival, p.summer_critical,
                                 p.summer_L50);
   const RearingRule winter_rule(*p.winter_relation, p.winter_survival, p.winter_critical,
                                 p.winter_L50);
 
-  const StreamNetwork& network = habitat.network();
-  const std::size_t n = network.size();
+  const std::size_t n = network_->size();
   std::uint32_t averaged = 0;
+  std::vector<CycleRecord>& cycles = cycles_;
   cycles.reserve(kCycles);
-  ArcArray<double> redd_mean, fry_mean, summer_mean, winter_mean;
+  ArcArray<double>&redd_mean = redd_mean_, &fry_mean = fry_mean_, &summer_mean = summer_mean_,
+                   &winter_mean = winter_mean_;
   {
-    const ArcColumns columns(habitat, release, p);
-    // Made after the rows are gone, to keep the peak low.
+    const ArcColumns columns(*network_, habitat, p);
+    // Made after the temporary capacities are gone, to keep the peak low.
     for (ArcArray<double>* mean : {&redd_mean, &fry_mean, &summer_mean, &winter_mean})
       mean->assign(n, 0.0);
     // Made once and overwritten by every cycle instead of per stage.
     ArcArray<double> counts(n);
     const Split split(columns.offset);
     const std::size_t second_size = split.second.end - split.second.begin;
-    ArcArray<double> kept_a(second_size), kept_b(second_size);  // the second part's terms
+    // The second part's terms of a total. Its fry terms are the counts that
+    // incubate_redds leaves, kept there.
+    ArcArray<double> kept(second_size);
+    double* const kept_fry = counts.data() + split.second.begin;
     auto sums = [&](const Part& part, bool second) {
-      return std::make_pair(PartSum(part, second ? kept_a.data() : nullptr),
-                            PartSum(part, second ? kept_b.data() : nullptr));
+      return std::make_pair(PartSum(part, second ? kept.data() : nullptr),
+                            PartSum(part, second ? kept_fry : nullptr));
     };
 
     double spawners = kFirstSpawners;
@@ -355,8 +342,8 @@ ArcVector<PopulationRecord> LifeCycleModel::run(const ArcVector<CapacityRecord>&
         incubate_redds(columns, part, counts, fold(redd_mean), fold(fry_mean), part_redds, part_fry);
         if (!second) redds = part_redds, fry = part_fry;
       });
-      record.REDD = redds.add_kept(split.second, kept_a.data());
-      record.FRY = fry.add_kept(split.second, kept_b.data());
+      record.REDD = redds.add_kept(split.second, kept.data());
+      record.FRY = fry.add_kept(split.second, kept_fry);
       auto season = [&](const RearingRule& rule, const ArcArray<double>& capacity, MeanFold mean,
                         double next_survival) {
         PartSum total(split.first, nullptr);
@@ -368,7 +355,7 @@ ArcVector<PopulationRecord> LifeCycleModel::run(const ArcVector<CapacityRecord>&
           end_season(columns, part, counts, mean, next_survival, part_total);
           if (!second) total = part_total;
         });
-        return total.add_kept(split.second, kept_a.data());
+        return total.add_kept(split.second, kept.data());
       };
       record.JUVENILE = season(summer_rule, columns.summer_capacity, fold(summer_mean), 1.0);
       record.SMOLT = season(winter_rule, columns.winter_capacity, fold(winter_mean), p.smolt_survival);
@@ -384,13 +371,4 @@ ArcVector<PopulationRecord> LifeCycleModel::run(const ArcVector<CapacityRecord>&
       if (average) ++averaged;
     }
   }
-
-  // Made only now, after the working arrays are gone, to keep the peak low.
-  ArcVector<PopulationRecord> results(network, PopulationRecord{});
-  const ArcArray<Arc>& arcs = network.arcs();
-  for (std::size_t i = 0; i < n; ++i) {
-    results[i] = PopulationRecord{arcs[i].ARC_ID, arcs[i].LENGTH, redd_mean[i],
-                                  fry_mean[i], summer_mean[i], winter_mean[i]};
-  }
-  return results;
 }

@@ -4,11 +4,14 @@
 #ifndef SPAWNRUN_LIFE_CYCLE_MODEL_H_
 #define SPAWNRUN_LIFE_CYCLE_MODEL_H_
 
+#include <cstddef>
 #include <vector>
 
 #include "params/parameter_set.h"
-#include "spawnrun/arc_vector.h"
+#include "spawnrun/arc_array.h"
+#include "spawnrun/habitat_columns.h"
 #include "spawnrun/records.h"
+#include "spawnrun/stream_network.h"
 
 // A finished run. Construction performs the whole simulation; afterwards the
 // model only hands out its results.
@@ -18,33 +21,34 @@ class LifeCycleModel {
   static constexpr int kFirstAveragedCycle = 10;
   static constexpr double kFirstSpawners = 2.0;
 
-  // Runs every cycle on habitat (one CapacityRecord per arc) with the
-  // fourteen population parameters, read in a fixed order before any cycle.
-  // Raises missing_parameter_exception for the first absent parameter and
-  // bad_parameter_exception for an SP form value that selects no form. Only
-  // reads its arguments; habitat's network must outlive the model.
-  LifeCycleModel(const ArcVector<CapacityRecord>& habitat, const ParameterSet& parameters);
+  // Runs every cycle on network with the capacities of habitat (one value per
+  // arc in each column) and the fourteen population parameters, read in a
+  // fixed order before any cycle. Raises missing_parameter_exception for the
+  // first absent parameter and bad_parameter_exception for an SP form value
+  // that selects no form. The model's working columns are made of habitat's
+  // in place: move it in when it is not needed afterwards. network must
+  // outlive the model.
+  LifeCycleModel(const StreamNetwork& network, HabitatColumns habitat, const ParameterSet& parameters);
 
-  // The same run, emptying habitat as soon as the model has taken what it
-  // needs of it, before the cycles: the rows are a third of the memory.
-  LifeCycleModel(ArcVector<CapacityRecord>&& habitat, const ParameterSet& parameters);
-
-  // Per arc, in network order: ARC_ID, LENGTH and the mean densities of
-  // redds, fry, end-of-summer and end-of-winter juveniles over cycles 10-19.
-  const ArcVector<PopulationRecord>& results() const { return results_; }
+  // The number of arcs, and the result of the arc at position: its ARC_ID,
+  // LENGTH and the mean densities of redds, fry, end-of-summer and
+  // end-of-winter juveniles over cycles 10-19.
+  std::size_t size() const { return redd_mean_.size(); }
+  PopulationRecord result(std::size_t position) const {
+    return PopulationRecord{network_->arc_ids()[position], network_->lengths()[position],
+                            redd_mean_[position], fry_mean_[position], summer_mean_[position],
+                            winter_mean_[position]};
+  }
 
   // The network totals of cycles 0 to 19, in order.
   const std::vector<CycleRecord>& cycles() const { return cycles_; }
 
  private:
-  // release, when given, is habitat, emptied once it has been read.
-  static ArcVector<PopulationRecord> run(const ArcVector<CapacityRecord>& habitat,
-                                         ArcVector<CapacityRecord>* release,
-                                         const ParameterSet& parameters,
-                                         std::vector<CycleRecord>& cycles);
+  void run(HabitatColumns& habitat, const ParameterSet& parameters);
 
-  std::vector<CycleRecord> cycles_;  // filled before results_ is made
-  ArcVector<PopulationRecord> results_;
+  const StreamNetwork* network_;
+  std::vector<CycleRecord> cycles_;
+  ArcArray<double> redd_mean_, fry_mean_, summer_mean_, winter_mean_;
 };
 
 #endif  // SPAWNRUN_LIFE_CYCLE_MODEL_H_

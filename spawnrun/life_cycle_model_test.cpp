@@ -56,6 +56,13 @@ double value(const Parameters& parameters, const std::string& name) {
 }
 
 // Outlet 1 with tributaries 2 and 3; 4 above 3; lengths in metres.
+// The model's results, by position.
+std::vector<PopulationRecord> results_of(const LifeCycleModel& model) {
+  std::vector<PopulationRecord> results;
+  for (std::size_t i = 0; i < model.size(); ++i) results.push_back(model.result(i));
+  return results;
+}
+
 struct SmallBasin : TestBasin {
   SmallBasin() : TestBasin({{1, 1, 0, 800}, {2, 2, 1, 1200}, {3, 3, 1, 400}, {4, 4, 3, 900}}) {
     set(&CapacityRecord::SPAWNER_KL, {0.02, 0.05, 0, 0.03});
@@ -68,7 +75,7 @@ struct SmallBasin : TestBasin {
 TEST(LifeCycleModel, CycleArithmetic) {
   const SmallBasin basin;
   const Parameters p = coho();
-  const LifeCycleModel model(basin.habitat, parameter_set(p));
+  const LifeCycleModel model(basin.network, basin.columns(), parameter_set(p));
   const std::vector<CycleRecord>& cycles = model.cycles();
   ASSERT_EQ(cycles.size(), 20u);
   const double ff = value(p, "fraction_female");
@@ -86,7 +93,7 @@ TEST(LifeCycleModel, CycleArithmetic) {
 TEST(LifeCycleModel, NoSpawningCapacityGivesZeros) {
   SmallBasin basin;
   basin.set(&CapacityRecord::SPAWNER_KL, {0, 0, 0, 0});
-  const LifeCycleModel model(basin.habitat, parameter_set(coho()));
+  const LifeCycleModel model(basin.network, basin.columns(), parameter_set(coho()));
   ASSERT_EQ(model.cycles().size(), 20u);
   for (const CycleRecord& c : model.cycles()) {
     EXPECT_EQ(c.REDD, 0);
@@ -96,7 +103,7 @@ TEST(LifeCycleModel, NoSpawningCapacityGivesZeros) {
     EXPECT_EQ(c.PRODUCTION, 0);
     EXPECT_EQ(c.SPAWNER, 0);
   }
-  for (const PopulationRecord& r : model.results()) {
+  for (const PopulationRecord& r : results_of(model)) {
     EXPECT_EQ(r.REDD, 0);
     EXPECT_EQ(r.FRY, 0);
     EXPECT_EQ(r.JUVENILE, 0);
@@ -109,8 +116,8 @@ TEST(LifeCycleModel, ResultsFollowNetworkOrder) {
   TestBasin basin({{5, 5, 3, 100}, {3, 3, 0, 200}, {4, 4, 3, 300}});
   basin.row(3) = CapacityRecord{3, 0.05, 1, 0.5, 0.2, 0};
   basin.row(4) = CapacityRecord{4, 0.05, 1, 0.5, 0.2, 0};
-  const LifeCycleModel model(basin.habitat, parameter_set(coho()));
-  const ArcVector<PopulationRecord>& results = model.results();
+  const LifeCycleModel model(basin.network, basin.columns(), parameter_set(coho()));
+  const std::vector<PopulationRecord> results = results_of(model);
   ASSERT_EQ(results.size(), 3u);
   const double ids[] = {3, 5, 4}, lengths[] = {200, 100, 300};
   for (std::size_t i = 0; i < 3; ++i) {
@@ -133,7 +140,7 @@ TEST(LifeCycleModel, MeansCoverTheLastTenCycles) {
   Parameters slow = coho();
   for (auto& [name, v] : slow)
     if (name == "ocean_survival") v = 0.008;
-  const LifeCycleModel model(basin.habitat, parameter_set(slow));
+  const LifeCycleModel model(basin.network, basin.columns(), parameter_set(slow));
   const std::vector<CycleRecord>& cycles = model.cycles();
   ASSERT_EQ(cycles.size(), 20u);
   // The mean density of a stage over cycles first to last, from the network
@@ -153,7 +160,7 @@ TEST(LifeCycleModel, MeansCoverTheLastTenCycles) {
   for (const auto& stage : stages) {
     const double expected = mean(stage.total, 10, 19);
     ASSERT_GT(expected, 0);
-    EXPECT_NEAR(model.results()[0].*stage.density, expected, 1e-12 * expected);
+    EXPECT_NEAR(model.result(0).*stage.density, expected, 1e-12 * expected);
     // The basin tells the windows apart.
     EXPECT_GT(std::fabs(mean(stage.total, 11, 19) - expected), 1e-3 * expected);
     EXPECT_GT(std::fabs(mean(stage.total, 9, 18) - expected), 1e-3 * expected);
@@ -183,7 +190,7 @@ TEST_P(LifeCycleModelParameters, FirstFailureInReadingOrderIsReported) {
   }
   const SmallBasin basin;
   try {
-    LifeCycleModel model(basin.habitat, parameter_set(p));
+    LifeCycleModel model(basin.network, basin.columns(), parameter_set(p));
     FAIL() << "no failure";
   } catch (const missing_parameter_exception& e) {
     EXPECT_EQ(e.message(), GetParam().message);
@@ -217,17 +224,18 @@ struct Outcome {
 };
 
 Outcome plain_run(const StreamNetwork& network, const ArcVector<CapacityRecord>& habitat, const Parameters& p) {
-  const auto& arcs = network.arcs();
-  const long n = static_cast<long>(arcs.size());
-  auto partner = [&](long i) { return arcs[i].downstream_offset != 0 ? i + arcs[i].downstream_offset : -1; };
+  const auto& length = network.lengths();
+  const auto& offset = network.downstream_offsets();
+  const long n = static_cast<long>(network.size());
+  auto partner = [&](long i) { return offset[i] != 0 ? i + offset[i] : -1; };
   auto densities = [&](const std::vector<double>& counts) {
     std::vector<double> d(n);
-    for (long i = 0; i < n; ++i) d[i] = arcs[i].LENGTH > 0 ? counts[i] / arcs[i].LENGTH : 0;
+    for (long i = 0; i < n; ++i) d[i] = length[i] > 0 ? counts[i] / length[i] : 0;
     return d;
   };
   auto total = [&](const std::vector<double>& d) {
     double t = 0;
-    for (long i = 0; i < n; ++i) t += arcs[i].LENGTH * d[i];
+    for (long i = 0; i < n; ++i) t += length[i] * d[i];
     return t;
   };
   auto rear = [&](const std::vector<double>& input, const SPRelation& relation, double s, double c, double L50,
@@ -235,8 +243,8 @@ Outcome plain_run(const StreamNetwork& network, const ArcVector<CapacityRecord>&
     std::vector<double> counts(n);
     std::vector<std::pair<double, double>> capacities(n);
     for (long i = 0; i < n; ++i) {
-      counts[i] = arcs[i].LENGTH * input[i];
-      capacities[i] = {habitat[i].*field * arcs[i].LENGTH, arcs[i].LENGTH};
+      counts[i] = length[i] * input[i];
+      capacities[i] = {habitat[i].*field * length[i], length[i]};
     }
     const double q = relation.stock_at_rate(c / s);
     const double k = -(std::log(0.5) / L50);
@@ -265,7 +273,7 @@ Outcome plain_run(const StreamNetwork& network, const ArcVector<CapacityRecord>&
   double spawners = 2;
   for (int cycle = 0; cycle < 20; ++cycle) {
     std::vector<std::pair<double, double>> pools(n);  // capacity, fish
-    for (long i = 0; i < n; ++i) pools[i] = {habitat[i].SPAWNER_KL * arcs[i].LENGTH, 0};
+    for (long i = 0; i < n; ++i) pools[i] = {habitat[i].SPAWNER_KL * length[i], 0};
     std::pair<double, double> outlets{0, spawners * value(p, "fraction_female")};
     for (long i = n - 1; i >= 0; --i) (partner(i) >= 0 ? pools[partner(i)] : outlets).first += pools[i].first;
     for (long i = 0; i < n; ++i) {
@@ -293,12 +301,12 @@ Outcome plain_run(const StreamNetwork& network, const ArcVector<CapacityRecord>&
              value(p, "winter_migration_L50"), &CapacityRecord::WINTER0_KL);
 
     std::vector<double> smolts(n);
-    for (long i = 0; i < n; ++i) smolts[i] = arcs[i].LENGTH * winter[i];
+    for (long i = 0; i < n; ++i) smolts[i] = length[i] * winter[i];
     for (long i = 0; i < n; ++i) smolts[i] *= value(p, "smolt_background_survival");
     const double k = -(std::log(0.5) / value(p, "smolt_migration_L50"));
     double production = 0;
     for (long i = n - 1; i >= 0; --i) {
-      const double m = smolts[i] * std::exp(-(arcs[i].LENGTH * k));
+      const double m = smolts[i] * std::exp(-(length[i] * k));
       (partner(i) >= 0 ? smolts[partner(i)] : production) += m;
     }
     spawners = production * value(p, "ocean_survival");
@@ -313,7 +321,7 @@ Outcome plain_run(const StreamNetwork& network, const ArcVector<CapacityRecord>&
     }
   }
   for (long i = 0; i < n; ++i) {
-    out.results.push_back({arcs[i].ARC_ID, arcs[i].LENGTH, means[0][i], means[1][i], means[2][i], means[3][i]});
+    out.results.push_back({network.arc_ids()[i], length[i], means[0][i], means[1][i], means[2][i], means[3][i]});
   }
   return out;
 }
@@ -348,8 +356,7 @@ Outcome stepwise_run(const ArcVector<CapacityRecord>& habitat, const Parameters&
     }
   }
   for (std::size_t i = 0; i < network.size(); ++i) {
-    const Arc& arc = network.arcs()[i];
-    out.results.push_back({arc.ARC_ID, arc.LENGTH, means[0].mean()[i], means[1].mean()[i], means[2].mean()[i],
+    out.results.push_back({network.arc_ids()[i], network.lengths()[i], means[0].mean()[i], means[1].mean()[i], means[2].mean()[i],
                            means[3].mean()[i]});
   }
   return out;
@@ -373,10 +380,10 @@ void expect_same(const Outcome& expected, const LifeCycleModel& model) {
     const double bs[] = {b.CYCLE, b.REDD, b.FRY, b.JUVENILE, b.SMOLT, b.PRODUCTION, b.SPAWNER};
     for (int f = 0; f < 7; ++f) EXPECT_EQ(bits(as[f]), bits(bs[f])) << "cycle " << i << " field " << f;
   }
-  ASSERT_EQ(model.results().size(), expected.results.size());
+  ASSERT_EQ(model.size(), expected.results.size());
   for (std::size_t i = 0; i < expected.results.size(); ++i) {
     const PopulationRecord& a = expected.results[i];
-    const PopulationRecord& b = model.results()[i];
+    const PopulationRecord b = model.result(i);
     const double as[] = {a.ARC_ID, a.LENGTH, a.REDD, a.FRY, a.JUVENILE, a.SMOLT};
     const double bs[] = {b.ARC_ID, b.LENGTH, b.REDD, b.FRY, b.JUVENILE, b.SMOLT};
     for (int f = 0; f < 6; ++f) EXPECT_EQ(bits(as[f]), bits(bs[f])) << "arc " << i << " field " << f;
@@ -410,10 +417,10 @@ TEST_P(LifeCycleModelRandom, FusedRunEqualsThePlainRunBitForBit) {
   std::shuffle(rows.begin(), rows.end(), random);
   const StreamNetwork network = StreamNetwork::build(rows);
   ArcVector<CapacityRecord> habitat(network, CapacityRecord{});
-  for (const Arc& arc : network.arcs()) {
+  for (std::size_t i = 0; i < network.size(); ++i) {
     if (u(random) < 0.1) continue;
-    CapacityRecord& row = habitat.at(arc);
-    row.ARC_ID = arc.ARC_ID;
+    CapacityRecord& row = habitat[i];
+    row.ARC_ID = network.arc_ids()[i];
     row.SPAWNER_KL = u(random) < 0.3 ? 0 : 0.05 * u(random);
     if (wild) {
       const double odd[] = {-0.0, -0.03, 1e308, -1e308, row.SPAWNER_KL};
@@ -438,7 +445,7 @@ TEST_P(LifeCycleModelRandom, FusedRunEqualsThePlainRunBitForBit) {
                         {"smolt_migration_L50", 1000 + 50000 * u(random)},
                         {"ocean_survival", wild ? -0.05 + 0.1 * u(random) : 0.01 + 0.05 * u(random)}};
 
-  const LifeCycleModel model(habitat, parameter_set(p));
+  const LifeCycleModel model(network, TestBasin::columns_of(habitat), parameter_set(p));
   {
     SCOPED_TRACE("plain");
     expect_same(plain_run(network, habitat, p), model);

@@ -16,9 +16,10 @@ StageDensity rear(const StageDensity& input, const ArcVector<CapacityRecord>& ha
   ArcVector<double> counts = to_counts(input);
   const double q = rule.crowding_stock();
   double lost = 0;  // emigrants leaving through an outlet
-  downstream_pass(counts, lost, [&](const Arc& arc, double& count, double& downstream) {
-    const double K = habitat.at(arc).*capacity * arc.LENGTH;
-    count = rear_arc(*rule.relation, rule, q, count, K, arc.LENGTH, downstream);
+  const double* length = habitat.network().lengths().data();
+  downstream_pass(counts, lost, [&](std::size_t i, double& count, double& downstream) {
+    const double K = habitat[i].*capacity * length[i];
+    count = rear_arc(*rule.relation, rule, q, count, K, length[i], downstream);
   });
   return to_densities(counts);
 }

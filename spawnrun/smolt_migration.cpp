@@ -8,8 +8,9 @@ double migrate_smolts(const StageDensity& winter, double smolt_background_surviv
   for (double& count : smolts) count *= smolt_background_survival;
   const double k = -(std::log(0.5) / smolt_migration_L50);
   double production = 0;
-  downstream_pass(smolts, production, [k](const Arc& arc, double& count, double& downstream) {
-    downstream += count * std::exp(-(arc.LENGTH * k));
+  const double* length = winter.network().lengths().data();
+  downstream_pass(smolts, production, [k, length](std::size_t i, double& count, double& downstream) {
+    downstream += count * std::exp(-(length[i] * k));
   });
   return production;
 }

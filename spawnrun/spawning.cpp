@@ -12,18 +12,19 @@ struct Pool {
 StageDensity spawn(double spawners, const ArcVector<CapacityRecord>& habitat, double fraction_female) {
   const StreamNetwork& network = habitat.network();
   ArcVector<Pool> pools(network, Pool{});
-  for (const Arc& arc : network.arcs()) pools.at(arc).capacity = habitat.at(arc).SPAWNER_KL * arc.LENGTH;
+  for (std::size_t i = 0; i < network.size(); ++i)
+    pools[i].capacity = habitat[i].SPAWNER_KL * network.lengths()[i];
   Pool outlets{0.0, spawners * fraction_female};
 
-  downstream_pass(pools, outlets, [](const Arc&, Pool& arc, Pool& down) {
+  downstream_pass(pools, outlets, [](std::size_t, Pool& arc, Pool& down) {
     down.capacity += arc.capacity;
   });
-  upstream_pass(pools, outlets, [](const Arc&, Pool& arc, Pool& source) {
+  upstream_pass(pools, outlets, [](std::size_t, Pool& arc, Pool& source) {
     arc.fish = take_share(arc.capacity, source.capacity, source.fish);
   });
 
   ArcVector<double> fish(network, 0.0);
-  for (const Arc& arc : network.arcs()) fish.at(arc) = pools.at(arc).fish;
+  for (std::size_t i = 0; i < network.size(); ++i) fish[i] = pools[i].fish;
   return to_densities(fish);
 }
 
@@ -31,9 +32,9 @@ StageDensity incubate(const StageDensity& redds, const ArcVector<CapacityRecord>
                       double eggs_per_female, double embryo_background_survival) {
   const double e = eggs_per_female * embryo_background_survival;
   StageDensity fry(habitat.network());
-  for (const Arc& arc : habitat.network().arcs()) {
-    const CapacityRecord& row = habitat.at(arc);
-    fry.density.at(arc) = fry_density(redds.density.at(arc), row.SPAWNER_KL, row.EGG_GRAV_R * e);
+  for (std::size_t i = 0; i < habitat.size(); ++i) {
+    const CapacityRecord& row = habitat[i];
+    fry.density[i] = fry_density(redds.density[i], row.SPAWNER_KL, row.EGG_GRAV_R * e);
   }
   fry.compute_total();
   return fry;

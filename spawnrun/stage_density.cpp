@@ -1,24 +1,24 @@
 #include "spawnrun/stage_density.h"
 
 void StageDensity::compute_total() {
-  const Arc* arcs = network().arcs().data();
+  const double* length = network().lengths().data();
   double sum = 0;
-  for (std::size_t i = 0; i < density.size(); ++i) sum += arcs[i].LENGTH * density[i];
+  for (std::size_t i = 0; i < density.size(); ++i) sum += length[i] * density[i];
   total = sum;
 }
 
 ArcVector<double> to_counts(const StageDensity& stage) {
   ArcVector<double> counts(stage.network(), 0.0);
-  const Arc* arcs = stage.network().arcs().data();
-  for (std::size_t i = 0; i < counts.size(); ++i) counts[i] = arcs[i].LENGTH * stage.density[i];
+  const double* length = stage.network().lengths().data();
+  for (std::size_t i = 0; i < counts.size(); ++i) counts[i] = length[i] * stage.density[i];
   return counts;
 }
 
 StageDensity to_densities(const ArcVector<double>& counts) {
   StageDensity stage(counts.network());
-  const Arc* arcs = counts.network().arcs().data();
+  const double* length = counts.network().lengths().data();
   for (std::size_t i = 0; i < counts.size(); ++i) {
-    stage.density[i] = density_of(counts[i], arcs[i].LENGTH);
+    stage.density[i] = density_of(counts[i], length[i]);
   }
   stage.compute_total();
   return stage;

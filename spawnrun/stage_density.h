@@ -56,16 +56,17 @@ class StageMean {
   std::uint32_t n_ = 0;
 };
 
-// Calls visit(arc, values.at(arc), partner) once per arc from the last arc to
-// the first, so that every arc comes before its downstream arc; partner is the
-// element of the downstream arc, or sink for every arc without one.
+// Calls visit(position, values[position], partner) once per arc from the
+// last arc to the first, so that every arc comes before its downstream arc;
+// partner is the element of the downstream arc, or sink for every arc
+// without one.
 template <class T, class Visit>
 void downstream_pass(ArcVector<T>& values, T& sink, Visit&& visit) {
-  const Arc* arcs = values.network().arcs().data();
+  const std::int32_t* offsets = values.network().downstream_offsets().data();
   T* v = values.data();
   for (std::size_t i = values.size(); i-- > 0;) {
-    const std::int32_t d = arcs[i].downstream_offset;
-    visit(arcs[i], v[i], d != 0 ? v[i + d] : sink);
+    const std::int32_t d = offsets[i];
+    visit(i, v[i], d != 0 ? v[i + d] : sink);
   }
 }
 
@@ -73,12 +74,12 @@ void downstream_pass(ArcVector<T>& values, T& sink, Visit&& visit) {
 // comes after its downstream arc.
 template <class T, class Visit>
 void upstream_pass(ArcVector<T>& values, T& sink, Visit&& visit) {
-  const Arc* arcs = values.network().arcs().data();
+  const std::int32_t* offsets = values.network().downstream_offsets().data();
   T* v = values.data();
   const std::size_t n = values.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const std::int32_t d = arcs[i].downstream_offset;
-    visit(arcs[i], v[i], d != 0 ? v[i + d] : sink);
+    const std::int32_t d = offsets[i];
+    visit(i, v[i], d != 0 ? v[i + d] : sink);
   }
 }
 

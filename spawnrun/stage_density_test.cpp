@@ -91,11 +91,11 @@ TEST(StageMean, FoldsStagesIntoTheirMean) {
 template <class Pass>
 std::vector<std::string> visits(const StreamNetwork& network, Pass pass) {
   ArcVector<double> values(network, 0.0);
-  for (std::size_t i = 0; i < network.size(); ++i) values[i] = network.arcs()[i].ARC_ID;
+  for (std::size_t i = 0; i < network.size(); ++i) values[i] = network.arc_ids()[i];
   double sink = -1;
   std::vector<std::string> out;
-  pass(values, sink, [&](const Arc& arc, double& own, double& partner) {
-    EXPECT_EQ(own, arc.ARC_ID);
+  pass(values, sink, [&](std::size_t position, double& own, double& partner) {
+    EXPECT_EQ(own, network.arc_ids()[position]);
     out.push_back(std::to_string(static_cast<int>(own)) + ">" +
                   (&partner == &sink ? "sink" : std::to_string(static_cast<int>(partner))));
   });
@@ -130,7 +130,7 @@ TEST(NetworkPasses, CarryReachesTheOutletInOnePass) {
   const StreamNetwork network = StreamNetwork::build({row(1, 1, 0, 1), row(2, 2, 1, 1), row(3, 3, 2, 1)});
   ArcVector<double> fish(network, 1.0);
   double sea = 0;
-  downstream_pass(fish, sea, [](const Arc&, double& own, double& down) {
+  downstream_pass(fish, sea, [](std::size_t, double& own, double& down) {
     down += own;
     own = 0;
   });

@@ -1,7 +1,6 @@
 #include "spawnrun/stream_network.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 #include <limits>
 #include <stdexcept>
@@ -29,7 +28,8 @@ StreamNetwork StreamNetwork::build(const std::vector<TopologyRecord>& rows) {
   return build(rows.size(), [&] { return rows[i++]; });
 }
 
-StreamNetwork StreamNetwork::from_rows(ArcArray<Arc> rows) {
+StreamNetwork StreamNetwork::from_rows(ArcArray<TopologyRecord> rows,
+                                   ArcArray<std::int32_t>* row_positions) {
   if (rows.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     throw std::length_error("stream network: too many arcs");
   }
@@ -66,7 +66,7 @@ StreamNetwork StreamNetwork::from_rows(ArcArray<Arc> rows) {
     }
   }
   ArcArray<std::uint64_t>().swap(tnode_key);
-  ArcArray<Keyed>().swap(keyed);  // made again for the index, after the arcs
+  ArcArray<Keyed>().swap(keyed);
   ArcArray<Keyed>().swap(buffer);
 
   // The climb fixes the order: order[position] = k, and the position of each
@@ -116,53 +116,18 @@ StreamNetwork StreamNetwork::from_rows(ArcArray<Arc> rows) {
   ArcArray<bool>().swap(linked);
 
   StreamNetwork network;
-  ArcArray<Arc>& arcs = network.arcs_;
-  arcs.reserve(rows.size());
+  network.arc_ids_.resize(rows.size());
+  network.lengths_.resize(rows.size());
+  network.offsets_.resize(rows.size());
+  if (row_positions) row_positions->resize(rows.size());
   for (std::int32_t position = 0; position < n; ++position) {
-    arcs.push_back(rows[links[order[position]].row]);
+    const std::int32_t table_row = links[order[position]].row;
+    if (row_positions) (*row_positions)[table_row] = position;
+    const TopologyRecord& row = rows[table_row];
+    network.arc_ids_[position] = row.ARC_ID;
+    network.lengths_[position] = row.LENGTH;
     const std::int32_t d = downstream[position];
-    arcs.back().downstream_offset = d < 0 ? 0 : d - position;
-  }
-  ArcArray<Arc>().swap(rows);
-  ArcArray<Link>().swap(links);
-  ArcArray<std::int32_t>().swap(order);
-  ArcArray<std::int32_t>().swap(downstream);
-
-  // The index, and every kSampleStride-th key of it for a short first search.
-  keyed.resize(arcs.size());
-  for (std::int32_t i = 0; i < n; ++i) keyed[i] = {order_key(arcs[i].ARC_ID), i};
-  stable_sort_by_key(keyed, buffer);
-  ArcArray<Keyed>().swap(buffer);
-  network.index_.resize(arcs.size());
-  network.sample_.reserve(arcs.size() / kSampleStride + 1);
-  for (std::int32_t i = 0; i < n; ++i) {
-    network.index_[i] = {arcs[keyed[i].row].ARC_ID, keyed[i].row};
-    if (i % kSampleStride == 0) network.sample_.push_back(network.index_[i].ARC_ID);
+    network.offsets_[position] = d < 0 ? 0 : d - position;
   }
   return network;
-}
-
-const Arc* StreamNetwork::find(double arc_id) const {
-  if (arc_id != arc_id || index_.empty()) return nullptr;
-  // NaN ARC_IDs sort last and compare false, so plain comparisons keep the
-  // index order. Both steps are free of data-dependent branches, which
-  // random keys would mispredict half of the time.
-  // 1. The first sample not below arc_id; the first index entry not below it
-  //    lies after the previous sample and no later than this one.
-  std::size_t lo = 0;
-  for (std::size_t n = sample_.size(); n > 1;) {
-    const std::size_t half = n / 2;
-    lo = sample_[lo + half] < arc_id ? lo + half : lo;
-    n -= half;
-  }
-  const std::size_t sample = lo + (sample_[lo] < arc_id);
-  // 2. Count the entries below arc_id in that stretch; its lines load in
-  //    parallel rather than one probe after the other.
-  std::size_t first = sample == 0 ? 0 : (sample - 1) * kSampleStride + 1;
-  const std::size_t last = std::min(index_.size(), sample * kSampleStride + 1);
-  std::size_t below = 0;
-  for (std::size_t i = first; i < last; ++i) below += index_[i].ARC_ID < arc_id;
-  first += below;
-  if (first == index_.size() || !(index_[first].ARC_ID == arc_id)) return nullptr;
-  return &arcs_[index_[first].position];
 }

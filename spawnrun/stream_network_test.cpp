@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "spawnrun/arc_id_index.h"
+
 namespace {
 
 // A topology row of an arc that water enters at node `from` and leaves at `to`.
@@ -22,15 +24,12 @@ TopologyRecord row(double id, double from, double to, double length = 1) {
 }
 
 std::vector<double> ids(const StreamNetwork& network) {
-  std::vector<double> out;
-  for (const Arc& arc : network.arcs()) out.push_back(arc.ARC_ID);
-  return out;
+  return std::vector<double>(network.arc_ids().begin(), network.arc_ids().end());
 }
 
 std::vector<std::int32_t> offsets(const StreamNetwork& network) {
-  std::vector<std::int32_t> out;
-  for (const Arc& arc : network.arcs()) out.push_back(arc.downstream_offset);
-  return out;
+  return std::vector<std::int32_t>(network.downstream_offsets().begin(),
+                                   network.downstream_offsets().end());
 }
 
 using Ids = std::vector<double>;
@@ -39,23 +38,23 @@ using Offsets = std::vector<std::int32_t>;
 TEST(StreamNetwork, SingleArcIsAnOutlet) {
   const StreamNetwork network = StreamNetwork::build({row(7, 1, 2, 3.5)});
   ASSERT_EQ(network.size(), 1u);
-  const Arc& arc = network.arcs()[0];
-  EXPECT_EQ(arc.ARC_ID, 7);
-  EXPECT_EQ(arc.FNODE_, 1);
-  EXPECT_EQ(arc.TNODE_, 2);
-  EXPECT_EQ(arc.LENGTH, 3.5);
-  EXPECT_EQ(arc.downstream_offset, 0);
-  EXPECT_EQ(&network.downstream(arc), &arc);
-  ASSERT_EQ(network.index().size(), 1u);
-  EXPECT_EQ(network.index()[0].ARC_ID, 7);
-  EXPECT_EQ(network.index()[0].position, 0);
+  EXPECT_EQ(network.arc_ids()[0], 7);
+  EXPECT_EQ(network.lengths()[0], 3.5);
+  EXPECT_EQ(network.downstream_offsets()[0], 0);
+  EXPECT_EQ(network.downstream(0), 0u);
+  const ArcIdIndex index(network);
+  ASSERT_EQ(index.entries().size(), 1u);
+  EXPECT_EQ(index.entries()[0].ARC_ID, 7);
+  EXPECT_EQ(index.entries()[0].position, 0);
+  EXPECT_TRUE(index.unique());
 }
 
 TEST(StreamNetwork, EmptyTableGivesNoArcs) {
   const StreamNetwork network = StreamNetwork::build(std::vector<TopologyRecord>{});
   EXPECT_EQ(network.size(), 0u);
-  EXPECT_TRUE(network.index().empty());
-  EXPECT_EQ(network.find(1), nullptr);
+  const ArcIdIndex index(network);
+  EXPECT_TRUE(index.entries().empty());
+  EXPECT_EQ(index.find(1), ArcIdIndex::kNoArc);
 }
 
 // 10 and 30 join at node 2 and flow through 20 into 40, the outlet.
@@ -64,16 +63,24 @@ TEST(StreamNetwork, FourArcs) {
       StreamNetwork::build({row(10, 1, 2), row(20, 2, 3), row(30, 4, 2), row(40, 3, 5)});
   EXPECT_EQ(ids(network), (Ids{40, 20, 10, 30}));
   EXPECT_EQ(offsets(network), (Offsets{0, -1, -1, -2}));
-  std::vector<std::pair<double, std::int32_t>> index;
-  for (const ArcIndexEntry& e : network.index()) index.emplace_back(e.ARC_ID, e.position);
-  EXPECT_EQ(index, (std::vector<std::pair<double, std::int32_t>>{{10, 2}, {20, 1}, {30, 3}, {40, 0}}));
+  const ArcIdIndex index(network);
+  std::vector<std::pair<double, std::int32_t>> entries;
+  for (const ArcIndexEntry& e : index.entries()) entries.emplace_back(e.ARC_ID, e.position);
+  EXPECT_EQ(entries, (std::vector<std::pair<double, std::int32_t>>{{10, 2}, {20, 1}, {30, 3}, {40, 0}}));
 
-  const Arc* arc30 = network.find(30);
-  ASSERT_NE(arc30, nullptr);
-  EXPECT_EQ(network.position(*arc30), 3u);
-  const Arc& down = network.downstream(*arc30);
-  EXPECT_EQ(down.ARC_ID, 20);
-  EXPECT_EQ(network.position(down), 1u);
+  EXPECT_EQ(index.find(30), 3u);
+  EXPECT_EQ(network.downstream(3), 1u);
+  EXPECT_EQ(network.arc_ids()[1], 20);
+}
+
+TEST(StreamNetwork, RowPositionsNameEachRecordsArc) {
+  ArcArray<TopologyRecord> rows;
+  for (const TopologyRecord& r : {row(10, 1, 2), row(20, 2, 3), row(30, 4, 2), row(40, 3, 5)})
+    rows.push_back(r);
+  ArcArray<std::int32_t> row_positions;
+  const StreamNetwork network = StreamNetwork::from_rows(std::move(rows), &row_positions);
+  EXPECT_EQ(std::vector<std::int32_t>(row_positions.begin(), row_positions.end()),
+            (std::vector<std::int32_t>{2, 1, 3, 0}));
 }
 
 TEST(StreamNetwork, SystemsComeInOrderOfOutletNode) {
@@ -128,23 +135,24 @@ TEST(StreamNetwork, ArcDrainingIntoTwoArcsIsPlacedUnderTheFirstReached) {
 TEST(StreamNetwork, RepeatedArcIdsAreBothPlacedAndOneIsFound) {
   const StreamNetwork network = StreamNetwork::build({row(5, 1, 0, 10), row(5, 2, 1, 20)});
   EXPECT_EQ(ids(network), (Ids{5, 5}));
-  EXPECT_EQ(network.index().size(), 2u);
-  const Arc* found = network.find(5);
-  ASSERT_NE(found, nullptr);
-  EXPECT_EQ(found->ARC_ID, 5);
+  const ArcIdIndex index(network);
+  EXPECT_EQ(index.entries().size(), 2u);
+  EXPECT_FALSE(index.unique());
+  EXPECT_EQ(index.find(5), 0u);  // the first in network order
 }
 
 TEST(StreamNetwork, FindAbsentIdGivesNoArc) {
   std::vector<TopologyRecord> rows;
   for (int i = 1; i <= 100; ++i) rows.push_back(row(10 * i, i, i + 1000));
   const StreamNetwork network = StreamNetwork::build(rows);
+  const ArcIdIndex index(network);
   for (int i = 1; i <= 100; ++i) {
-    const Arc* arc = network.find(10 * i);
-    ASSERT_NE(arc, nullptr) << i;
-    EXPECT_EQ(arc->ARC_ID, 10 * i);
+    const std::size_t position = index.find(10 * i);
+    ASSERT_NE(position, ArcIdIndex::kNoArc) << i;
+    EXPECT_EQ(network.arc_ids()[position], 10 * i);
   }
   for (double id : {5.0, 15.0, 995.0, 1005.0, -1.0, std::nan("")}) {
-    EXPECT_EQ(network.find(id), nullptr) << id;
+    EXPECT_EQ(index.find(id), ArcIdIndex::kNoArc) << id;
   }
 }
 
@@ -152,7 +160,9 @@ TEST(StreamNetwork, NegativeZeroEqualsZero) {
   const StreamNetwork network = StreamNetwork::build({row(0.0, -0.0, 1), row(1, 2, 0.0)});
   EXPECT_EQ(ids(network), (Ids{0, 1}));
   EXPECT_EQ(offsets(network), (Offsets{0, -1}));
-  EXPECT_NE(network.find(-0.0), nullptr);
+  const ArcIdIndex index(network);
+  EXPECT_EQ(index.find(-0.0), 0u);
+  EXPECT_FALSE(ArcIdIndex(StreamNetwork::build({row(-0.0, 1, 0), row(0.0, 2, 0)})).unique());
 }
 
 TEST(StreamNetwork, NaNNodeJoinsNothing) {
@@ -166,7 +176,12 @@ TEST(StreamNetwork, NaNNodeJoinsNothing) {
 
 // The construction written out plainly: a multimap keyed by TNODE_, the
 // first flagged entry taken by a scan, every climb step a search.
-std::vector<Arc> plain_build(const std::vector<TopologyRecord>& rows) {
+struct PlainArc {
+  double ARC_ID, TNODE_, FNODE_, LENGTH;
+  std::int32_t downstream_offset;
+};
+
+std::vector<PlainArc> plain_build(const std::vector<TopologyRecord>& rows) {
   struct Entry {
     bool outlet;
     TopologyRecord row;
@@ -177,9 +192,9 @@ std::vector<Arc> plain_build(const std::vector<TopologyRecord>& rows) {
     auto range = entries.equal_range(c.second.row.FNODE_);
     for (auto it = range.first; it != range.second; ++it) it->second.outlet = false;
   }
-  std::vector<Arc> arcs;
+  std::vector<PlainArc> arcs;
   auto place = [&](const TopologyRecord& r, std::int32_t offset) {
-    arcs.push_back(Arc{r.ARC_ID, r.TNODE_, r.FNODE_, r.LENGTH, offset});
+    arcs.push_back(PlainArc{r.ARC_ID, r.TNODE_, r.FNODE_, r.LENGTH, offset});
   };
   std::vector<std::pair<std::int32_t, double>> stack;
   while (!entries.empty()) {
@@ -220,38 +235,49 @@ TEST_P(RandomTopology, MatchesPlainConstruction) {
   std::vector<TopologyRecord> rows;
   for (int i = 0; i < n; ++i) rows.push_back(row(random() % (n + 5), pick(), pick(), i));
 
-  const StreamNetwork network = StreamNetwork::build(rows);
-  const std::vector<Arc> expected = plain_build(rows);
+  ArcArray<std::int32_t> row_positions;
+  const StreamNetwork network =
+      StreamNetwork::from_rows(ArcArray<TopologyRecord>(rows.begin(), rows.end()), &row_positions);
+  const std::vector<PlainArc> expected = plain_build(rows);
   ASSERT_EQ(network.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    const Arc& arc = network.arcs()[i];
-    EXPECT_EQ(arc.LENGTH, expected[i].LENGTH) << "arc " << i;  // LENGTH is the row number
-    EXPECT_EQ(arc.downstream_offset, expected[i].downstream_offset) << "arc " << i;
+    // LENGTH is the row number.
+    EXPECT_EQ(network.lengths()[i], expected[i].LENGTH) << "arc " << i;
+    EXPECT_EQ(network.arc_ids()[i], expected[i].ARC_ID) << "arc " << i;
+    EXPECT_EQ(network.downstream_offsets()[i], expected[i].downstream_offset) << "arc " << i;
+    EXPECT_EQ(row_positions[std::size_t(network.lengths()[i])], std::int32_t(i));
   }
 
   // A sweep from the last arc to the first meets every arc before the arc it
   // drains into.
   for (std::size_t p = 0; p < network.size(); ++p) {
-    const Arc& arc = network.arcs()[p];
-    if (arc.downstream_offset == 0) continue;
-    EXPECT_LT(arc.downstream_offset, 0);
-    EXPECT_EQ(network.downstream(arc).FNODE_, arc.TNODE_);
+    const std::int32_t offset = network.downstream_offsets()[p];
+    if (offset == 0) continue;
+    EXPECT_LT(offset, 0);
+    const TopologyRecord& arc = rows[std::size_t(network.lengths()[p])];
+    const TopologyRecord& down = rows[std::size_t(network.lengths()[network.downstream(p)])];
+    EXPECT_EQ(down.FNODE_, arc.TNODE_);
   }
 
-  // The index lists every position once, sorted by ARC_ID.
+  // The index lists every position once, sorted by ARC_ID, and finds the
+  // first arc in network order with an identifier.
+  const ArcIdIndex index(network);
   std::vector<bool> listed(network.size(), false);
-  for (std::size_t i = 0; i < network.index().size(); ++i) {
-    const ArcIndexEntry& e = network.index()[i];
+  bool unique = true;
+  for (std::size_t i = 0; i < index.entries().size(); ++i) {
+    const ArcIndexEntry& e = index.entries()[i];
     if (i > 0) {
-      EXPECT_LE(network.index()[i - 1].ARC_ID, e.ARC_ID);
+      EXPECT_LE(index.entries()[i - 1].ARC_ID, e.ARC_ID);
+      unique = unique && index.entries()[i - 1].ARC_ID != e.ARC_ID;
     }
-    EXPECT_EQ(network.arcs()[e.position].ARC_ID, e.ARC_ID);
-    EXPECT_FALSE(listed[e.position]);
-    listed[e.position] = true;
-    const Arc* found = network.find(e.ARC_ID);
-    ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->ARC_ID, e.ARC_ID);
+    EXPECT_EQ(network.arc_ids()[std::size_t(e.position)], e.ARC_ID);
+    EXPECT_FALSE(listed[std::size_t(e.position)]);
+    listed[std::size_t(e.position)] = true;
+    const std::size_t first = std::size_t(
+        std::find(network.arc_ids().begin(), network.arc_ids().end(), e.ARC_ID) - network.arc_ids().begin());
+    EXPECT_EQ(index.find(e.ARC_ID), first);
   }
+  EXPECT_EQ(index.unique(), unique);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomTopology, ::testing::Range(1, 41));

@@ -5,7 +5,9 @@
 
 #include <vector>
 
+#include "spawnrun/arc_id_index.h"
 #include "spawnrun/arc_vector.h"
+#include "spawnrun/habitat_columns.h"
 #include "spawnrun/records.h"
 #include "spawnrun/stage_density.h"
 #include "spawnrun/stream_network.h"
@@ -18,7 +20,8 @@ class TestBasin {
   };
 
   // The network of rows (in this table order) with all-zero habitat rows.
-  explicit TestBasin(const std::vector<Row>& rows) : network(build(rows)), habitat(network, CapacityRecord{}) {
+  explicit TestBasin(const std::vector<Row>& rows)
+      : network(build(rows)), index(network), habitat(network, CapacityRecord{}) {
     for (const Row& r : rows) ids.push_back(r.id);
   }
   // habitat refers to network.
@@ -30,19 +33,31 @@ class TestBasin {
     for (std::size_t i = 0; i < values.size(); ++i) row(ids[i]).*field = values[i];
   }
 
-  const Arc& arc(double id) const { return *network.find(id); }
+  // The position of arc id.
+  std::size_t arc(double id) const { return index.find(id); }
 
   // The habitat row of arc id, its ARC_ID set.
   CapacityRecord& row(double id) {
-    CapacityRecord& r = habitat.at(arc(id));
+    CapacityRecord& r = habitat[arc(id)];
     r.ARC_ID = id;
     return r;
   }
 
-  double of(const StageDensity& stage, double id) const { return stage.density.at(arc(id)); }
-  double& of(StageDensity& stage, double id) const { return stage.density.at(arc(id)); }
+  // The habitat rows as the life-cycle run takes them.
+  HabitatColumns columns() const { return columns_of(habitat); }
+
+  double of(const StageDensity& stage, double id) const { return stage.density[arc(id)]; }
+  double& of(StageDensity& stage, double id) const { return stage.density[arc(id)]; }
+
+  // One habitat row per arc, as the life-cycle run takes them.
+  static HabitatColumns columns_of(const ArcVector<CapacityRecord>& rows) {
+    HabitatColumns columns(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) columns.set(i, rows[i]);
+    return columns;
+  }
 
   StreamNetwork network;
+  ArcIdIndex index;
   ArcVector<CapacityRecord> habitat;
   std::vector<double> ids;  // in table order
 

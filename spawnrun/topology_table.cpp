@@ -1,15 +1,17 @@
 #include "spawnrun/topology_table.h"
 
-#include "dbf/typed_table.h"
-#include "spawnrun/records.h"
+#include "dbf/table_halves.h"
 
-StreamNetwork read_network(const std::string& path) {
+ArcArray<TopologyRecord> read_topology(const std::string& path) {
   DBFTable table(path, read_only);
-  TypedTable<TopologyRecord> rows(table);
-  TopologyRecord row;
-  int32_t next = 0;
-  return StreamNetwork::build(size_t(rows.size()), [&]() -> const TopologyRecord& {
-    rows.read(next++, row);
-    return row;
+  TableHalves<TopologyRecord> halves(table);
+  ArcArray<TopologyRecord> rows(size_t(halves.size()));
+  halves.read([&](TypedTable<TopologyRecord>& half, int32_t begin, int32_t end, bool) {
+    for (int32_t i = begin; i < end; ++i) half.read(i, rows[size_t(i)]);
   });
+  return rows;
+}
+
+StreamNetwork read_network(const std::string& path, ArcArray<std::int32_t>* row_positions) {
+  return StreamNetwork::from_rows(read_topology(path), row_positions);
 }

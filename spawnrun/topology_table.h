@@ -3,13 +3,22 @@
 #ifndef SPAWNRUN_TOPOLOGY_TABLE_H_
 #define SPAWNRUN_TOPOLOGY_TABLE_H_
 
+#include <cstdint>
 #include <string>
 
+#include "spawnrun/arc_array.h"
+#include "spawnrun/records.h"
 #include "spawnrun/stream_network.h"
 
-// Reads every row of the topology table at path, in table order, and builds
-// the network from them. Raises the table errors (table_creation_error,
-// missing_field, type_mismatch and the read errors of the table library).
-StreamNetwork read_network(const std::string& path);
+// Every row of the topology table at path, in table order, read on two
+// threads. Raises the table errors (table_creation_error, missing_field,
+// type_mismatch and the read errors of the table library).
+ArcArray<TopologyRecord> read_topology(const std::string& path);
+
+// The network of those rows (StreamNetwork::build); row_positions, when
+// given, receives the position of each record's arc, by record. Raises what
+// read_topology raises.
+StreamNetwork read_network(const std::string& path,
+                           ArcArray<std::int32_t>* row_positions = nullptr);
 
 #endif  // SPAWNRUN_TOPOLOGY_TABLE_H_
