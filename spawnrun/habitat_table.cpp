@@ -1,5 +1,8 @@
 #include "spawnrun/habitat_table.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "dbf/table_halves.h"
 #include "spawnrun/arc_id_index.h"
 
@@ -9,6 +12,9 @@ namespace {
 // about as long to read as a fetch from memory takes, so the arcs of the
 // next rows are on their way while this one is read.
 constexpr std::size_t kFetchAhead = 16;
+
+// Rows read before they are placed.
+constexpr std::size_t kBlock = 1024;
 
 void fetch_for_update(const HabitatColumns& habitat, std::size_t position) {
   __builtin_prefetch(&habitat.SPAWNER_KL[position], 1);
@@ -45,13 +51,9 @@ class ArcFinder {
     return index_.find(arc_id);
   }
 
-  // Fetches what arc_of(row, ...) will read; with habitat, also the
-  // capacities the row will set.
-  void fetch(std::size_t row, const HabitatColumns* habitat) const {
-    if (row >= same_order_rows_) return;
-    const std::size_t position = std::size_t(row_positions_[row]);
-    __builtin_prefetch(&arc_ids_[position]);
-    if (habitat) fetch_for_update(*habitat, position);
+  // Fetches what arc_of(row, ...) will read.
+  void fetch(std::size_t row) const {
+    if (row < same_order_rows_) __builtin_prefetch(&arc_ids_[std::size_t(row_positions_[row])]);
   }
 
  private:
@@ -86,34 +88,57 @@ HabitatColumns HabitatReader::place(const StreamNetwork& network,
   const ArcFinder finder(network, row_positions);
   HabitatColumns habitat(network.size());
 
-  // The first half straight into place; meanwhile the second half's arcs
-  // are found.
-  ArcArray<std::size_t> later_arcs(later_.size());
-  std::future<void> finding = std::async(std::launch::async | std::launch::deferred, [&] {
-    reading_.get();
-    for (std::size_t k = 0; k < later_.size(); ++k) {
-      finder.fetch(std::size_t(middle_) + k + kFetchAhead, nullptr);
-      later_arcs[k] = finder.arc_of(std::size_t(middle_) + k, later_[k].ARC_ID);
+  // The arcs of count rows from record first: one short loop, whose memory
+  // accesses overlap.
+  auto find_arcs = [&](const Row* rows, std::int32_t first, std::size_t count, std::size_t* arcs) {
+    for (std::size_t k = 0; k < count; ++k) {
+      finder.fetch(std::size_t(first) + k + kFetchAhead);
+      arcs[k] = finder.arc_of(std::size_t(first) + k, rows[k].ARC_ID);
     }
+  };
+  auto place_rows = [&](const Row* rows, const std::size_t* arcs, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k + kFetchAhead < count && arcs[k + kFetchAhead] != ArcIdIndex::kNoArc)
+        fetch_for_update(habitat, arcs[k + kFetchAhead]);
+      if (arcs[k] != ArcIdIndex::kNoArc) set(habitat, arcs[k], rows[k]);
+    }
+  };
+  auto read_rows = [](TypedTable<CapacityRecord>& table, std::int32_t begin, std::int32_t end,
+                      Row* rows) {
+    CapacityRecord row;
+    for (std::int32_t i = begin; i < end; ++i) {
+      table.read(i, row);
+      rows[i - begin] = {row.ARC_ID, row.SPAWNER_KL, row.EGG_GRAV_R, row.SUMMER0_KL, row.WINTER0_KL};
+    }
+  };
+
+  // The first quarter straight into place, a block at a time; meanwhile the
+  // second thread finds the arcs of the second half, read while the network
+  // was built, and reads the second quarter and finds its arcs. Both land
+  // after the first quarter, in table order.
+  const std::int32_t quarter = middle_ / 2;
+  ArcArray<Row> between(std::size_t(middle_ - quarter));
+  ArcArray<std::size_t> between_arcs(between.size()), later_arcs(later_.size());
+  std::future<void> second = std::async(std::launch::async | std::launch::deferred, [&] {
+    reading_.get();
+    find_arcs(later_.data(), middle_, later_.size(), later_arcs.data());
+    read_rows(second_, quarter, middle_, between.data());
+    find_arcs(between.data(), quarter, between.size(), between_arcs.data());
   });
   run_then_join(
       [&] {
-        CapacityRecord row;
-        for (std::int32_t i = 0; i < middle_; ++i) {
-          finder.fetch(std::size_t(i) + kFetchAhead, &habitat);
-          first_.read(i, row);
-          const std::size_t position = finder.arc_of(std::size_t(i), row.ARC_ID);
-          if (position != ArcIdIndex::kNoArc) habitat.set(position, row);
+        std::vector<Row> block(kBlock);
+        std::vector<std::size_t> arcs(kBlock);
+        for (std::int32_t begin = 0; begin < quarter; begin += std::int32_t(kBlock)) {
+          const std::int32_t end = std::min(quarter, begin + std::int32_t(kBlock));
+          read_rows(first_, begin, end, block.data());
+          find_arcs(block.data(), begin, std::size_t(end - begin), arcs.data());
+          place_rows(block.data(), arcs.data(), std::size_t(end - begin));
         }
       },
-      finding);
-
-  // The second half after it, in table order.
-  for (std::size_t k = 0; k < later_.size(); ++k) {
-    if (k + kFetchAhead < later_.size() && later_arcs[k + kFetchAhead] != ArcIdIndex::kNoArc)
-      fetch_for_update(habitat, later_arcs[k + kFetchAhead]);
-    if (later_arcs[k] != ArcIdIndex::kNoArc) set(habitat, later_arcs[k], later_[k]);
-  }
+      second);
+  place_rows(between.data(), between_arcs.data(), between.size());
+  place_rows(later_.data(), later_arcs.data(), later_.size());
   ArcArray<Row>().swap(later_);
   return habitat;
 }

@@ -69,13 +69,14 @@ StreamNetwork StreamNetwork::from_rows(ArcArray<TopologyRecord> rows,
   ArcArray<Keyed>().swap(keyed);
   ArcArray<Keyed>().swap(buffer);
 
-  // The climb fixes the order: order[position] = k, and the position of each
+  // The climb fixes the order: order[position] = the table row of the arc
+  // there (links[k].row, at hand when k is placed), and the position of each
   // arc's downstream arc, or -1.
   ArcArray<std::int32_t> order, downstream;
   order.reserve(rows.size());
   downstream.reserve(rows.size());
   auto place = [&](std::int32_t k, std::int32_t downstream_position) {
-    order.push_back(k);
+    order.push_back(links[k].row);
     downstream.push_back(downstream_position);
     return static_cast<std::int32_t>(order.size() - 1);
   };
@@ -114,6 +115,7 @@ StreamNetwork StreamNetwork::from_rows(ArcArray<TopologyRecord> rows,
   }
   std::vector<Climb>().swap(stack);
   ArcArray<bool>().swap(linked);
+  ArcArray<Link>().swap(links);
 
   StreamNetwork network;
   network.arc_ids_.resize(rows.size());
@@ -121,7 +123,7 @@ StreamNetwork StreamNetwork::from_rows(ArcArray<TopologyRecord> rows,
   network.offsets_.resize(rows.size());
   if (row_positions) row_positions->resize(rows.size());
   for (std::int32_t position = 0; position < n; ++position) {
-    const std::int32_t table_row = links[order[position]].row;
+    const std::int32_t table_row = order[position];
     if (row_positions) (*row_positions)[table_row] = position;
     const TopologyRecord& row = rows[table_row];
     network.arc_ids_[position] = row.ARC_ID;

@@ -1,0 +1,74 @@
+#include "spawnrun/arc_array.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+namespace arc_blocks {
+namespace {
+
+// Blocks are mapped in whole small pages: the part of a block's last huge
+// page that it does not use is never touched, so it costs no memory.
+std::size_t mapped_size(std::size_t bytes) {
+  static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  return (bytes + page - 1) / page * page;
+}
+
+// Maps one huge page more than needed and unmaps what lies outside the
+// aligned block. The huge pages are advice: without them the block works
+// with small pages; its last, partial huge page always does.
+void* map_fresh(std::size_t bytes) {
+  const std::size_t size = mapped_size(bytes);
+  void* mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  char* const start = static_cast<char*>(mapped);
+  char* const block = start + (kHugePage - reinterpret_cast<std::uintptr_t>(start) % kHugePage) % kHugePage;
+  if (block > start) munmap(start, std::size_t(block - start));
+  char* const end = start + size + kHugePage;
+  if (end > block + size) munmap(block + size, std::size_t(end - (block + size)));
+  madvise(block, size, MADV_HUGEPAGE);
+  return block;
+}
+
+std::mutex lock;
+std::multimap<std::size_t, void*> kept;  // mapped size to block
+
+}  // namespace
+
+void* take(std::size_t bytes) {
+  const std::size_t size = mapped_size(bytes);
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    const auto fit = kept.lower_bound(size);
+    if (fit != kept.end()) {
+      char* const block = static_cast<char*>(fit->second);
+      const std::size_t kept_size = fit->first;
+      kept.erase(fit);
+      // What lies beyond the huge page where this block ends stays kept.
+      const std::size_t whole = (size + kHugePage - 1) / kHugePage * kHugePage;
+      if (kept_size >= whole + kHugePage) {
+        kept.emplace(kept_size - whole, block + whole);
+        if (whole > size) munmap(block + size, whole - size);
+      } else if (kept_size > size) {
+        munmap(block + size, kept_size - size);
+      }
+      return block;
+    }
+    for (const auto& [kept_size, block] : kept) munmap(block, kept_size);
+    kept.clear();
+  }
+  return map_fresh(bytes);
+}
+
+void give(void* block, std::size_t bytes) {
+  std::lock_guard<std::mutex> guard(lock);
+  kept.emplace(mapped_size(bytes), block);
+}
+
+}  // namespace arc_blocks
+#endif
