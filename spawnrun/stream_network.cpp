@@ -1,9 +1,11 @@
 #include "spawnrun/stream_network.h"
 
 #include <algorithm>
-#include <utility>
+#include <future>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "spawnrun/order_key.h"
 
@@ -19,6 +21,61 @@ struct Link {
   std::int32_t next;  // at a run's first row: its first row not yet placed
   std::int32_t end;   // at a run's first row: one past its last row
   std::int32_t row;   // place in the table
+};
+
+// The arcs placed by one climber, in the order it placed them: each arc's
+// table row and the position of its downstream arc minus its own.
+struct Placed {
+  ArcArray<std::int32_t> rows;
+  ArcArray<std::int32_t> offsets;
+};
+
+// Climbs river systems, one outlet run at a time: each outlet of the run,
+// then depth first the unplaced arcs that drain into the arc on top of the
+// stack, in table order. A climb never reaches an outlet, so the outlets are
+// simply the rows of the outlet runs, in order.
+class Climber {
+ public:
+  Climber(ArcArray<Link>& links, Placed& placed) : links_(links), placed_(placed) {}
+
+  void climb(std::int32_t outlet) {
+    while (links_[outlet].next < links_[outlet].end) {
+      const std::int32_t k = links_[outlet].next++;
+      stack_.push_back({place(k, -1), links_[k].up});
+      while (!stack_.empty()) {
+        const Climb top = stack_.back();
+        if (top.run < 0 || links_[top.run].next == links_[top.run].end) {
+          stack_.pop_back();
+          continue;
+        }
+        const std::int32_t k_up = links_[top.run].next++;
+        // The next row of the run climbs once this one's part is placed:
+        // fetch the state of the run above it meanwhile.
+        if (k_up + 1 < links_[top.run].end && links_[k_up + 1].up >= 0)
+          __builtin_prefetch(&links_[links_[k_up + 1].up]);
+        stack_.push_back({place(k_up, top.position), links_[k_up].up});
+      }
+    }
+  }
+
+ private:
+  struct Climb {
+    std::int32_t position;  // of an arc already placed, among this climber's
+    std::int32_t run;       // the run that drains into it, or -1
+  };
+
+  // Places row k below the arc at downstream_position (-1: none); returns
+  // its position.
+  std::int32_t place(std::int32_t k, std::int32_t downstream_position) {
+    const auto position = static_cast<std::int32_t>(placed_.rows.size());
+    placed_.rows.push_back(links_[k].row);
+    placed_.offsets.push_back(downstream_position < 0 ? 0 : downstream_position - position);
+    return position;
+  }
+
+  ArcArray<Link>& links_;
+  Placed& placed_;
+  std::vector<Climb> stack_;
 };
 
 }  // namespace
@@ -54,6 +111,7 @@ StreamNetwork StreamNetwork::from_rows(ArcArray<TopologyRecord> rows,
   // rows in FNODE_ order with the runs; a run that no row links to holds
   // outlets. A NaN FNODE_ equals no TNODE_.
   ArcArray<bool> linked(rows.size(), false);
+  bool splits = false;  // some run drains into several rows
   for (std::int32_t k = 0; k < n; ++k) keyed[k] = {order_key(rows[links[k].row].FNODE_), k};
   stable_sort_by_key(keyed, buffer);
   std::int32_t run = 0;
@@ -62,6 +120,7 @@ StreamNetwork StreamNetwork::from_rows(ArcArray<TopologyRecord> rows,
     while (run < n && tnode_key[run] < row.key) run = links[run].end;
     if (run < n && tnode_key[run] == row.key) {
       links[row.row].up = run;
+      splits = splits || linked[run];
       linked[run] = true;
     }
   }
@@ -69,52 +128,60 @@ StreamNetwork StreamNetwork::from_rows(ArcArray<TopologyRecord> rows,
   ArcArray<Keyed>().swap(keyed);
   ArcArray<Keyed>().swap(buffer);
 
-  // The climb fixes the order: order[position] = the table row of the arc
-  // there (links[k].row, at hand when k is placed), and the position of each
-  // arc's downstream arc, or -1.
-  ArcArray<std::int32_t> order, downstream;
-  order.reserve(rows.size());
-  downstream.reserve(rows.size());
-  auto place = [&](std::int32_t k, std::int32_t downstream_position) {
-    order.push_back(links[k].row);
-    downstream.push_back(downstream_position);
-    return static_cast<std::int32_t>(order.size() - 1);
-  };
-
-  // Each outlet, then depth first the unplaced arcs that drain into the arc
-  // on top of the stack, in table order. A climb never reaches an outlet, so
-  // the outlets are simply the rows of the outlet runs, in order.
-  struct Climb {
-    std::int32_t position;  // of an arc already placed
-    std::int32_t run;       // the run that drains into it, or -1
-  };
-  std::vector<Climb> stack;
-  for (std::int32_t outlet = 0; outlet < n; outlet = links[outlet].end) {
-    if (linked[outlet]) continue;
-    while (links[outlet].next < links[outlet].end) {
-      const std::int32_t k = links[outlet].next++;
-      stack.push_back({place(k, -1), links[k].up});
-      while (!stack.empty()) {
-        const Climb top = stack.back();
-        if (top.run < 0 || links[top.run].next == links[top.run].end) {
-          stack.pop_back();
-          continue;
-        }
-        const std::int32_t k_up = links[top.run].next++;
-        // The next row of the run climbs once this one's part is placed:
-        // fetch the state of the run above it meanwhile.
-        if (k_up + 1 < links[top.run].end && links[k_up + 1].up >= 0)
-          __builtin_prefetch(&links[links[k_up + 1].up]);
-        stack.push_back({place(k_up, top.position), links[k_up].up});
+  // The climb fixes the order: the table row of the arc at each position
+  // and its downstream offset. River systems share nothing unless an arc
+  // drains into several arcs: then the first climb to reach the arcs above
+  // takes them, and the systems are climbed one after the other. Otherwise
+  // two climbers take the outlet runs from both ends at once, and the
+  // second one's systems follow the first one's in outlet order.
+  std::vector<std::int32_t> outlets;
+  for (std::int32_t first = 0; first < n; first = links[first].end)
+    if (!linked[first]) outlets.push_back(first);
+  ArcArray<bool>().swap(linked);
+  Placed placed;
+  placed.rows.reserve(rows.size());
+  placed.offsets.reserve(rows.size());
+  if (splits) {
+    Climber climber(links, placed);
+    for (const std::int32_t outlet : outlets) climber.climb(outlet);
+  } else {
+    Placed from_back;
+    std::vector<std::size_t> system_ends;  // of from_back's systems, in its order
+    std::mutex claims;
+    std::size_t front = 0, back = outlets.size();
+    auto claim = [&](bool from_front) -> std::int32_t {
+      std::lock_guard<std::mutex> guard(claims);
+      if (front == back) return -1;
+      return outlets[from_front ? front++ : --back];
+    };
+    // The last outlet run is the second climber's from the start, so that
+    // it climbs at least one system however late its thread begins.
+    const std::int32_t last = claim(false);
+    std::future<void> second = std::async(std::launch::async | std::launch::deferred, [&] {
+      Climber climber(links, from_back);
+      for (std::int32_t outlet = last; outlet >= 0; outlet = claim(false)) {
+        climber.climb(outlet);
+        system_ends.push_back(from_back.rows.size());
       }
+    });
+    Climber climber(links, placed);
+    for (std::int32_t outlet; (outlet = claim(true)) >= 0;) climber.climb(outlet);
+    second.get();
+    for (std::size_t s = system_ends.size(); s-- > 0;) {
+      const std::size_t begin = s == 0 ? 0 : system_ends[s - 1];
+      placed.rows.insert(placed.rows.end(), from_back.rows.begin() + std::ptrdiff_t(begin),
+                         from_back.rows.begin() + std::ptrdiff_t(system_ends[s]));
+      placed.offsets.insert(placed.offsets.end(), from_back.offsets.begin() + std::ptrdiff_t(begin),
+                            from_back.offsets.begin() + std::ptrdiff_t(system_ends[s]));
     }
   }
   // What no outlet reaches, in TNODE_ order, with offset 0.
   for (std::int32_t first = 0; first < n; first = links[first].end) {
-    for (std::int32_t k = links[first].next; k < links[first].end; ++k) place(k, -1);
+    for (std::int32_t k = links[first].next; k < links[first].end; ++k) {
+      placed.rows.push_back(links[k].row);
+      placed.offsets.push_back(0);
+    }
   }
-  std::vector<Climb>().swap(stack);
-  ArcArray<bool>().swap(linked);
   ArcArray<Link>().swap(links);
 
   StreamNetwork network;
@@ -123,13 +190,12 @@ StreamNetwork StreamNetwork::from_rows(ArcArray<TopologyRecord> rows,
   network.offsets_.resize(rows.size());
   if (row_positions) row_positions->resize(rows.size());
   for (std::int32_t position = 0; position < n; ++position) {
-    const std::int32_t table_row = order[position];
+    const std::int32_t table_row = placed.rows[position];
     if (row_positions) (*row_positions)[table_row] = position;
     const TopologyRecord& row = rows[table_row];
     network.arc_ids_[position] = row.ARC_ID;
     network.lengths_[position] = row.LENGTH;
-    const std::int32_t d = downstream[position];
-    network.offsets_[position] = d < 0 ? 0 : d - position;
+    network.offsets_[position] = placed.offsets[position];
   }
   return network;
 }

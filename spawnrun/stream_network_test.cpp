@@ -282,4 +282,35 @@ TEST_P(RandomTopology, MatchesPlainConstruction) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomTopology, ::testing::Range(1, 41));
 
+// Forests, where no arc drains into two arcs: river systems are climbed on
+// two threads at once and must come out in the order one climb gives. Some
+// have one large system among many small ones, some rings no outlet reaches.
+class RandomForest : public ::testing::TestWithParam<int> {};
+
+TEST_P(RandomForest, MatchesPlainConstruction) {
+  std::mt19937 random(GetParam());
+  const int n = GetParam() == 2 ? 100000 : 1 + int(random() % 3000);
+  std::vector<TopologyRecord> rows;
+  for (int i = 0; i < n; ++i) {
+    // Arc i leaves node i + 1 (no other arc does) and drains into an earlier
+    // arc's upstream node, or to an outlet node of its own.
+    const int roll = int(random() % 100);
+    const double outlet = GetParam() % 4 < 2 ? -1.0 - i : 1e9 + i;  // the large system last or first
+    const double to = i == 0 || roll < (GetParam() % 2 ? 30 : 2) ? outlet
+                      : GetParam() % 3 == 0 && roll < 4        ? double(i + 2)  // into a later arc
+                                                               : double(1 + random() % i);
+    rows.push_back(row(1000 + i, i + 1, to, i));
+  }
+  std::shuffle(rows.begin(), rows.end(), random);
+  const StreamNetwork network = StreamNetwork::build(rows);
+  const std::vector<PlainArc> expected = plain_build(rows);
+  ASSERT_EQ(network.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(network.arc_ids()[i], expected[i].ARC_ID) << "arc " << i;
+    ASSERT_EQ(network.downstream_offsets()[i], expected[i].downstream_offset) << "arc " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomForest, ::testing::Range(0, 24));
+
 }  // namespace
