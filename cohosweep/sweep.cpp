@@ -88,9 +88,11 @@ class Sweep {
       std::unique_lock<std::mutex> lock(done_mutex_);
       while (done_ < outcomes_.size()) {
         done_changed_.wait_for(lock, std::chrono::milliseconds(250));
-        if (progress) progress(done_, outcomes_.size());
+        if (progress && done_ < outcomes_.size()) progress(done_, outcomes_.size());
       }
     }
+    // The last count, also when the sweep ended before the first report.
+    if (progress) progress(outcomes_.size(), outcomes_.size());
     for (std::thread& w : workers) w.join();
     return std::move(outcomes_);
   }

@@ -243,28 +243,35 @@ TEST_F(CohosweepTest, DesignRowsEqualTheProgramsRunOnTheScenariosTheyWrite) {
 }
 
 // Progress shows only on a terminal (the runs above check that standard
-// error stays empty otherwise): run on a pseudo-terminal that python's pty
-// module opens, with standard output sent to /dev/null, so that what the
-// terminal shows is standard error.
+// error stays empty otherwise): run with standard error on a
+// pseudo-terminal and standard output sent to /dev/null, so that what the
+// terminal shows is standard error. The terminal's other end stays open
+// here until the program has ended and all it wrote is read: a terminal
+// whose last user leaves may drop what was not yet read.
 TEST_F(CohosweepTest, ShowsProgressOnATerminal) {
   const BasinFiles b = example_basin();
   const char kOnTerminal[] =
-      "import os, pty, sys\n"
-      "pid, fd = pty.fork()\n"
+      "import os, select, sys\n"
+      "master, slave = os.openpty()\n"
+      "pid = os.fork()\n"
       "if pid == 0:\n"
+      "    os.setsid()\n"
+      "    os.dup2(slave, 2)\n"
       "    os.dup2(os.open('/dev/null', os.O_WRONLY), 1)\n"
       "    os.execv(sys.argv[1], sys.argv[1:])\n"
       "shown = b''\n"
+      "status = None\n"
       "while True:\n"
-      "    try:\n"
-      "        data = os.read(fd, 4096)\n"
-      "    except OSError:\n"
+      "    if select.select([master], [], [], 0.05)[0]:\n"
+      "        shown += os.read(master, 4096)\n"
+      "    elif status is not None:\n"
       "        break\n"
-      "    if not data:\n"
-      "        break\n"
-      "    shown += data\n"
+      "    else:\n"
+      "        ended, code = os.waitpid(pid, os.WNOHANG)\n"
+      "        if ended:\n"
+      "            status = code\n"
       "sys.stdout.buffer.write(shown)\n"
-      "sys.exit(os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]))\n";
+      "sys.exit(os.waitstatus_to_exitcode(status))\n";
   RunResult r = run(PYTHON_PATH,
                     {"-c", kOnTerminal, COHOSWEEP_PATH, "-t", b.topology, "-g", b.geomorphology,
                      "-c", b.habitat_params, "-p", b.population_params, "-a", "sens.dbf", "-o",
