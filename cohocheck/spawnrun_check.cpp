@@ -10,6 +10,7 @@
 #include "cohocheck/input_table.h"
 #include "cohocheck/parameter_check.h"
 #include "cohocheck/result_check.h"
+#include "dbf/table_halves.h"
 #include "spawnrun/arc_array.h"
 #include "spawnrun/arc_id_index.h"
 #include "spawnrun/records.h"
@@ -32,9 +33,9 @@ std::string arc_name(double arc_id) { return "ARC_ID " + number_text(arc_id); }
 struct Topology {
   StreamNetwork network;             // built as spawnrun builds it
   std::optional<ArcIdIndex> index;   // of network
-  std::vector<double> length;        // LENGTH by record
-  std::vector<double> tnode, fnode;  // TNODE_ and FNODE_ by record
-  std::vector<std::uint32_t> flags;  // by record
+  ArcArray<double> length;           // LENGTH by record
+  std::string path;                  // of the table, read again for its nodes
+  ArcArray<std::uint32_t> flags;     // by record
   // The record of each arc, by position: the network is built with each
   // row's LENGTH replaced by its record index, which the order does not use.
   std::size_t record_of(std::size_t position) const {
@@ -51,21 +52,19 @@ bool read_topology(const InputTable& input, Topology& topology, Report& report) 
   RecordReader<TopologyRecord> reader(input, *table);
   const std::size_t n = std::size_t(reader.size());
   topology.length.resize(n);
-  topology.tnode.resize(n);
-  topology.fnode.resize(n);
   topology.flags.assign(n, 0);
   TopologyRecord row;
   int32_t next = 0;
   topology.network = StreamNetwork::build(n, [&]() -> const TopologyRecord& {
     topology.flags[next] = reader.read(next, row, arc_label<TopologyRecord>);
     topology.length[next] = row.LENGTH;
-    topology.tnode[next] = row.TNODE_;
-    topology.fnode[next] = row.FNODE_;
+    if (row.TNODE_ == row.FNODE_) topology.flags[next] |= kFlagSelfLoop;
     row.LENGTH = double(next);
     ++next;
     return row;
   });
   topology.index.emplace(topology.network);
+  topology.path = table->path();
   reader.report(report);
   return true;
 }
@@ -78,11 +77,23 @@ void check_network(Topology& t, Report& report, std::string& summary) {
 
   // Every FNODE_, sorted: an arc drains into each arc whose FNODE_ is its
   // TNODE_. A NaN node joins nothing.
-  std::vector<double> fnodes;
-  fnodes.reserve(n);
-  for (const double node : t.fnode) {
-    if (node == node) fnodes.push_back(node);
+  // The nodes by record, read again rather than held while the network is
+  // built: so the check needs no more memory than the run it checks.
+  ArcArray<double> tnode(n), fnodes(n);
+  {
+    DBFTable table(t.path, read_only);
+    TableHalves<TopologyRecord> halves(table);
+    halves.read([&](TypedTable<TopologyRecord>& rows, int32_t begin, int32_t end, bool) {
+      TopologyRecord row;
+      for (int32_t i = begin; i < end; ++i) {
+        rows.read(i, row);
+        tnode[std::size_t(i)] = row.TNODE_;
+        fnodes[std::size_t(i)] = row.FNODE_;
+      }
+    });
   }
+  fnodes.erase(std::remove_if(fnodes.begin(), fnodes.end(), [](double node) { return node != node; }),
+               fnodes.end());
   std::sort(fnodes.begin(), fnodes.end());
   auto downstream_count = [&](double node) {
     if (node != node) return std::size_t(0);
@@ -93,13 +104,13 @@ void check_network(Topology& t, Report& report, std::string& summary) {
   Examples self_loops, unreached, split, zero, negative, long_arcs, duplicates;
   std::size_t reached = n, outlets = 0, single_systems = 0, draining = 0;
   double longest = 0;
-  std::vector<double> path(n);  // flow path from the arc to the sea
+  ArcArray<double> path(n);  // flow path from the arc to the sea
   for (std::size_t p = 0; p < n; ++p) {
     const std::size_t row = t.record_of(p);
     const double arc_id = ids[p];
     const double length = t.length[row];
     std::uint32_t& flags = t.flags[row];
-    const std::size_t below = downstream_count(t.tnode[row]);
+    const std::size_t below = downstream_count(tnode[row]);
     if (down[p] == 0 && p < reached) {
       if (below == 0) {
         ++outlets;
@@ -113,8 +124,7 @@ void check_network(Topology& t, Report& report, std::string& summary) {
       flags |= kFlagNoOutlet;
       unreached.add([&] { return arc_name(arc_id); });
     }
-    if (t.tnode[row] == t.fnode[row]) {
-      flags |= kFlagSelfLoop;
+    if (flags & kFlagSelfLoop) {
       self_loops.add([&] { return arc_name(arc_id); });
     }
     draining += below > 0;
@@ -139,7 +149,7 @@ void check_network(Topology& t, Report& report, std::string& summary) {
     path[p] = length + (down[p] != 0 ? path[p + down[p]] : 0.0);
     if (p < reached) longest = std::max(longest, path[p]);
   }
-  std::vector<double>().swap(path);
+  ArcArray<double>().swap(path);
 
   // Duplicate ARC_IDs: neighbours in the sorted index.
   const ArcArray<ArcIndexEntry>& index = t.index->entries();
@@ -208,7 +218,7 @@ void check_habitat(const InputTable& input, Topology& t, Report& report, std::st
   report.describe(input.name() + ": " + std::to_string(table->record_count()) + " records");
   RecordReader<CapacityRecord> reader(input, *table);
   const std::size_t n = t.network.size();
-  std::vector<double> spawner_kl(n, 0.0);  // by record, the last row's
+  ArcArray<double> spawner_kl(n, 0.0);  // by record, the last row's
   for (std::uint32_t& flags : t.flags) flags |= kFlagNoHabitat;
   Examples unmatched, several;
   std::size_t matched = 0;
@@ -270,7 +280,7 @@ void check_habitat(const InputTable& input, Topology& t, Report& report, std::st
 // The -f table: a row per topology record, in table order.
 void write_flags(const std::string& path, const Topology& t) {
   const std::size_t n = t.network.size();
-  std::vector<double> ids(n);
+  ArcArray<double> ids(n);
   for (std::size_t p = 0; p < n; ++p) ids[t.record_of(p)] = t.network.arc_ids()[p];
   int id_chars = 9;
   std::size_t flag_chars = 1;

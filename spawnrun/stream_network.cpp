@@ -134,7 +134,7 @@ StreamNetwork StreamNetwork::from_rows(ArcArray<TopologyRecord> rows,
   // takes them, and the systems are climbed one after the other. Otherwise
   // two climbers take the outlet runs from both ends at once, and the
   // second one's systems follow the first one's in outlet order.
-  std::vector<std::int32_t> outlets;
+  ArcArray<std::int32_t> outlets;
   for (std::int32_t first = 0; first < n; first = links[first].end)
     if (!linked[first]) outlets.push_back(first);
   ArcArray<bool>().swap(linked);
@@ -146,7 +146,7 @@ StreamNetwork StreamNetwork::from_rows(ArcArray<TopologyRecord> rows,
     for (const std::int32_t outlet : outlets) climber.climb(outlet);
   } else {
     Placed from_back;
-    std::vector<std::size_t> system_ends;  // of from_back's systems, in its order
+    ArcArray<std::size_t> system_ends;  // of from_back's systems, in its order
     std::mutex claims;
     std::size_t front = 0, back = outlets.size();
     auto claim = [&](bool from_front) -> std::int32_t {
