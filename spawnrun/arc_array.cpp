@@ -35,39 +35,57 @@ void* map_fresh(std::size_t bytes) {
   return block;
 }
 
-std::mutex lock;
-std::multimap<std::size_t, void*> kept;  // mapped size to block
+// The kept blocks, by mapped size, and their lock. Never destroyed, so that
+// an array freed by a destructor that runs at exit finds them.
+struct Kept {
+  std::mutex lock;
+  std::multimap<std::size_t, void*> blocks;
+};
+Kept& kept() {
+  static Kept* const kept = new Kept;
+  return *kept;
+}
 
 }  // namespace
 
 void* take(std::size_t bytes) {
   const std::size_t size = mapped_size(bytes);
   {
-    std::lock_guard<std::mutex> guard(lock);
-    const auto fit = kept.lower_bound(size);
-    if (fit != kept.end()) {
+    Kept& k = kept();
+    std::lock_guard<std::mutex> guard(k.lock);
+    const auto fit = k.blocks.lower_bound(size);
+    if (fit != k.blocks.end()) {
       char* const block = static_cast<char*>(fit->second);
       const std::size_t kept_size = fit->first;
-      kept.erase(fit);
+      k.blocks.erase(fit);
       // What lies beyond the huge page where this block ends stays kept.
       const std::size_t whole = (size + kHugePage - 1) / kHugePage * kHugePage;
       if (kept_size >= whole + kHugePage) {
-        kept.emplace(kept_size - whole, block + whole);
+        try {
+          k.blocks.emplace(kept_size - whole, block + whole);
+        } catch (const std::bad_alloc&) {
+          munmap(block + whole, kept_size - whole);
+        }
         if (whole > size) munmap(block + size, whole - size);
       } else if (kept_size > size) {
         munmap(block + size, kept_size - size);
       }
       return block;
     }
-    for (const auto& [kept_size, block] : kept) munmap(block, kept_size);
-    kept.clear();
+    for (const auto& [kept_size, block] : k.blocks) munmap(block, kept_size);
+    k.blocks.clear();
   }
   return map_fresh(bytes);
 }
 
 void give(void* block, std::size_t bytes) {
-  std::lock_guard<std::mutex> guard(lock);
-  kept.emplace(mapped_size(bytes), block);
+  Kept& k = kept();
+  std::lock_guard<std::mutex> guard(k.lock);
+  try {
+    k.blocks.emplace(mapped_size(bytes), block);
+  } catch (const std::bad_alloc&) {
+    munmap(block, mapped_size(bytes));
+  }
 }
 
 }  // namespace arc_blocks
