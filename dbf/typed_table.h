@@ -5,6 +5,7 @@
 #define DBF_TYPED_TABLE_H_
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -54,6 +55,24 @@ class TypedTable {
   void append(const Record& record) {
     cursor_.append();
     binding_.write_record(&record, cursor_.record_for_update());
+    cursor_.next();
+  }
+
+  // The length of one record in bytes, deletion flag included.
+  int32_t record_length() const { return table_.record_length(); }
+
+  // Fills bytes[0, record_length()) with what append(record) adds: the
+  // deletion flag and unbound fields blank. Touches nothing of the table, so
+  // other threads may format while this one appends.
+  void format(const Record& record, char* bytes) const {
+    std::memset(bytes, ' ', size_t(table_.record_length()));
+    binding_.write_record(&record, bytes);
+  }
+
+  // Adds a record that format() made at the end of the table.
+  void append_formatted(const char* bytes) {
+    cursor_.append();
+    std::memcpy(cursor_.record_for_update(), bytes, size_t(table_.record_length()));
     cursor_.next();
   }
 

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <utility>
 
+#include "dbf/block_append.h"
 #include "dbf/result_paths.h"
 #include "dbf/staged_table.h"
 #include "dbf/typed_table.h"
@@ -64,7 +65,7 @@ int spawnrun_main(int argc, char** argv) {
 
     {
       const LifeCycleModel model(network, std::move(habitat), parameters);
-      for (std::size_t i = 0; i < model.size(); ++i) population.append(model.result(i));
+      append_in_blocks(population, model.size(), [&](std::size_t i) { return model.result(i); });
       for (const CycleRecord& cycle : model.cycles()) cycles.append(cycle);
     }
 
