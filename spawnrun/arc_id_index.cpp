@@ -2,21 +2,31 @@
 
 #include <algorithm>
 
+#include "spawnrun/in_halves.h"
 #include "spawnrun/order_key.h"
 
 ArcIdIndex::ArcIdIndex(const StreamNetwork& network) {
   const ArcArray<double>& ids = network.arc_ids();
-  const auto n = static_cast<std::int32_t>(ids.size());
-  ArcArray<Keyed> keyed(ids.size());
-  for (std::int32_t i = 0; i < n; ++i) keyed[i] = {order_key(ids[i]), i};
+  const std::size_t n = ids.size();
+  ArcArray<Keyed> keyed(n);
+  in_halves(n, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) keyed[i] = {order_key(ids[i]), std::int32_t(i)};
+  });
   stable_sort_by_key(keyed);
-  entries_.resize(ids.size());
-  sample_.reserve(ids.size() / kSampleStride + 1);
-  for (std::int32_t i = 0; i < n; ++i) {
-    entries_[i] = {ids[keyed[i].row], keyed[i].row};
-    if (i % kSampleStride == 0) sample_.push_back(entries_[i].ARC_ID);
-    if (i > 0 && entries_[i - 1].ARC_ID == entries_[i].ARC_ID) unique_ = false;
-  }
+  entries_.resize(n);
+  sample_.resize((n + kSampleStride - 1) / kSampleStride);
+  bool repeated[2] = {false, false};
+  in_halves(n, [&](std::size_t begin, std::size_t end) {
+    bool seen = false;
+    for (std::size_t i = begin; i < end; ++i) {
+      entries_[i] = {ids[std::size_t(keyed[i].row)], keyed[i].row};
+      if (i % kSampleStride == 0) sample_[i / kSampleStride] = entries_[i].ARC_ID;
+      // The pair across the halves' border is the second half's.
+      if (i > 0) seen = seen || ids[std::size_t(keyed[i - 1].row)] == entries_[i].ARC_ID;
+    }
+    repeated[begin == 0 ? 0 : 1] = seen;
+  });
+  unique_ = !repeated[0] && !repeated[1];
 }
 
 std::size_t ArcIdIndex::find(double arc_id) const {

@@ -10,6 +10,8 @@
 #include <limits>
 #include <utility>
 
+#include "spawnrun/in_halves.h"
+
 // The key of value: numbers ascending, -0 equal to +0, and every NaN equal to
 // every other NaN and above +infinity, so that any table sorts and searches
 // well defined.
@@ -33,21 +35,38 @@ struct Keyed {
 
 // Sorts items (a vector of Keyed) by key, keeping the order of equal keys: a
 // byte-wise LSD radix sort that skips the bytes in which all keys agree (most
-// bytes of integral node numbers). O(n). buffer is scratch space, whatever it
-// holds, lent so that several sorts can share one.
+// bytes of integral node numbers), each pass on two cores (in_halves), the
+// first half's items placed before the second's in every bucket. O(n).
+// buffer is scratch space, whatever it holds, lent so that several sorts can
+// share one.
 template <class Items>
 void stable_sort_by_key(Items& items, Items& buffer) {
-  std::size_t histogram[8][256] = {};
-  for (const Keyed& item : items) {
-    for (int b = 0; b < 8; ++b) ++histogram[b][(item.key >> (8 * b)) & 0xff];
-  }
-  buffer.resize(items.size());
+  const std::size_t n = items.size();
+  buffer.resize(n);
+  if (n == 0) return;
+  // The bits in which some key differs from the first.
+  std::uint64_t differ[2] = {0, 0};
+  in_halves(n, [&](std::size_t begin, std::size_t end) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = begin; i < end; ++i) bits |= items[i].key ^ items[0].key;
+    differ[begin == 0 ? 0 : 1] = bits;
+  });
   for (int b = 0; b < 8; ++b) {
-    std::size_t* counts = histogram[b];
-    if (items.empty() || counts[(items[0].key >> (8 * b)) & 0xff] == items.size()) continue;
+    const int shift = 8 * b;
+    if (((differ[0] | differ[1]) >> shift & 0xff) == 0) continue;
+    std::size_t counts[2][256] = {};
+    in_halves(n, [&](std::size_t begin, std::size_t end) {
+      std::size_t* c = counts[begin == 0 ? 0 : 1];
+      for (std::size_t i = begin; i < end; ++i) ++c[(items[i].key >> shift) & 0xff];
+    });
     std::size_t start = 0;
-    for (int v = 0; v < 256; ++v) start += std::exchange(counts[v], start);
-    for (const Keyed& item : items) buffer[counts[(item.key >> (8 * b)) & 0xff]++] = item;
+    for (int v = 0; v < 256; ++v) {
+      for (std::size_t* c : counts) start += std::exchange(c[v], start);
+    }
+    in_halves(n, [&](std::size_t begin, std::size_t end) {
+      std::size_t* next = counts[begin == 0 ? 0 : 1];
+      for (std::size_t i = begin; i < end; ++i) buffer[next[(items[i].key >> shift) & 0xff]++] = items[i];
+    });
     items.swap(buffer);
   }
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "spawnrun/in_halves.h"
 #include "spawnrun/order_key.h"
 
 namespace {
@@ -95,7 +96,9 @@ StreamNetwork StreamNetwork::from_rows(ArcArray<TopologyRecord> rows,
   // From here on a row is named by its place k in TNODE_ order (ascending
   // TNODE_, ties in table order). Rows with one TNODE_ form a run.
   ArcArray<Keyed> keyed(rows.size()), buffer;
-  for (std::int32_t i = 0; i < n; ++i) keyed[i] = {order_key(rows[i].TNODE_), i};
+  in_halves(rows.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) keyed[i] = {order_key(rows[i].TNODE_), std::int32_t(i)};
+  });
   stable_sort_by_key(keyed, buffer);
   ArcArray<std::uint64_t> tnode_key(rows.size());
   ArcArray<Link> links(rows.size());
@@ -112,7 +115,10 @@ StreamNetwork StreamNetwork::from_rows(ArcArray<TopologyRecord> rows,
   // outlets. A NaN FNODE_ equals no TNODE_.
   ArcArray<bool> linked(rows.size(), false);
   bool splits = false;  // some run drains into several rows
-  for (std::int32_t k = 0; k < n; ++k) keyed[k] = {order_key(rows[links[k].row].FNODE_), k};
+  in_halves(rows.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k)
+      keyed[k] = {order_key(rows[std::size_t(links[k].row)].FNODE_), std::int32_t(k)};
+  });
   stable_sort_by_key(keyed, buffer);
   std::int32_t run = 0;
   for (const Keyed& row : keyed) {
@@ -189,13 +195,15 @@ StreamNetwork StreamNetwork::from_rows(ArcArray<TopologyRecord> rows,
   network.lengths_.resize(rows.size());
   network.offsets_.resize(rows.size());
   if (row_positions) row_positions->resize(rows.size());
-  for (std::int32_t position = 0; position < n; ++position) {
-    const std::int32_t table_row = placed.rows[position];
-    if (row_positions) (*row_positions)[table_row] = position;
-    const TopologyRecord& row = rows[table_row];
-    network.arc_ids_[position] = row.ARC_ID;
-    network.lengths_[position] = row.LENGTH;
-    network.offsets_[position] = placed.offsets[position];
-  }
+  in_halves(rows.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t position = begin; position < end; ++position) {
+      const auto table_row = std::size_t(placed.rows[position]);
+      if (row_positions) (*row_positions)[table_row] = std::int32_t(position);
+      const TopologyRecord& row = rows[table_row];
+      network.arc_ids_[position] = row.ARC_ID;
+      network.lengths_[position] = row.LENGTH;
+      network.offsets_[position] = placed.offsets[position];
+    }
+  });
   return network;
 }

@@ -141,6 +141,20 @@ TEST(StreamNetwork, RepeatedArcIdsAreBothPlacedAndOneIsFound) {
   EXPECT_EQ(index.find(5), 0u);  // the first in network order
 }
 
+// Large enough for the index to be made on two threads: a repeated ARC_ID
+// whose two entries lie on either side of the middle is seen.
+TEST(StreamNetwork, RepeatedIdAcrossTheMiddleOfALargeIndex) {
+  for (const bool repeat : {false, true}) {
+    std::vector<TopologyRecord> rows;
+    for (int i = 0; i < 100000; ++i) rows.push_back(row(repeat && i == 50000 ? 49999 : i, i + 1, 1e6 + i));
+    const StreamNetwork network = StreamNetwork::build(rows);
+    const ArcIdIndex index(network);
+    EXPECT_EQ(index.unique(), !repeat);
+    EXPECT_EQ(index.find(49999), 49999u);
+    EXPECT_EQ(index.find(50000), repeat ? ArcIdIndex::kNoArc : 50000u);
+  }
+}
+
 TEST(StreamNetwork, FindAbsentIdGivesNoArc) {
   std::vector<TopologyRecord> rows;
   for (int i = 1; i <= 100; ++i) rows.push_back(row(10 * i, i, i + 1000));
