@@ -8,9 +8,9 @@
 
 namespace {
 
-// How many rows ahead the memory of a row's arc is fetched: a row takes
-// about as long to read as a fetch from memory takes, so the arcs of the
-// next rows are on their way while this one is read.
+// How many rows ahead, in a loop over rows already read, the memory a row's
+// arc is found in or written to is fetched, so that the fetches of the next
+// rows are on their way while this one is handled.
 constexpr std::size_t kFetchAhead = 16;
 
 // Rows read before they are placed.
