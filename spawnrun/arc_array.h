@@ -16,9 +16,9 @@
 // The blocks of large arrays (Linux only). A block taken is one kept from
 // an earlier array when one is large enough (the smallest such, cut to
 // size), else a fresh mapping; before mapping afresh, every kept block is
-// given back to the kernel. So the memory the process holds never exceeds
-// what it held at the last free plus what a fresh block adds: the peak is
-// never higher than without keeping blocks. Thread-safe.
+// given back to the kernel. So the peak stays where it would be without
+// keeping blocks, but for pages of a kept block that its new array leaves
+// unused (a vector's spare capacity). Thread-safe.
 namespace arc_blocks {
 
 // Blocks of at least this many bytes come from here.
