@@ -13,8 +13,8 @@
 #   bench/scale.sh [--baseline GIT-REF] [SIZE...]
 #
 # Sizes default to 10000 100000 1000000 3000000 arcs. 27000000, a national
-# network, is optional: its tables take about 7 GB of disk (9 GB with the
-# results) and spawnrun about 3 GB of memory. The result tables of
+# network, is optional: its tables take about 6 GB of disk (9.5 GB with the
+# results and netorient's tables) and spawnrun about 3 GB of memory. The result tables of
 # the 100,000-arc basin are compared byte for byte (date bytes aside) with
 # those of a baseline: the build of GIT-REF when given, else the previous run
 # of this script. Any difference fails the run.
