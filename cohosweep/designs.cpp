@@ -7,6 +7,7 @@
 #include "dbf/record_schema.h"
 #include "dbf/typed_table.h"
 #include "program/program.h"
+#include "random/splitmix64.h"
 
 namespace {
 
@@ -26,18 +27,10 @@ void vary(const std::string& name, const ParameterSet& tables, std::vector<Scena
   variations.push_back(v);
 }
 
-// splitmix64: a small generator whose sequence is fixed by its seed.
-class Random {
+// The draws' random numbers.
+class Random : public SplitMix64 {
  public:
-  explicit Random(uint64_t seed) : state_(seed) {}
-  uint64_t next() {
-    uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-  // Uniform in [0, 1), 53 random bits.
-  double uniform() { return double(next() >> 11) * 0x1.0p-53; }
+  using SplitMix64::SplitMix64;
   // Uniform in [0, n), without the bias of a plain remainder.
   uint64_t below(uint64_t n) {
     const uint64_t limit = UINT64_MAX - UINT64_MAX % n;
@@ -46,9 +39,6 @@ class Random {
     while (x >= limit);
     return x % n;
   }
-
- private:
-  uint64_t state_;
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "random/splitmix64.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -19,28 +21,13 @@ constexpr double kBendLength = 250;
 constexpr double kEasting = 500000;
 constexpr double kNorthing = 5000000;
 
-// splitmix64, the generator of the basins themselves.
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed) {}
-  double uniform() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return double((z ^ (z >> 31)) >> 11) * 0x1.0p-53;
-  }
-
- private:
-  uint64_t state_;
-};
-
 }  // namespace
 
 StreamLines lay_out_network(const std::vector<int32_t>& downstream,
                             const std::vector<double>& length,
                             const std::vector<double>& arc_id, uint64_t seed) {
   const size_t n = downstream.size();
-  Random random(seed ^ 0x5EED1A1D0u);
+  SplitMix64 random(seed ^ 0x5EED1A1D0u);
 
   // Sources upstream of each arc, itself included.
   std::vector<double> sources(n, 0);

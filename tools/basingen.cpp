@@ -35,8 +35,9 @@
 #include <vector>
 
 #include "dbf/result_paths.h"
-#include "program/program.h"
 #include "dbf/typed_table.h"
+#include "program/program.h"
+#include "random/splitmix64.h"
 #include "reachcap/records.h"
 #include "shapes/dendritic_layout.h"
 #include "shapes/shapefile.h"
@@ -74,20 +75,10 @@ const DBFFieldDesc kGeomorphologyFields[] = {
     {"D50", 'N', 10, 2},
 };
 
-// splitmix64: small, fast, and the same on every platform.
-class Random {
+// The basin's random numbers.
+class Random : public SplitMix64 {
  public:
-  explicit Random(uint64_t seed) : state_(seed) {}
-
-  uint64_t next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-
-  // Uniform in [0, 1).
-  double uniform() { return double(next() >> 11) * 0x1.0p-53; }
+  using SplitMix64::SplitMix64;
 
   // Uniform in [0, n); n > 0. The bias of the modulus is below 2^-40 for
   // the sizes used here.
@@ -101,9 +92,6 @@ class Random {
 
   // Lognormal factor with median 1.
   double spread(double sigma) { return std::exp(sigma * normal()); }
-
- private:
-  uint64_t state_;
 };
 
 double clamp(double x, double lo, double hi) { return x < lo ? lo : (x > hi ? hi : x); }
