@@ -43,8 +43,6 @@ struct Slot {
   const char* file;  // the input broken
 };
 
-const std::vector<std::string> kSpawnrunArgs = {
-    "-t", "topo.dbf", "-i", "cap.dbf", "-o", "pop.dbf", "-s", "cycles.dbf", "-p", "pop.params.dbf"};
 const std::vector<std::string> kReachcapArgs = {"-i",      "geo.dbf", "-o",
                                                 "hab.dbf", "-p",      "hab.params.dbf"};
 
@@ -61,11 +59,7 @@ const Slot kSlots[] = {
 class BrokenInputs : public ::testing::Test {
  protected:
   void SetUp() override {
-    write_layout(dir / "topo.dbf", topology_table());
-    write_layout(dir / "cap.dbf", capacity_table());
-    write_layout(dir / "pop.params.dbf", population_parameter_table());
-    write_layout(dir / "geo.dbf", geomorphology_table());
-    write_layout(dir / "hab.params.dbf", habitat_parameter_table());
+    write_model_inputs(dir.path());
     // Results of an earlier run, which no failed run may touch.
     for (const char* result : {"pop.dbf", "cycles.dbf", "hab.dbf"})
       write_file(dir / result, std::string("earlier ") + result);
@@ -73,7 +67,7 @@ class BrokenInputs : public ::testing::Test {
 
   RunResult run_program(const Slot& slot) {
     const bool spawnrun = std::string(slot.program) == SPAWNRUN_PATH;
-    return run(slot.program, spawnrun ? kSpawnrunArgs : kReachcapArgs, dir.path());
+    return run(slot.program, spawnrun ? kSpawnrunInputs : kReachcapArgs, dir.path());
   }
 
   // The run printed exactly message, one line, ended with status 1 and left
@@ -251,7 +245,7 @@ TEST_F(BrokenInputs, ResultTablesThatCannotBeCreated) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const bool spawnrun = std::string(c.program) == SPAWNRUN_PATH;
-    std::vector<std::string> args = spawnrun ? kSpawnrunArgs : kReachcapArgs;
+    std::vector<std::string> args = spawnrun ? kSpawnrunInputs : kReachcapArgs;
     for (size_t i = 0; i + 1 < args.size(); i += 2)
       if (args[i] == c.option) args[i + 1] = c.path;
     const RunResult r = run(c.program, args, dir.path());

@@ -153,3 +153,14 @@ TableLayout raised_keys(const TableLayout& layout, long long offset) {
   }
   return raised;
 }
+
+void write_model_inputs(const std::string& folder) {
+  write_layout(folder + "/topo.dbf", topology_table());
+  write_layout(folder + "/cap.dbf", capacity_table());
+  write_layout(folder + "/pop.params.dbf", population_parameter_table());
+  write_layout(folder + "/geo.dbf", geomorphology_table());
+  write_layout(folder + "/hab.params.dbf", habitat_parameter_table());
+}
+
+const std::vector<std::string> kSpawnrunInputs = {
+    "-t", "topo.dbf", "-i", "cap.dbf", "-o", "pop.dbf", "-s", "cycles.dbf", "-p", "pop.params.dbf"};

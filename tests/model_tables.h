@@ -45,4 +45,12 @@ TableLayout raised_keys(const TableLayout& layout, long long offset);
 // left-aligned in their widths.
 void write_layout(const std::string& path, const TableLayout& layout);
 
+// Writes the five tables above into folder, for the command lines of
+// kSpawnrunInputs: topo.dbf (spawnrun -t), cap.dbf (-i), pop.params.dbf
+// (-p), geo.dbf (reachcap -i) and hab.params.dbf (reachcap -p).
+void write_model_inputs(const std::string& folder);
+
+// spawnrun on those tables, writing pop.dbf and cycles.dbf.
+extern const std::vector<std::string> kSpawnrunInputs;
+
 #endif  // TESTS_MODEL_TABLES_H_

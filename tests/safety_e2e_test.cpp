@@ -14,8 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> kSpawnrunArgs = {
-    "-t", "topo.dbf", "-i", "cap.dbf", "-o", "pop.dbf", "-s", "cycles.dbf", "-p", "pop.params.dbf"};
 const std::vector<std::string> kReachcapArgs = {"-i", "geo.dbf", "-o", "hab.dbf",
                                                 "-p", "first.params.dbf", "hab.params.dbf"};
 
@@ -33,13 +31,9 @@ std::vector<std::string> with(std::vector<std::string> args,
 class SafetyRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    write_layout(dir / "topo.dbf", topology_table());
-    write_layout(dir / "cap.dbf", capacity_table());
-    write_layout(dir / "pop.params.dbf", population_parameter_table());
-    write_layout(dir / "geo.dbf", geomorphology_table());
-    write_layout(dir / "hab.params.dbf", habitat_parameter_table());
+    write_model_inputs(dir.path());
     write_parameters(dir / "first.params.dbf", {{"coho.spawner.slope3.max_width", "5"}});
-    ASSERT_EQ(run(SPAWNRUN_PATH, kSpawnrunArgs, dir.path()).status, 0);
+    ASSERT_EQ(run(SPAWNRUN_PATH, kSpawnrunInputs, dir.path()).status, 0);
     ASSERT_EQ(run(REACHCAP_PATH, kReachcapArgs, dir.path()).status, 0);
     fs::create_symlink("geo.dbf", dir / "link.dbf");
     fs::create_hard_link(dir / "topo.dbf", dir / "hard.dbf");
@@ -81,7 +75,7 @@ TEST_F(SafetyRun, ResultPathNamingAnInputOrTheOtherResultIsRefused) {
     SCOPED_TRACE(c.message);
     const bool spawnrun = std::string(c.program) == SPAWNRUN_PATH;
     const RunResult r =
-        run(c.program, with(spawnrun ? kSpawnrunArgs : kReachcapArgs, c.changes), dir.path());
+        run(c.program, with(spawnrun ? kSpawnrunInputs : kReachcapArgs, c.changes), dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, std::string(c.message) + "\n");
@@ -109,7 +103,7 @@ TEST_F(SafetyRun, ReadOnlyResultIsNotReplaced) {
                                                 fs::perms::others_read);
     const auto before = folder_snapshot(dir.path());
     const bool spawnrun = std::string(c.program) == SPAWNRUN_PATH;
-    const RunResult r = run(c.program, spawnrun ? kSpawnrunArgs : kReachcapArgs, dir.path(), true);
+    const RunResult r = run(c.program, spawnrun ? kSpawnrunInputs : kReachcapArgs, dir.path(), true);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "DBF Error: Unable to open \"" + std::string(c.protected_file) +
@@ -123,7 +117,7 @@ TEST_F(SafetyRun, NewResultGetsTheUsualPermissionsReplacedOneKeepsItsOwn) {
   umask(mask);
   const fs::perms kept = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
   fs::permissions(dir / "pop.dbf", kept);
-  ASSERT_EQ(run(SPAWNRUN_PATH, with(kSpawnrunArgs, {{"-s", "new.dbf"}}), dir.path()).status, 0);
+  ASSERT_EQ(run(SPAWNRUN_PATH, with(kSpawnrunInputs, {{"-s", "new.dbf"}}), dir.path()).status, 0);
   EXPECT_EQ(fs::status(dir / "pop.dbf").permissions(), kept);
   EXPECT_EQ(unsigned(fs::status(dir / "new.dbf").permissions()), 0666u & ~unsigned(mask));
 }
