@@ -1,6 +1,5 @@
 // cohocheck run as a program on small basins, each broken in one way: the
 // finding, the exit status, and every file of the folder left as it was.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,18 +8,6 @@
 #include "tests/model_tables.h"
 
 namespace {
-
-// Every file of a folder by name, with its bytes.
-std::map<std::string, std::string> folder(const std::string& path) {
-  std::map<std::string, std::string> files;
-  DIR* dir = opendir(path.c_str());
-  while (dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") files[name] = read_file(path + "/" + name);
-  }
-  closedir(dir);
-  return files;
-}
 
 // Sets the deletion flag of record index (from 0) of the table at path.
 void mark_deleted(const std::string& path, int index) {
@@ -87,6 +74,29 @@ RunResult check(const SpawnrunBasin& basin, const ScratchDir& dir) {
 
 bool has_line(const std::string& report, const std::string& start) {
   return report.find("\n" + start) != std::string::npos || report.rfind(start, 0) == 0;
+}
+
+// cohocheck run with args in dir: exit status status, a report line that
+// starts with finding, nothing on standard error, and no file changed.
+void expect_finding(const std::vector<std::string>& args, const ScratchDir& dir, int status,
+                    const std::string& finding) {
+  const auto before = folder_snapshot(dir.path());
+  const RunResult r = run(COHOCHECK_PATH, args, dir.path());
+  EXPECT_EQ(r.status, status) << r.out;
+  EXPECT_TRUE(has_line(r.out, finding)) << r.out;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(folder_snapshot(dir.path()), before);
+}
+
+// A case's test name: its name with every character but letters and digits
+// made '_'.
+template <class Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+  std::string name = info.param.name;
+  for (char& ch : name) {
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return name;
 }
 
 const SpawnrunCase kSpawnrunCases[] = {
@@ -267,22 +277,11 @@ TEST_P(CohocheckSpawnrun, FindsTheFaultAndChangesNoFile) {
   c.fault(basin);
   ScratchDir dir;
   write_basin(basin, dir);
-  const auto before = folder(dir.path());
-  const RunResult r = run(COHOCHECK_PATH, basin.args, dir.path());
-  EXPECT_EQ(r.status, c.status) << r.out;
-  EXPECT_TRUE(has_line(r.out, c.finding)) << r.out;
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(folder(dir.path()), before);
+  expect_finding(basin.args, dir, c.status, c.finding);
 }
 
 INSTANTIATE_TEST_SUITE_P(Basins, CohocheckSpawnrun, ::testing::ValuesIn(kSpawnrunCases),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& ch : name) {
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name;
-                         });
+                         case_name<SpawnrunCase>);
 
 TEST(CohocheckReport, CleanBasinExactly) {
   ScratchDir dir;
@@ -408,22 +407,11 @@ TEST_P(CohocheckReachcap, FindsTheFaultAndChangesNoFile) {
   ScratchDir dir;
   write_layout(dir / "geo.dbf", basin.geomorphology);
   write_layout(dir / "par.dbf", basin.parameters);
-  const auto before = folder(dir.path());
-  const RunResult r = run(COHOCHECK_PATH, basin.args, dir.path());
-  EXPECT_EQ(r.status, c.status) << r.out;
-  EXPECT_TRUE(has_line(r.out, c.finding)) << r.out;
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(folder(dir.path()), before);
+  expect_finding(basin.args, dir, c.status, c.finding);
 }
 
 INSTANTIATE_TEST_SUITE_P(Basins, CohocheckReachcap, ::testing::ValuesIn(kReachcapCases),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& ch : name) {
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name;
-                         });
+                         case_name<ReachcapCase>);
 
 // The capacities worked by hand from the parameters of model_tables.h:
 // reach 1 (class 3) is admitted everywhere; reach 2 has no class; reach 3
@@ -499,7 +487,7 @@ TEST(CohocheckCommandLine, FitsOnlyWithTheProgramsOwnArguments) {
                          "spawnrun\n\t-t <topology dbf>\n\t-i <coho habitat dbf>\n\t-o <coho pop "
                          "dbf>\n\t-s <scalar coho pop dbf>\n\t-p <coho pop params dbf> [...]\n");
   }
-  EXPECT_TRUE(folder(dir.path()).empty());
+  EXPECT_TRUE(folder_snapshot(dir.path()).empty());
 }
 
 }  // namespace

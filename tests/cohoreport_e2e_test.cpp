@@ -29,15 +29,6 @@ const std::vector<DBFFieldDesc> kSensitivityFields = {
 
 const char kHostile[] = "</script><script>alert(1)</script>";
 
-// Every file in the folder with its bytes.
-std::map<std::string, std::string> folder(const ScratchDir& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(dir.path())) {
-    files[entry.path().filename().string()] = read_file(entry.path().string());
-  }
-  return files;
-}
-
 // The page's JSON data.
 std::string data_of(const std::string& page) {
   const std::string open = "<script type=\"application/json\" id=\"data\">";
@@ -93,12 +84,12 @@ class CohoreportRun : public ::testing::Test {
 };
 
 TEST_F(CohoreportRun, WritesOnePageAndTouchesNoInput) {
-  const auto before = folder(dir);
+  const auto before = folder_snapshot(dir.path());
   const RunResult r = report();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
-  auto after = folder(dir);
+  auto after = folder_snapshot(dir.path());
   ASSERT_EQ(after.count("report.html"), 1u);
   const std::string page = after["report.html"];
   after.erase("report.html");
@@ -211,12 +202,12 @@ TEST_P(CohoreportFailure, OneLineAndEverythingAsItWas) {
   const FailureCase& c = GetParam();
   if (c.prepare) c.prepare(dir);
   write_table(dir / "report.html", {{"OLD", 'C', 3, 0}}, {{"old"}});
-  const auto before = folder(dir);
+  const auto before = folder_snapshot(dir.path());
   const RunResult r = report(c.extra);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "cohoreport: " + c.message + "\n");
-  EXPECT_EQ(folder(dir), before);
+  EXPECT_EQ(folder_snapshot(dir.path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
