@@ -20,9 +20,10 @@ struct HabitatColumns {
 
   std::size_t size() const { return SPAWNER_KL.size(); }
 
-  // REQUIRES: position < size(). Takes row's capacities for the arc at
-  // position.
-  void set(std::size_t position, const CapacityRecord& row) {
+  // REQUIRES: position < size(). Takes row's capacities (a CapacityRecord,
+  // or any record with these four members) for the arc at position.
+  template <class Row>
+  void set(std::size_t position, const Row& row) {
     SPAWNER_KL[position] = row.SPAWNER_KL;
     EGG_GRAV_R[position] = row.EGG_GRAV_R;
     SUMMER0_KL[position] = row.SUMMER0_KL;

@@ -23,11 +23,14 @@ void fetch_for_update(const HabitatColumns& habitat, std::size_t position) {
   __builtin_prefetch(&habitat.WINTER0_KL[position], 1);
 }
 
-void set(HabitatColumns& habitat, std::size_t position, const HabitatReader::Row& row) {
-  habitat.SPAWNER_KL[position] = row.SPAWNER_KL;
-  habitat.EGG_GRAV_R[position] = row.EGG_GRAV_R;
-  habitat.SUMMER0_KL[position] = row.SUMMER0_KL;
-  habitat.WINTER0_KL[position] = row.WINTER0_KL;
+// Reads records [begin, end) of table into rows.
+void read_rows(TypedTable<CapacityRecord>& table, std::int32_t begin, std::int32_t end,
+               HabitatReader::Row* rows) {
+  CapacityRecord row;
+  for (std::int32_t i = begin; i < end; ++i) {
+    table.read(i, row);
+    rows[i - begin] = {row.ARC_ID, row.SPAWNER_KL, row.EGG_GRAV_R, row.SUMMER0_KL, row.WINTER0_KL};
+  }
 }
 
 // Finds the arc of each row. Habitat tables mostly list the arcs in the
@@ -69,14 +72,8 @@ HabitatReader::HabitatReader(const std::string& path)
     : table_(path, read_only), first_(table_), second_(table_), count_(first_.size()) {
   middle_ = count_ / 2;
   later_.resize(std::size_t(count_ - middle_));
-  reading_ = std::async(std::launch::async | std::launch::deferred, [this] {
-    CapacityRecord row;
-    for (std::int32_t i = middle_; i < count_; ++i) {
-      second_.read(i, row);
-      later_[std::size_t(i - middle_)] = {row.ARC_ID, row.SPAWNER_KL, row.EGG_GRAV_R,
-                                          row.SUMMER0_KL, row.WINTER0_KL};
-    }
-  });
+  reading_ = std::async(std::launch::async | std::launch::deferred,
+                        [this] { read_rows(second_, middle_, count_, later_.data()); });
 }
 
 HabitatReader::~HabitatReader() {
@@ -100,15 +97,7 @@ HabitatColumns HabitatReader::place(const StreamNetwork& network,
     for (std::size_t k = 0; k < count; ++k) {
       if (k + kFetchAhead < count && arcs[k + kFetchAhead] != ArcIdIndex::kNoArc)
         fetch_for_update(habitat, arcs[k + kFetchAhead]);
-      if (arcs[k] != ArcIdIndex::kNoArc) set(habitat, arcs[k], rows[k]);
-    }
-  };
-  auto read_rows = [](TypedTable<CapacityRecord>& table, std::int32_t begin, std::int32_t end,
-                      Row* rows) {
-    CapacityRecord row;
-    for (std::int32_t i = begin; i < end; ++i) {
-      table.read(i, row);
-      rows[i - begin] = {row.ARC_ID, row.SPAWNER_KL, row.EGG_GRAV_R, row.SUMMER0_KL, row.WINTER0_KL};
+      if (arcs[k] != ArcIdIndex::kNoArc) habitat.set(arcs[k], rows[k]);
     }
   };
 
