@@ -27,8 +27,42 @@ ScratchDir::~ScratchDir() {
   fs::remove_all(path_, ignored);
 }
 
-RunResult run(const std::string& program, const std::vector<std::string>& args,
+namespace {
+
+// Copies of programs that user nobody can run, for a build folder it cannot
+// reach (a clone in a folder only its owner may enter); removed at exit.
+class NobodysCopies {
+ public:
+  ~NobodysCopies() {
+    std::error_code ignored;
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+  }
+
+  std::string of(const std::string& program) {
+    if (folder_.empty()) {
+      std::string pattern = (fs::temp_directory_path() / "coho-programs-XXXXXX").string();
+      if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+      folder_ = pattern;
+      fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read |
+                                   fs::perms::others_exec);
+    }
+    const fs::path copy = folder_ / fs::path(program).filename();
+    if (!fs::exists(copy)) fs::copy_file(program, copy);
+    return copy.string();
+  }
+
+ private:
+  fs::path folder_;
+};
+
+}  // namespace
+
+RunResult run(const std::string& given_program, const std::vector<std::string>& args,
               const std::string& cwd, bool unprivileged) {
+  static NobodysCopies copies;
+  const std::string program =
+      unprivileged && geteuid() == 0 ? copies.of(given_program) : given_program;
   const std::string out_path = cwd + "/.stdout";
   const std::string err_path = cwd + "/.stderr";
   pid_t pid = fork();
