@@ -1,13 +1,14 @@
 #!/bin/sh
-# Builds the programs, runs reachcap then spawnrun on the example basin in
-# examples/ with its results in out/, shows the per-cycle table, and makes
-# the report page out/report.html. The build's progress goes to standard
-# error, the table and where the report is to standard output.
+# Builds every program and tool (not the tests), runs reachcap then spawnrun
+# on the example basin in examples/ with its results in out/, shows the
+# per-cycle table, and makes the report page out/report.html. Every command
+# of the README then works on the build. The build's progress goes to
+# standard error, the table and where the report is to standard output.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh bsdextrautils  # column, to align the table
 scripts/writable.sh out
-scripts/build.sh --no-tests reachcap spawnrun dbfview cohoreport
+scripts/build.sh --no-tests
 mkdir -p out
 build/reachcap/reachcap -i examples/geomorphology.dbf -o out/habitat.dbf \
   -p examples/habitat_params.dbf

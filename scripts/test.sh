@@ -8,5 +8,9 @@ set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh --optional gdal-bin shapelib python3-dbfread python3-dbf python3-pyshp man-db \
   parallel chromium
+# A line per stage, so that a log shows where the time goes; on a terminal
+# the build shows its own progress.
+echo "building every program, tool and test into build/ (a few minutes the first time)" >&2
 scripts/build.sh
+echo "running the tests (about half a minute)" >&2
 ctest --test-dir build --output-on-failure
