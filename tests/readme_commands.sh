@@ -6,7 +6,7 @@
 # a command of the project (scripts/, examples/, build/, printf, parallel,
 # cmake --install, (cd build) runs as one shell script, in the clone, with
 # its exit status checked. Blocks of output, synopses with <placeholders>
-# and lines for root (sudo) are not commands.
+# and lines for root (sudo, which change the machine) are not run.
 #   tests/readme_commands.sh [REPOSITORY]   (default: this checkout)
 set -eu
 repository=$(cd "${1:-$(dirname "$0")/..}" && pwd)
@@ -41,6 +41,8 @@ for block in $(ls "$scratch"/block* 2>/dev/null | sort -V); do
   # command (scripts/test.sh) is the second set-up command, run by CI.
   case $first in scripts/test.sh*) continue ;; esac
   echo "README: $first" >&2
+  # A line for root changes the machine (installs a package): not run.
+  sed -i '/^sudo /d' "$block"
   if ! sh -e "$block" >"$scratch/out" 2>&1; then
     cat "$scratch/out" >&2
     echo "FAIL: the README command above failed (block $(basename "$block"))" >&2
