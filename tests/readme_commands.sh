@@ -40,7 +40,7 @@ for block in $(ls "$scratch"/block* 2>/dev/null | sort -V); do
   # The first set-up command comes first, on its own; the test suite's
   # command (scripts/test.sh) is the second set-up command, run by CI.
   case $first in scripts/test.sh*) continue ;; esac
-  echo "README: $first" >&2
+  printf "README: %s\n" "$first" >&2
   # A line for root changes the machine (installs a package): not run.
   sed -i '/^sudo /d' "$block"
   if ! sh -e "$block" >"$scratch/out" 2>&1; then
