@@ -202,7 +202,8 @@ std::string counted_list(const std::vector<int32_t>& reaches, const Topology& to
 // Refuses elevation fields that are fields of the network itself: turning
 // a reach exchanges them as elevations, which would undo or garble the
 // exchange of its nodes, or overwrite its ARC_ID or LENGTH.
-void check_elevation_fields(const DBFTable& input, const std::pair<NumberField, NumberField>& elevations) {
+void check_elevation_fields(const DBFTable& input,
+                            const std::pair<NumberField, NumberField>& elevations) {
   const auto nodes = number_fields(input, "FNODE_", "TNODE_");
   const auto keys = number_fields(input, "ARC_ID", "LENGTH");
   for (const NumberField* elevation : {&elevations.first, &elevations.second}) {

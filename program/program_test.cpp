@@ -44,7 +44,9 @@ TEST(RunProgram, AnyOtherExceptionIsOneLineAndStatus1) {
        },
        "tool: cannot use \"loop.shp\": Too many levels of symbolic links\n"},
       {"a system error gives the system's reason",
-       [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); },
+       [] {
+         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+       },
        "tool: Resource temporarily unavailable\n"},
       {"any other standard exception",
        [] { throw std::length_error("vector::reserve"); },

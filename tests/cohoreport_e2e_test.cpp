@@ -272,7 +272,8 @@ TEST_F(CohoreportRun, TopologyInAFolderThatMayNotBeEntered) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
-            "cohoreport: cannot look for the stream lines \"locked/topo.shp\": Permission denied\n");
+            "cohoreport: cannot look for the stream lines \"locked/topo.shp\": Permission "
+            "denied\n");
   EXPECT_EQ(folder_snapshot(dir.path()), before);
 }
 

@@ -356,7 +356,8 @@ TEST_F(CohosweepTest, PartAndThreadsCheckedBeforeTheBasinIsRead) {
   write_table(dir / "scenarios.dbf", kScenarioFields, kScenarioRows);
   const BasinFiles none = {"none.dbf", "none.dbf", "none.dbf", "none.dbf"};
   for (const auto& [option, value, err] :
-       {std::tuple{"-k", "0/3", "cohosweep: -k \"0/3\": give the part as K/N, 1 <= K <= N, e.g. 2/8\n"},
+       {std::tuple{"-k", "0/3",
+                   "cohosweep: -k \"0/3\": give the part as K/N, 1 <= K <= N, e.g. 2/8\n"},
         std::tuple{"-j", "x", "cohosweep: -j \"x\": give a whole number from 1 to 1024\n"}}) {
     const RunResult r = sweep({"-x", "scenarios.dbf", "-o", "summary.dbf", option, value}, none);
     EXPECT_EQ(r.status, 1);
@@ -404,7 +405,8 @@ TEST_F(CohosweepTest, MonteCarloPartsJoinToTheWholeRun) {
       const TableText t = read_text(dir / "part.dbf"), w = read_text(dir / "part_w.dbf");
       EXPECT_EQ(t.fields.size(), whole.fields.size());
       EXPECT_EQ(w.fields.size(), whole_w.fields.size());
-      for (size_t f = 0; f < w.fields.size(); ++f) EXPECT_EQ(w.fields[f].width, whole_w.fields[f].width);
+      for (size_t f = 0; f < w.fields.size(); ++f)
+        EXPECT_EQ(w.fields[f].width, whole_w.fields[f].width);
       rows.insert(rows.end(), t.rows.begin(), t.rows.end());
       written.insert(written.end(), w.rows.begin(), w.rows.end());
     }
