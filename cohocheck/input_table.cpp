@@ -11,6 +11,8 @@
 #include <fstream>
 #include <vector>
 
+#include "program/printable.h"
+
 namespace {
 
 using namespace dbf_format;
@@ -41,7 +43,7 @@ bool progress_shown = false;
 
 void show_progress(const std::string& table, int64_t done, int64_t total) {
   if (!on_terminal() || total < 0x10000) return;
-  std::fprintf(stderr, "\r%s: %d%%", table.c_str(), int(done * 100 / total));
+  std::fprintf(stderr, "\r%s: %d%%", printable(table).c_str(), int(done * 100 / total));
   std::fflush(stderr);
   progress_shown = true;
 }

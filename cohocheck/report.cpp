@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "program/printable.h"
+
 void Report::add(Level level, std::string text, const Examples& examples, const char* noun) {
   if (examples.count == 0) return;
   add(Finding{level, std::move(text), examples.count, noun, examples.first});
@@ -62,10 +64,12 @@ std::string finding_line(const Finding& f) {
 }
 
 void Report::print(std::ostream& out) const {
-  for (const std::string& line : description_) out << line << '\n';
+  // Lines quote paths and table texts: shown so that they cannot drive the
+  // terminal.
+  for (const std::string& line : description_) out << printable(line) << '\n';
   for (Level level : {Level::kError, Level::kWarning, Level::kNote}) {
     for (const Finding& f : findings_) {
-      if (f.level == level) out << finding_line(f) << '\n';
+      if (f.level == level) out << printable(finding_line(f)) << '\n';
     }
   }
   out << counted(count(Level::kError), "error", "errors") << ", "

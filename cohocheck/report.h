@@ -51,7 +51,8 @@ class Report {
   int status() const;
 
   // The description, the findings (errors, then warnings, then notes, each
-  // in the order found) and a closing line counting them.
+  // in the order found) and a closing line counting them, control
+  // characters shown escaped (printable.h).
   void print(std::ostream& out) const;
 
   const std::vector<Finding>& findings() const { return findings_; }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cohoreport/arc_table.h"
@@ -91,8 +92,17 @@ int make_report(const CommandLine& command_line) {
   std::string lines_path;
   if (command_line.has("-l")) {
     lines_path = command_line.first("-l");
-  } else if (fs::is_regular_file(with_extension(topology_path, ".shp"))) {
-    lines_path = with_extension(topology_path, ".shp");
+  } else {
+    // A shapefile there that cannot be looked at (a link loop, a folder
+    // that may not be entered) is reported, not taken for none.
+    const std::string beside = with_extension(topology_path, ".shp");
+    std::error_code error;
+    const fs::file_status status = fs::status(beside, error);
+    if (error && status.type() != fs::file_type::not_found) {
+      throw program_failure{"cannot look for the stream lines \"" + beside + "\": " +
+                            error.message()};
+    }
+    if (fs::is_regular_file(status)) lines_path = beside;
   }
 
   // What the page names as its sources; the report may replace none of

@@ -89,6 +89,17 @@ EncodedLines encode_lines(const StreamLines& lines, const std::vector<double>& a
   }
   const double extent = std::max(max_x - encoded.min_x, max_y - encoded.min_y);
   encoded.cell = extent > 0 ? extent / double(grid_max) : 1;
+  // Coordinates further apart than a double holds (-1e308 and 1e308): the
+  // cell from sides divided first, and every offset kept on the grid below.
+  if (!std::isfinite(extent)) {
+    encoded.cell = std::max(max_x / double(grid_max) - encoded.min_x / double(grid_max),
+                            max_y / double(grid_max) - encoded.min_y / double(grid_max));
+  }
+  // A point's grid step. REQUIRES: finite coordinates (the reader refuses
+  // others).
+  const auto on_grid = [&](double offset) {
+    return std::llround(std::min(offset / encoded.cell, double(grid_max)));
+  };
 
   // Arcs by ARC_ID (first of equal ones), then each line's arc.
   std::vector<uint32_t> by_id(arc_id.size());
@@ -131,8 +142,8 @@ EncodedLines encode_lines(const StreamLines& lines, const std::vector<double>& a
       gx.clear();
       gy.clear();
       for (size_t p = lines.begin(l); p < lines.end(l); ++p) {
-        const int64_t qx = std::llround((xs[p] - encoded.min_x) / encoded.cell);
-        const int64_t qy = std::llround((ys[p] - encoded.min_y) / encoded.cell);
+        const int64_t qx = on_grid(xs[p] - encoded.min_x);
+        const int64_t qy = on_grid(ys[p] - encoded.min_y);
         if (!gx.empty() && qx == gx.back() && qy == gy.back()) continue;
         gx.push_back(qx);
         gy.push_back(qy);

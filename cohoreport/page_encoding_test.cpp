@@ -90,4 +90,17 @@ TEST(EncodeLinesTest, ALineOnOneCellKeepsTwoPoints) {
   EXPECT_EQ(e.bytes, bytes({2, 2, 0, 0, 0, 0, 2, 0xD0, 0x0F, 0xD0, 0x0F, 0xCF, 0x0F, 0xCF, 0x0F}));
 }
 
+// Coordinates further apart than a double holds: the grid still spans them,
+// its ends at 0 and grid_max (before, the steps overflowed).
+TEST(EncodeLinesTest, CoordinatesAtTheEndsOfTheDoublesStayOnTheGrid) {
+  StreamLines lines;
+  lines.begin_line(1);
+  lines.add_point(-1e308, 0);
+  lines.add_point(1e308, 0);
+  const EncodedLines e = encode_lines(lines, {1}, 10);
+  EXPECT_EQ(e.min_x, -1e308);
+  EXPECT_DOUBLE_EQ(e.cell, 2e307);
+  EXPECT_EQ(e.bytes, bytes({1, 2, 0, 0, 20, 0}));  // (0,0), (10,0)
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "cohosweep/designs.h"
 
 #include <cmath>
+#include <cstddef>
 #include <set>
 
 #include "cohosweep/model_parameters.h"
@@ -72,35 +73,51 @@ std::vector<RangeRecord> read_ranges(const std::string& path) {
       throw program_failure{where + ": \"" + r.NAME + "\" has a range already"};
     if (!std::isfinite(r.LOW) || !std::isfinite(r.HIGH) || r.LOW > r.HIGH)
       throw program_failure{where + ": LOW must be a number no greater than HIGH"};
+    if (!std::isfinite(r.HIGH - r.LOW))
+      throw program_failure{where + ": the range from LOW to HIGH is wider than a number "
+                            "holds; narrow it"};
     ranges.push_back(std::move(r));
   }
   return ranges;
 }
 
 void monte_carlo(const std::vector<RangeRecord>& ranges, uint64_t draws, uint64_t seed,
-                 bool latin, std::vector<Scenario>& scenarios) {
+                 bool latin, uint64_t first, uint64_t last, std::vector<Scenario>& scenarios) {
+  if (first > last) return;
+  const uint64_t count = last - first + 1;
   Random random(seed);
-  // Per parameter, the stratum of each draw: a random permutation.
-  std::vector<std::vector<uint64_t>> strata;
+  // Per parameter, the stratum of each draw made: of a random permutation
+  // of all draws, one parameter after the other, which come first in the
+  // sequence of random numbers.
+  std::vector<std::vector<uint32_t>> strata;
   if (latin) {
+    std::vector<uint32_t> order;
     for (size_t p = 0; p < ranges.size(); ++p) {
-      std::vector<uint64_t> order(draws);
-      for (uint64_t d = 0; d < draws; ++d) order[d] = d;
+      order.resize(draws);
+      for (uint64_t d = 0; d < draws; ++d) order[d] = uint32_t(d);
       for (uint64_t d = draws; d > 1; --d) std::swap(order[d - 1], order[random.below(d)]);
-      strata.push_back(std::move(order));
+      strata.emplace_back(order.begin() + std::ptrdiff_t(first - 1),
+                          order.begin() + std::ptrdiff_t(last));
     }
   }
-  const size_t first = scenarios.size();
-  scenarios.reserve(first + draws);
-  for (uint64_t d = 0; d < draws; ++d) {
-    Scenario s{"draw" + std::to_string(d + 1), {}};
+  // Then one number per parameter per draw, in draw order.
+  random.skip((first - 1) * ranges.size());
+  scenarios.reserve(scenarios.size() + count);
+  for (uint64_t k = 0; k < count; ++k) {
+    Scenario s{"draw" + std::to_string(first + k), {}};
     s.overrides.reserve(ranges.size());
     for (size_t p = 0; p < ranges.size(); ++p) {
       double u = random.uniform();
-      if (latin) u = (double(strata[p][d]) + u) / double(draws);
+      if (latin) u = (double(strata[p][k]) + u) / double(draws);
       const RangeRecord& r = ranges[p];
       s.overrides.push_back(ParameterRecord{r.NAME, as_written(r.LOW + u * (r.HIGH - r.LOW))});
     }
     scenarios.push_back(std::move(s));
   }
+}
+
+Scenario monte_carlo_widest(const std::vector<RangeRecord>& ranges, uint64_t draws) {
+  Scenario widest{"draw" + std::to_string(draws), {}};
+  for (const RangeRecord& r : ranges) widest.overrides.push_back(ParameterRecord{r.NAME, 0});
+  return widest;
 }

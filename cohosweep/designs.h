@@ -40,15 +40,25 @@ struct RangeRecord {
 
 // The rows of the ranges table at path. Raises the table errors, and
 // program_failure for a name of neither model, a name given twice, a LOW
-// above its HIGH or a bound that is not finite.
+// above its HIGH, a bound that is not finite or a range whose width is not
+// (-1e308 to 1e308: every draw would be lost).
 std::vector<RangeRecord> read_ranges(const std::string& path);
 
-// Monte Carlo: draws scenarios "draw1", "draw2", ..., each setting every
-// parameter of ranges, in table order, to a value uniform between LOW and
-// HIGH. With latin, each parameter's draws fall one in each of draws equal
-// strata of its range, the strata in random order (Latin hypercube). The
-// values depend only on ranges, draws, seed and latin (splitmix64).
+// Monte Carlo: of the draws scenarios "draw1", "draw2", ..., "draw<draws>",
+// appends those from number first to last (1-based, inclusive; none when
+// first > last) to scenarios. Each sets every parameter of ranges, in table
+// order, to a value uniform between LOW and HIGH. With latin, each
+// parameter's draws fall one in each of draws equal strata of its range, the
+// strata in random order (Latin hypercube). A draw's values depend only on
+// ranges, draws, seed, latin and its number (splitmix64), not on which part
+// is made. Holds the draws appended only (and with latin, while it is made,
+// one permutation of draws 4-byte numbers).
+// REQUIRES: draws <= UINT32_MAX; 1 <= first; last <= draws.
 void monte_carlo(const std::vector<RangeRecord>& ranges, uint64_t draws, uint64_t seed,
-                 bool latin, std::vector<Scenario>& scenarios);
+                 bool latin, uint64_t first, uint64_t last, std::vector<Scenario>& scenarios);
+
+// A stand-in for a Monte Carlo design's scenarios in scenario_fields: its
+// name and parameter names are the longest of the design's.
+Scenario monte_carlo_widest(const std::vector<RangeRecord>& ranges, uint64_t draws);
 
 #endif  // COHOSWEEP_DESIGNS_H_

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cinttypes>
+#include <cstddef>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -153,10 +154,6 @@ int sweep(const CommandLine& line) {
     throw program_failure{"-k: the sensitivity table of -a needs every scenario; write the "
                           "scenarios with -w and split a -x run of them instead"};
 
-  // The design's scenarios, all of them, also when only a part is run, so
-  // that every part numbers and lays out its rows alike.
-  std::vector<Scenario> scenarios{Scenario{kBaselineName, {}}};
-  std::vector<Variation> variations;
   uint64_t draws = 0, seed = 0;
   std::vector<RangeRecord> ranges;
   if (line.has("-m")) {
@@ -167,22 +164,47 @@ int sweep(const CommandLine& line) {
   std::vector<Scenario> from_table;
   if (line.has("-x")) from_table = read_scenarios(line.first("-x"));
 
-  const Basin basin(line.first("-t"), line.first("-g"), line.values("-c"), line.values("-p"));
-  if (line.has("-x")) scenarios.insert(scenarios.end(), from_table.begin(), from_table.end());
-  if (line.has("-a")) one_at_a_time(basin, line.has("-H"), scenarios, variations);
-  if (line.has("-m")) monte_carlo(ranges, draws, seed, line.has("-l"), scenarios);
+  // The part to run, [begin, end) of the design's scenarios (the baseline
+  // first), known before the basin is read; -a, which is never split, has
+  // its count once it has the basin.
+  size_t begin = 0, end = 0;
+  if (!line.has("-a")) {
+    const size_t total = 1 + (line.has("-m") ? size_t(draws) : from_table.size());
+    end = total;
+    if (line.has("-k")) shard_rows(line.first("-k"), total, begin, end);
+  }
 
-  size_t begin = 0, end = scenarios.size();
-  if (line.has("-k")) shard_rows(line.first("-k"), scenarios.size(), begin, end);
-  const std::vector<DBFFieldDesc> scenario_layout = scenario_fields(scenarios);
+  // The scenarios of the part only, numbered from begin; the layout of the
+  // scenario table from the whole design, so that every part writes alike.
+  const Basin basin(line.first("-t"), line.first("-g"), line.values("-c"), line.values("-p"));
+  std::vector<Scenario> scenarios;
+  if (begin == 0) scenarios.push_back(Scenario{kBaselineName, {}});
+  std::vector<DBFFieldDesc> scenario_layout;
+  std::vector<Variation> variations;
+  // The part's first and last scenario after the baseline, counted from 1.
+  const size_t first = std::max<size_t>(begin, 1), last = std::max<size_t>(end, 1) - 1;
+  if (line.has("-x")) {
+    if (first <= last)
+      scenarios.insert(scenarios.end(), from_table.begin() + std::ptrdiff_t(first - 1),
+                       from_table.begin() + std::ptrdiff_t(last));
+    from_table.insert(from_table.begin(), Scenario{kBaselineName, {}});
+    scenario_layout = scenario_fields(from_table);
+  } else if (line.has("-a")) {
+    one_at_a_time(basin, line.has("-H"), scenarios, variations);
+    scenario_layout = scenario_fields(scenarios);
+  } else {
+    monte_carlo(ranges, draws, seed, line.has("-l"), first, last, scenarios);
+    scenario_layout =
+        scenario_fields({Scenario{kBaselineName, {}}, monte_carlo_widest(ranges, draws)});
+  }
+  std::vector<Scenario>().swap(from_table);
   const std::vector<DBFFieldDesc> summary_layout =
       summary_fields(size_t(scenario_layout[0].width));
 
   Progress progress;
   ProgressReport report;
   if (isatty(STDERR_FILENO)) report = std::ref(progress);
-  const std::vector<Outcome> outcomes =
-      run_scenarios(basin, scenarios, begin, end - begin, threads, report);
+  const std::vector<Outcome> outcomes = run_scenarios(basin, scenarios, begin, threads, report);
   progress.clear();
 
   std::vector<SummaryRecord> rows;
@@ -211,7 +233,7 @@ int sweep(const CommandLine& line) {
                            [&](DBFTable& table) { write_summary(table, rows); }));
   if (line.has("-w"))
     results.push_back(staged(line.first("-w"), scenario_layout, [&](DBFTable& table) {
-      write_scenarios(table, scenarios, std::max<size_t>(begin, 1), std::max<size_t>(end, 1));
+      write_scenarios(table, scenarios, begin == 0 ? 1 : 0, scenarios.size());
     }));
   if (sensitivity_ok)
     results.push_back(staged(line.first("-a"), sensitivity_fields(sensitivity_rows),

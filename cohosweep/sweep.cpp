@@ -5,10 +5,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "cohosweep/model_parameters.h"
@@ -57,15 +59,16 @@ std::string key_of(const std::vector<ParameterRecord>& overrides) {
 
 class Sweep {
  public:
-  Sweep(const Basin& basin, const std::vector<Scenario>& scenarios, size_t first, size_t count)
-      : basin_(basin), scenarios_(scenarios), first_(first), outcomes_(count),
-        group_of_(count) {
+  Sweep(const Basin& basin, const std::vector<Scenario>& scenarios, size_t first)
+      : basin_(basin), scenarios_(scenarios), first_(first), outcomes_(scenarios.size()),
+        group_of_(scenarios.size()) {
+    const size_t count = scenarios.size();
     const ModelParameters& names = model_parameters();
     std::map<std::string, size_t> group_by_key;
     std::vector<std::vector<size_t>> members;
     for (size_t k = 0; k < count; ++k) {
       std::vector<ParameterRecord> overrides =
-          effective_habitat_overrides(scenarios[first + k], names);
+          effective_habitat_overrides(scenarios[k], names);
       auto [it, added] = group_by_key.emplace(key_of(overrides), groups_.size());
       if (added) {
         groups_.push_back(std::make_unique<HabitatGroup>());
@@ -83,7 +86,13 @@ class Sweep {
 
   std::vector<Outcome> run(unsigned threads, const ProgressReport& progress) {
     std::vector<std::thread> workers;
-    for (unsigned t = 0; t < std::max(threads, 1u); ++t) workers.emplace_back([this] { work(); });
+    try {
+      for (unsigned t = 0; t < std::max(threads, 1u); ++t) workers.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      // The system starts no more threads (a process limit): the sweep runs
+      // on those started, or on this one.
+      if (workers.empty()) work();
+    }
     {
       std::unique_lock<std::mutex> lock(done_mutex_);
       while (done_ < outcomes_.size()) {
@@ -110,7 +119,7 @@ class Sweep {
   }
 
   void run_one(size_t k) {
-    const Scenario& scenario = scenarios_[first_ + k];
+    const Scenario& scenario = scenarios_[k];
     Outcome& outcome = outcomes_[k];
     HabitatGroup& group = *groups_[group_of_[k]];
     try {
@@ -132,6 +141,10 @@ class Sweep {
       outcome.failure = e.message();
     } catch (const std::bad_alloc&) {
       outcome.failure = "out of memory";
+    } catch (const std::exception& e) {
+      // Anything else stops this scenario only: an exception that left a
+      // worker thread would end the process.
+      outcome.failure = e.what();
     }
     outcome.row.SCENARIO = scenario.name;
     outcome.row.NUMBER = double(first_ + k);
@@ -171,8 +184,8 @@ class Sweep {
 }  // namespace
 
 std::vector<Outcome> run_scenarios(const Basin& basin, const std::vector<Scenario>& scenarios,
-                                   size_t first, size_t count, unsigned threads,
+                                   size_t first, unsigned threads,
                                    const ProgressReport& progress) {
-  Sweep sweep(basin, scenarios, first, count);
+  Sweep sweep(basin, scenarios, first);
   return sweep.run(threads, progress);
 }

@@ -25,14 +25,15 @@ struct Outcome {
 // number done and the total.
 using ProgressReport = std::function<void(size_t done, size_t total)>;
 
-// Runs scenarios[first, first + count) on the basin with threads threads
-// (at least 1) and returns their outcomes in that order, NUMBER = index.
-// A scenario fails on an override that names no parameter of either model,
-// a missing or unusable parameter, or a total that does not fit the summary;
-// the others run on. Capacities are computed once per distinct set of
-// habitat overrides, and kept only while scenarios still need them.
+// Runs scenarios, those of a design numbered from first, on the basin with
+// threads threads (at least 1; fewer when the system cannot start more) and
+// returns their outcomes in that order, NUMBER = first + index. A scenario
+// fails on an override that names no parameter of either model, a missing
+// or unusable parameter, or a total that does not fit the summary; the
+// others run on. Capacities are computed once per distinct set of habitat
+// overrides, and kept only while scenarios still need them.
 std::vector<Outcome> run_scenarios(const Basin& basin, const std::vector<Scenario>& scenarios,
-                                   size_t first, size_t count, unsigned threads,
+                                   size_t first, unsigned threads,
                                    const ProgressReport& progress = nullptr);
 
 #endif  // COHOSWEEP_SWEEP_H_

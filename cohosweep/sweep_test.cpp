@@ -62,9 +62,10 @@ TEST_F(SweepTest, ResultsDoNotDependOnThreadsPartsOrNeighbours) {
   scenarios.push_back({"both", {{"ocean_survival", 0.04}, {"slope1.slope_break", 0.02}}});
   scenarios.push_back({"habitat again", {{"slope1.slope_break", 0.02}}});
 
-  const std::vector<Outcome> one = run_scenarios(basin(), scenarios, 0, scenarios.size(), 1);
-  const std::vector<Outcome> three = run_scenarios(basin(), scenarios, 0, scenarios.size(), 3);
-  const std::vector<Outcome> part = run_scenarios(basin(), scenarios, 17, 25, 2);
+  const std::vector<Outcome> one = run_scenarios(basin(), scenarios, 0, 1);
+  const std::vector<Outcome> three = run_scenarios(basin(), scenarios, 0, 3);
+  const std::vector<Outcome> part = run_scenarios(
+      basin(), std::vector<Scenario>(scenarios.begin() + 17, scenarios.begin() + 42), 17, 2);
   ASSERT_EQ(one.size(), scenarios.size());
   for (size_t i = 0; i < one.size(); ++i) {
     EXPECT_TRUE(one[i].ok) << one[i].failure;
@@ -88,7 +89,7 @@ TEST_F(SweepTest, AFailingScenarioStopsOnlyItself) {
       {"form", {{"winter_sp_form", 9}}},
       {"fine", {{"ocean_survival", 0.1}}},
   };
-  const std::vector<Outcome> out = run_scenarios(basin(), scenarios, 0, scenarios.size(), 2);
+  const std::vector<Outcome> out = run_scenarios(basin(), scenarios, 0, 2);
   EXPECT_TRUE(out[0].ok);
   EXPECT_FALSE(out[1].ok);
   EXPECT_EQ(out[1].failure, "\"ocean_survivl\" is a parameter of neither model");

@@ -30,6 +30,10 @@ std::string value_too_wide::detail() const {
          std::to_string(max_width_) + " characters";
 }
 
+std::string field_does_not_fit::detail() const {
+  return " Field \"" + name_ + "\" does not fit in \"" + path_ + "\": " + limit_;
+}
+
 std::string mode_name(std::ios_base::openmode mode) {
   if (mode == read_only) return "\"read_only\"";
   if (mode == read_write) return "\"read_write\"";

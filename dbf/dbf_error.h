@@ -90,6 +90,22 @@ class value_too_wide : public DBFException {
   int max_width_;
 };
 
+// A field that a table's header cannot take: its header length or record
+// length, two bytes each, would pass 65,535.
+class field_does_not_fit : public DBFException {
+ public:
+  // limit reads as "a table holds at most 2046 fields".
+  field_does_not_fit(std::string name, std::string path, std::string limit)
+      : name_(std::move(name)), path_(std::move(path)), limit_(std::move(limit)) {}
+  // " Field \"<name>\" does not fit in \"<path>\": <limit>".
+  std::string detail() const override;
+
+ private:
+  std::string name_;
+  std::string path_;
+  std::string limit_;
+};
+
 // The open modes of a table: sets of the standard open flags.
 inline const std::ios_base::openmode read_only =
     std::ios_base::in | std::ios_base::binary;

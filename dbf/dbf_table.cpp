@@ -139,6 +139,18 @@ DBFTable::~DBFTable() {
 
 void DBFTable::add_field(const DBFFieldDesc& field) {
   if (record_count_ != 0) throw DBFException();
+  // Both lengths are two bytes in the header: past 65,535 they would wrap
+  // and the table would read as another.
+  constexpr int64_t kMaxLength = UINT16_MAX;
+  if (fields_.size() >= size_t(kMaxFields)) {
+    throw field_does_not_fit(field.name, shown_as_,
+                             "a table holds at most " + std::to_string(kMaxFields) + " fields");
+  }
+  if (field.width < 0) throw field_does_not_fit(field.name, shown_as_, "a width is never negative");
+  if (record_length_ + int64_t{field.width} > kMaxLength) {
+    throw field_does_not_fit(field.name, shown_as_,
+                             "a record holds at most " + std::to_string(kMaxLength) + " bytes");
+  }
   fields_.push_back(field);
   record_length_ = uint16_t(record_length_ + field.width);
   header_length_ = uint16_t(header_length_ + kDescriptorSize);

@@ -56,6 +56,9 @@ constexpr int kLevel7 = 4;
 constexpr char kTerminator = 0x0D;
 constexpr char kEndMarker = 0x1A;
 constexpr char kBlank = 0x20;
+// The most fields whose header length, 32 + 32 * fields + 1, fits its two
+// bytes.
+constexpr int kMaxFields = (0xFFFF - kHeaderSize - 1) / kDescriptorSize;  // 2046
 }  // namespace dbf_format
 
 // One field of a table.
@@ -85,7 +88,10 @@ class DBFTable {
   DBFTable(const DBFTable&) = delete;
   DBFTable& operator=(const DBFTable&) = delete;
 
-  // Appends a field. Raises DBFException when the table has records.
+  // Appends a field. Raises DBFException when the table has records, and
+  // field_does_not_fit when its width is negative or the header or record
+  // length would pass 65,535 bytes (2,046 fields at most); the table is
+  // then left as it was.
   void add_field(const DBFFieldDesc& field);
 
   // Writes the date and record count when records were appended, and the

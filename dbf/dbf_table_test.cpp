@@ -462,6 +462,41 @@ TEST_F(TableFileTest, AddFieldAfterAppendFails) {
   EXPECT_EQ(65, table.header_length());
 }
 
+TEST_F(TableFileTest, FieldsPastTheTwoByteLengthsAreRefused) {
+  // Header length 32 + 32 * 2046 + 1 = 65,505 fits two bytes; one field
+  // more makes 65,537. A record of 1 + 255 * 257 = 65,536 bytes does not fit.
+  const struct {
+    const char* comment;
+    int fields;
+    int width;
+    const char* limit;
+  } cases[] = {
+      {"2,047 fields", 2047, 1, "a table holds at most 2046 fields"},
+      {"257 fields of 255 bytes", 257, 255, "a record holds at most 65535 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.comment);
+    {
+      DBFTable table(path_, create_new);
+      for (int i = 0; i + 1 < c.fields; ++i)
+        table.add_field({"F" + std::to_string(i), 'C', c.width, 0});
+      try {
+        table.add_field({"LAST", 'C', c.width, 0});
+        ADD_FAILURE() << "added";
+      } catch (const field_does_not_fit& e) {
+        EXPECT_EQ("DBF Error: Field \"LAST\" does not fit in \"" + path_ + "\": " + c.limit,
+                  e.message());
+      }
+      EXPECT_EQ(size_t(c.fields - 1), table.fields().size());
+    }
+    // The table written holds the fields that fit, and reads back.
+    DBFTable table(path_, read_only);
+    EXPECT_EQ(size_t(c.fields - 1), table.fields().size());
+    EXPECT_EQ(33 + 32 * (c.fields - 1), table.header_length());
+    EXPECT_EQ(1 + c.width * (c.fields - 1), table.record_length());
+  }
+}
+
 TEST_F(TableFileTest, CreatingOverAnExistingFileReplacesIt) {
   write_sample();
   {

@@ -127,20 +127,25 @@ TEST_F(TypedTableTest, BindingErrors) {
       {"lower case letters are other letters",
        {{"NAME", 'c', 10, 0}, {"VALUE", 'N', 8, 0}},
        "DBF Error: Type mismatch\n\"NAME\": expecting 'c', found 'c'"},
-      {"a negative width puts fields outside the record",
-       {{"NAME", 'C', -5, 0}, {"VALUE", 'N', 9, 2}}, "DBF Error: general error"},
+      // Refused as they are added (the table's path shown here as PATH).
+      {"a negative width would wrap the record length",
+       {{"NAME", 'C', -5, 0}, {"VALUE", 'N', 9, 2}},
+       "DBF Error: Field \"NAME\" does not fit in \"PATH\": a width is never negative"},
       {"widths past the 16-bit record length",
-       {{"NAME", 'C', 60000, 0}, {"VALUE", 'N', 9000, 2}}, "DBF Error: general error"},
+       {{"NAME", 'C', 60000, 0}, {"VALUE", 'N', 9000, 2}},
+       "DBF Error: Field \"VALUE\" does not fit in \"PATH\": a record holds at most 65535 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.comment);
-    DBFTable table(path_, create_new);
-    for (const DBFFieldDesc& f : c.fields) table.add_field(f);
     std::string message;
     try {
+      DBFTable table(path_, create_new);
+      for (const DBFFieldDesc& f : c.fields) table.add_field(f);
       TypedTable<ParamRecord> params(table);
     } catch (const DBFException& e) {
       message = e.message();
+      const size_t at = message.find(path_);
+      if (at != std::string::npos) message.replace(at, path_.size(), "PATH");
     }
     EXPECT_EQ(c.expected, message);
   }

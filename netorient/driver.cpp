@@ -181,17 +181,40 @@ void check_lengths(const Topology& topology) {
   }
 }
 
-// "3 (ARC_ID 7, 9, 12)", or "0".
+// How many ARC_IDs a line of the report lists.
+constexpr size_t kListed = 3;
+
+// "3 (ARC_ID 7, 9, 12)", "250 (ARC_ID 7, 9, 12, ...)", or "0": the first
+// few, so that the line stays short on a national network.
 std::string counted_list(const std::vector<int32_t>& reaches, const Topology& topology,
                          const std::string& remark) {
   std::string text = std::to_string(reaches.size());
   if (reaches.empty()) return text;
   text += remark + " (ARC_ID ";
-  for (size_t i = 0; i < reaches.size(); ++i) {
+  for (size_t i = 0; i < reaches.size() && i < kListed; ++i) {
     if (i > 0) text += ", ";
     text += number_text(topology.arc_id[reaches[i]]);
   }
+  if (reaches.size() > kListed) text += ", ...";
   return text + ")";
+}
+
+// Refuses elevation fields that are fields of the network itself: turning
+// a reach exchanges them as elevations, which would undo or garble the
+// exchange of its nodes, or overwrite its ARC_ID or LENGTH.
+void check_elevation_fields(const DBFTable& input,
+                            const std::pair<NumberField, NumberField>& elevations) {
+  const auto nodes = number_fields(input, "FNODE_", "TNODE_");
+  const auto keys = number_fields(input, "ARC_ID", "LENGTH");
+  for (const NumberField* elevation : {&elevations.first, &elevations.second}) {
+    for (const NumberField* own : {&keys.first, &nodes.first, &nodes.second, &keys.second}) {
+      if (elevation->offset == own->offset) {
+        throw program_failure{"-e " + elevation->name + ": ARC_ID, FNODE_, TNODE_ and LENGTH "
+                              "hold the network; name the fields that hold the elevations of "
+                              "its ends"};
+      }
+    }
+  }
 }
 
 // "FNODE_ (N 9 0)"
@@ -253,6 +276,7 @@ int run(const CommandLine& command_line) {
   if (by_elevation) {
     const std::vector<std::string>& names = command_line.values("-e");
     const auto elevations = number_fields(input, names[0], names[1]);
+    check_elevation_fields(input, elevations);
     std::vector<double> fnode_end, tnode_end;
     read_fields(input, elevations, fnode_end, tnode_end);
     orientation = orient_downhill(fnode_end, tnode_end);

@@ -1,7 +1,13 @@
 #include "program/program.h"
 
 #include <cstring>
+#include <exception>
+#include <filesystem>
 #include <iostream>
+#include <new>
+#include <system_error>
+
+#include "program/printable.h"
 
 std::string version_line(const ProgramInfo& info) {
   return std::string(info.name) + " " + COHO_VERSION + "\n";
@@ -9,11 +15,29 @@ std::string version_line(const ProgramInfo& info) {
 
 int report_failure(const ProgramInfo& info, const std::string& message) {
   if (info.name_in_messages) std::cerr << info.name << ": ";
-  std::cerr << message << '\n' << std::flush;
+  std::cerr << printable(message) << '\n' << std::flush;
   return kExitFailure;
 }
 
 namespace program_internal {
+
+std::string unexpected_failure() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return "not enough memory";
+  } catch (const std::filesystem::filesystem_error& e) {
+    const std::string reason = e.code().message();
+    if (e.path1().empty()) return reason;
+    return "cannot use \"" + e.path1().string() + "\": " + reason;
+  } catch (const std::system_error& e) {
+    return e.code().message();
+  } catch (const std::exception& e) {
+    return std::string("unexpected failure: ") + e.what();
+  } catch (...) {
+    return "unexpected failure";
+  }
+}
 
 int preamble(int argc, char** argv, const CommandLine& command_line, const ProgramInfo& info) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {

@@ -52,10 +52,17 @@ constexpr int kExitUsage = 255;
 std::string version_line(const ProgramInfo& info);
 
 // Writes message (and the program's name first, when the program asks for
-// it) as one line on standard error; returns kExitFailure.
+// it) as one line on standard error, its control characters shown escaped
+// (printable.h); returns kExitFailure.
 int report_failure(const ProgramInfo& info, const std::string& message);
 
 namespace program_internal {
+
+// The line for the exception being handled, one that no failure family
+// covers: "not enough memory", "cannot use \"<path>\": <reason>" for a
+// file system error, the system's reason otherwise. REQUIRES: called from
+// a catch block.
+std::string unexpected_failure();
 
 // Handles --help, --version and a command line that does not fit. Returns
 // the exit status when one of them applies, -1 when the body is to run.
@@ -87,7 +94,10 @@ int run(const ProgramInfo& info, Body& body) {
 // - otherwise what body returns, or 1 when it raises command_line_exception,
 //   DBFException, missing_parameter_exception, result_path_clash (from
 //   check_result_paths), program_failure or one of the Extra types (each
-//   with message()): the failure's line on standard error.
+//   with message()): the failure's line on standard error;
+// - as a last resort, 1 for any other exception (out of memory, a file
+//   system or system error), with unexpected_failure()'s line. Results
+//   being written are removed by their owners as the stack unwinds.
 template <class... Extra, class Body>
 int run_program(int argc, char** argv, const ProgramInfo& info, Body&& body) {
   auto guarded = [&]() -> int {
@@ -108,6 +118,8 @@ int run_program(int argc, char** argv, const ProgramInfo& info, Body&& body) {
     return report_failure(info, e.message());
   } catch (const program_failure& e) {
     return report_failure(info, e.message());
+  } catch (...) {
+    return report_failure(info, program_internal::unexpected_failure());
   }
 }
 

@@ -18,6 +18,9 @@ class SplitMix64 {
     return z ^ (z >> 31);
   }
 
+  // Skips the next n numbers, as n calls of next() would, in one step.
+  void skip(std::uint64_t n) { state_ += n * 0x9E3779B97F4A7C15ull; }
+
   // Uniform in [0, 1), from the next 53 random bits.
   double uniform() { return double(next() >> 11) * 0x1.0p-53; }
 

@@ -101,7 +101,17 @@ StreamLines read_stream_lines(const std::string& path) {
       const int end = part + 1 < shape->nParts ? shape->panPartStart[part + 1] : shape->nVertices;
       if (begin < 0 || end > shape->nVertices || begin >= end) continue;
       lines.begin_line(arc_id);
-      for (int v = begin; v < end; ++v) lines.add_point(shape->padfX[v], shape->padfY[v]);
+      for (int v = begin; v < end; ++v) {
+        // An infinite or NaN coordinate has no place on a map.
+        if (!std::isfinite(shape->padfX[v]) || !std::isfinite(shape->padfY[v])) {
+          char id[32];
+          std::snprintf(id, sizeof id, "%.15g", arc_id);
+          throw shapefile_error("shape " + std::to_string(i) + " (ARC_ID " + id + ") of \"" +
+                                base + ".shp\" has a point whose coordinates are not finite "
+                                "numbers");
+        }
+        lines.add_point(shape->padfX[v], shape->padfY[v]);
+      }
     }
   }
   return lines;

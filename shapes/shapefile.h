@@ -23,8 +23,8 @@ class shapefile_error {
 // extension), one line per part of each shape, tagged with the shape's
 // ARC_ID attribute (a numeric field of exactly that name). Shapes without
 // points or with an empty ARC_ID are skipped. Raises shapefile_error when a
-// file is missing or unreadable, the shapes are not polylines, or there is no
-// numeric ARC_ID field.
+// file is missing or unreadable, the shapes are not polylines, there is no
+// numeric ARC_ID field, or a point's coordinate is infinite or NaN.
 StreamLines read_stream_lines(const std::string& path);
 
 // A numeric attribute of every line written.

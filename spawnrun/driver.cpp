@@ -1,7 +1,11 @@
 #include "spawnrun/driver.h"
 
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <iostream>
+#include <new>
+#include <string>
 #include <utility>
 
 #include "dbf/block_append.h"
@@ -29,51 +33,78 @@ PopulationKeyFields fit_keys(const StreamNetwork& network) {
   return keys;
 }
 
+// What spawnrun holds per arc at its peak, about: the network, the
+// capacities and the model's stage arrays (measured with bench/scale.sh).
+constexpr double kBytesPerArc = 117;
+
+// The message for a run that ran out of memory, with the arcs the topology
+// table at path holds and the memory they need, when its header can say.
+std::string not_enough_memory(const std::string& path) {
+  try {
+    const DBFTable topology(path, read_only);
+    const double megabytes = std::ceil(topology.record_count() * kBytesPerArc / 1e6);
+    return "not enough memory for " + std::to_string(topology.record_count()) + " arcs (about " +
+           std::to_string(int64_t(megabytes)) + " MB needed)";
+  } catch (...) {
+    return "not enough memory";
+  }
+}
+
+void run(const CommandLine& command_line) {
+  std::vector<TablePath> inputs = {{"-t", command_line.first("-t")},
+                                   {"-i", command_line.first("-i")}};
+  for (const std::string& path : command_line.values("-p")) inputs.push_back({"-p", path});
+  check_result_paths(inputs, {{"-o", command_line.first("-o")}, {"-s", command_line.first("-s")}});
+
+  ParameterSet parameters;
+  for (const std::string& path : command_line.values("-p")) parameters.load(path);
+
+  // The habitat table is read while the network is built, once the
+  // topology table has been read: a failure of the topology table is
+  // reported first, as when the tables are read one after the other.
+  ArcArray<TopologyRecord> topology = read_topology(command_line.first("-t"));
+  HabitatReader habitat_reader(command_line.first("-i"));
+  ArcArray<std::int32_t> row_positions;
+  const StreamNetwork network = StreamNetwork::from_rows(std::move(topology), &row_positions);
+  HabitatColumns habitat = habitat_reader.place(network, row_positions);
+  ArcArray<std::int32_t>().swap(row_positions);
+
+  // Both results are written aside and put in place only when both are
+  // complete.
+  StagedTable population_table(command_line.first("-o"));
+  for (const DBFFieldDesc& field : population_layout(fit_keys(network)))
+    population_table.table().add_field(field);
+  TypedTable<PopulationRecord> population(population_table.table());
+
+  StagedTable cycle_table(command_line.first("-s"));
+  for (const DBFFieldDesc& field : cycle_layout()) cycle_table.table().add_field(field);
+  TypedTable<CycleRecord> cycles(cycle_table.table());
+
+  {
+    const LifeCycleModel model(network, std::move(habitat), parameters);
+    append_in_blocks(population, model.size(), [&](std::size_t i) { return model.result(i); });
+    for (const CycleRecord& cycle : model.cycles()) cycles.append(cycle);
+  }
+
+  // Completed here, so that a table that cannot be (a full disk) is
+  // reported instead of passing as success.
+  cycles.flush();
+  population.flush();
+  commit_all({&cycle_table, &population_table});
+}
+
 }  // namespace
 
 int spawnrun_main(int argc, char** argv) {
   const ProgramInfo info{"spawnrun", kSpawnrunUsage, kSpawnrunHelp, false};
   return run_program<bad_parameter_exception>(argc, argv, info, [](const CommandLine& command_line) {
-    std::vector<TablePath> inputs = {{"-t", command_line.first("-t")},
-                                     {"-i", command_line.first("-i")}};
-    for (const std::string& path : command_line.values("-p")) inputs.push_back({"-p", path});
-    check_result_paths(inputs, {{"-o", command_line.first("-o")}, {"-s", command_line.first("-s")}});
-
-    ParameterSet parameters;
-    for (const std::string& path : command_line.values("-p")) parameters.load(path);
-
-    // The habitat table is read while the network is built, once the
-    // topology table has been read: a failure of the topology table is
-    // reported first, as when the tables are read one after the other.
-    ArcArray<TopologyRecord> topology = read_topology(command_line.first("-t"));
-    HabitatReader habitat_reader(command_line.first("-i"));
-    ArcArray<std::int32_t> row_positions;
-    const StreamNetwork network = StreamNetwork::from_rows(std::move(topology), &row_positions);
-    HabitatColumns habitat = habitat_reader.place(network, row_positions);
-    ArcArray<std::int32_t>().swap(row_positions);
-
-    // Both results are written aside and put in place only when both are
-    // complete.
-    StagedTable population_table(command_line.first("-o"));
-    for (const DBFFieldDesc& field : population_layout(fit_keys(network)))
-      population_table.table().add_field(field);
-    TypedTable<PopulationRecord> population(population_table.table());
-
-    StagedTable cycle_table(command_line.first("-s"));
-    for (const DBFFieldDesc& field : cycle_layout()) cycle_table.table().add_field(field);
-    TypedTable<CycleRecord> cycles(cycle_table.table());
-
-    {
-      const LifeCycleModel model(network, std::move(habitat), parameters);
-      append_in_blocks(population, model.size(), [&](std::size_t i) { return model.result(i); });
-      for (const CycleRecord& cycle : model.cycles()) cycles.append(cycle);
+    // The results being written are removed as the failure unwinds, before
+    // the message is made.
+    try {
+      run(command_line);
+    } catch (const std::bad_alloc&) {
+      throw program_failure{not_enough_memory(command_line.first("-t"))};
     }
-
-    // Completed here, so that a table that cannot be (a full disk) is
-    // reported instead of passing as success.
-    cycles.flush();
-    population.flush();
-    commit_all({&cycle_table, &population_table});
     return 0;
   });
 }

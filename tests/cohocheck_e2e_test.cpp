@@ -2,6 +2,7 @@
 // finding, the exit status, and every file of the folder left as it was.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -295,6 +296,21 @@ TEST(CohocheckReport, CleanBasinExactly) {
             "network: 3 arcs, 1 river system (outlet), 3 arcs reached from an outlet, longest "
             "flow path 0.2 km (LENGTH in metres), 3 of 3 habitat rows matched\n"
             "0 errors, 0 warnings, 0 notes\n");
+}
+
+// A path with an escape sequence and a bell is shown escaped, not sent to
+// the terminal.
+TEST(CohocheckReport, ControlCharactersInATableNameShownEscaped) {
+  ScratchDir dir;
+  SpawnrunBasin basin;
+  const std::string name = "par\x1b[2J\x07.dbf";
+  basin.args[10] = name;
+  basin.after_writing = [&](const ScratchDir& d) {
+    std::filesystem::rename(d / "par.dbf", d / name);
+  };
+  const RunResult r = check(basin, dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "-p par\\x1B[2J\\x07.dbf: 14 records");
 }
 
 TEST(CohocheckReport, RingExactly) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -231,9 +232,50 @@ INSTANTIATE_TEST_SUITE_P(
                     "result table \"./cyc.dbf\" is also the input table of -s"},
         FailureCase{"ReportOverTheLines", {"-l", "topo.shp", "-r", "topo.shx"}, nullptr,
                     "result table \"topo.shx\" is also the input table of -l"},
+        // A point at infinity would wrap the map's grid coordinates.
+        FailureCase{"InfiniteCoordinate", {"-l", "streams.shp"}, [](ScratchDir& d) {
+                      StreamLines lines;
+                      for (int arc = 1; arc <= 3; ++arc) {
+                        lines.begin_line(arc);
+                        lines.add_point(arc, 0);
+                        lines.add_point(arc == 3 ? HUGE_VAL : arc, 10);
+                      }
+                      write_stream_lines(d / "streams.shp", lines, {{"ARC_ID", 9, 0, {1, 2, 3}}});
+                    },
+                    "shape 2 (ARC_ID 3) of \"streams.shp\" has a point whose coordinates are "
+                    "not finite numbers"},
+        // A shapefile beside the topology table that cannot be looked at is
+        // reported, not taken for none.
+        FailureCase{"LinkLoopBesideTheTopology", {}, [](ScratchDir& d) {
+                      fs::create_symlink("topo.shp", d / "topo.shp");
+                    },
+                    "cannot look for the stream lines \"topo.shp\": Too many levels of symbolic "
+                    "links"},
+        FailureCase{"TopologyNameTooLong", {"-t", std::string(300, 't') + ".dbf"}, nullptr,
+                    "cannot look for the stream lines \"" + std::string(300, 't') +
+                        ".shp\": File name too long"},
         FailureCase{"ReportInAMissingFolder", {"-r", "no/report.html"}, nullptr,
                     "cannot write the report \"no/report.html\""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The topology table in a folder the user may not enter: the shapefile
+// that may lie beside it cannot be looked for, which is said in one line.
+TEST_F(CohoreportRun, TopologyInAFolderThatMayNotBeEntered) {
+  fs::permissions(dir.path(), fs::perms::all);  // the unprivileged run may write the folder
+  fs::create_directory(dir / "locked");
+  fs::permissions(dir / "locked", fs::perms::none);
+  const auto before = folder_snapshot(dir.path());
+  const RunResult r = run(COHOREPORT_PATH,
+                          {"-s", "cyc.dbf", "-o", "pop.dbf", "-t", "locked/topo.dbf", "-r",
+                           "report.html"},
+                          dir.path(), true);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "cohoreport: cannot look for the stream lines \"locked/topo.shp\": Permission "
+            "denied\n");
+  EXPECT_EQ(folder_snapshot(dir.path()), before);
+}
 
 TEST_F(CohoreportRun, CommandLines) {
   const RunResult bare = run(COHOREPORT_PATH, {"-s", "cyc.dbf"}, dir.path());

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "dbf/dbf_cursor.h"
 #include "dbf/number_text.h"
@@ -346,6 +347,72 @@ TEST_F(CohosweepTest, CommandLinesThatFailWriteNothing) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
       files.insert(entry.path().filename().string());
     EXPECT_EQ(files, (std::set<std::string>{"scenarios.dbf", "summary.dbf"}));
+  }
+}
+
+// -k and -j are checked before the basin is read: a mistyped part fails at
+// once, not after minutes of reading a national network.
+TEST_F(CohosweepTest, PartAndThreadsCheckedBeforeTheBasinIsRead) {
+  write_table(dir / "scenarios.dbf", kScenarioFields, kScenarioRows);
+  const BasinFiles none = {"none.dbf", "none.dbf", "none.dbf", "none.dbf"};
+  for (const auto& [option, value, err] :
+       {std::tuple{"-k", "0/3",
+                   "cohosweep: -k \"0/3\": give the part as K/N, 1 <= K <= N, e.g. 2/8\n"},
+        std::tuple{"-j", "x", "cohosweep: -j \"x\": give a whole number from 1 to 1024\n"}}) {
+    const RunResult r = sweep({"-x", "scenarios.dbf", "-o", "summary.dbf", option, value}, none);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, err);
+  }
+}
+
+// A range wider than a double holds would make every draw 0 (or NaN).
+TEST_F(CohosweepTest, RangeWiderThanANumberHoldsIsRefused) {
+  const std::vector<DBFFieldDesc> fields = {
+      {"NAME", 'C', 40, 0}, {"LOW", 'F', 20, 0}, {"HIGH", 'F', 20, 0}};
+  write_table(dir / "ranges.dbf", fields,
+              {{"ocean_survival", "0.01", "0.05"}, {"fraction_female", "-1e308", "1e308"}});
+  const auto before = folder_snapshot(dir.path());
+  const RunResult r =
+      sweep({"-m", "10", "-r", "ranges.dbf", "-s", "1", "-o", "summary.dbf"}, example_basin());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "cohosweep: ranges table \"ranges.dbf\", row 2: the range from LOW to HIGH is wider "
+            "than a number holds; narrow it\n");
+  EXPECT_EQ(folder_snapshot(dir.path()), before);
+}
+
+// The parts of a Monte Carlo run, each drawing only its own scenarios, give
+// the rows and scenarios of the whole run, numbered as in it.
+TEST_F(CohosweepTest, MonteCarloPartsJoinToTheWholeRun) {
+  write_table(dir / "ranges.dbf", {{"NAME", 'C', 40, 0}, {"LOW", 'N', 12, 4}, {"HIGH", 'N', 12, 4}},
+              {{"ocean_survival", "0.02", "0.05"}, {"fraction_female", "0.3", "0.6"}});
+  for (const char* latin : {"", "-l"}) {
+    SCOPED_TRACE(latin);
+    std::vector<std::string> design = {"-m", "7", "-r", "ranges.dbf", "-s", "5"};
+    if (*latin) design.push_back(latin);
+    auto with = [&](std::vector<std::string> more) {
+      more.insert(more.begin(), design.begin(), design.end());
+      return more;
+    };
+    ASSERT_EQ(sweep(with({"-o", "whole.dbf", "-w", "whole_w.dbf"}), example_basin()).status, 0);
+    const TableText whole = read_text(dir / "whole.dbf"), whole_w = read_text(dir / "whole_w.dbf");
+    std::vector<Row> rows, written;
+    for (const char* part : {"1/3", "2/3", "3/3"}) {
+      const RunResult r =
+          sweep(with({"-o", "part.dbf", "-w", "part_w.dbf", "-k", part}), example_basin());
+      ASSERT_EQ(r.status, 0) << r.err;
+      const TableText t = read_text(dir / "part.dbf"), w = read_text(dir / "part_w.dbf");
+      EXPECT_EQ(t.fields.size(), whole.fields.size());
+      EXPECT_EQ(w.fields.size(), whole_w.fields.size());
+      for (size_t f = 0; f < w.fields.size(); ++f)
+        EXPECT_EQ(w.fields[f].width, whole_w.fields[f].width);
+      rows.insert(rows.end(), t.rows.begin(), t.rows.end());
+      written.insert(written.end(), w.rows.begin(), w.rows.end());
+    }
+    EXPECT_EQ(rows.size(), 8u);
+    EXPECT_EQ(rows, whole.rows);
+    EXPECT_EQ(written, whole_w.rows);
   }
 }
 

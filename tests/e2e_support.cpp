@@ -95,6 +95,13 @@ RunResult run(const std::string& given_program, const std::vector<std::string>& 
   return result;
 }
 
+RunResult run_limited(const std::string& limits, const std::string& program,
+                      const std::vector<std::string>& args, const std::string& cwd) {
+  std::vector<std::string> shell = {"-c", limits + " && exec \"$0\" \"$@\"", program};
+  shell.insert(shell.end(), args.begin(), args.end());
+  return run("/bin/sh", shell, cwd);
+}
+
 void write_table(const std::string& path, const std::vector<DBFFieldDesc>& fields,
                  const std::vector<Row>& rows) {
   DBFTable table(path, create_new);
@@ -171,7 +178,8 @@ bool file_exists(const std::string& path) { return fs::exists(path); }
 std::map<std::string, std::string> folder_snapshot(const std::string& folder) {
   std::map<std::string, std::string> snapshot;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-    const std::string name = fs::relative(entry.path(), folder).string();
+    // Lexically: a link that loops cannot be resolved.
+    const std::string name = entry.path().lexically_relative(folder).string();
     if (entry.is_symlink())
       snapshot[name] = "<link to " + fs::read_symlink(entry.path()).string() + ">";
     else if (entry.is_directory())

@@ -39,6 +39,11 @@ struct RunResult {
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const std::string& cwd, bool unprivileged = false);
 
+// Runs program as run does, under the shell's resource limits set by
+// limits first ("ulimit -v 200000", "ulimit -s 1000000 -v 400000").
+RunResult run_limited(const std::string& limits, const std::string& program,
+                      const std::vector<std::string>& args, const std::string& cwd);
+
 // One record as the texts of its fields: numbers right-aligned and text
 // left-aligned in their widths by write_table; exact field bytes in
 // table_bytes.

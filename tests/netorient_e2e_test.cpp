@@ -111,6 +111,20 @@ TEST_F(Netorient, TurnedReachesComeBackAndSpawnrunGivesTheSameResults) {
   EXPECT_GT(std::stod(field_text(cycles, 19, 1 + 9 + 4 * 16, 16)), 0);  // PRODUCTION
 }
 
+// The report lists the first few of many unreached reaches and their count.
+TEST_F(Netorient, ReportListsTheFirstFewUnreachedReaches) {
+  write_table(dir / "directed.dbf", kTopologyFields, flow_directed());
+  RunResult r = netorient({"-t", "directed.dbf", "-o", "oriented.dbf", "-n", "10"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "outlets: 1 (node 10)\n"
+            "reaches flipped: 0 of 13\n"
+            "reaches no outlet reaches: 11, left as they were (ARC_ID 1, 2, 3, ...)\n"
+            "loops: 0\n"
+            "ties: 0\n"
+            "river systems: 3\n");
+}
+
 TEST_F(Netorient, LeavesReachesNoOutletReachesAsTheyWere) {
   write_table(dir / "turned.dbf", kTopologyFields, turned(flow_directed(), {1, 12}));
   ASSERT_EQ(netorient({"-t", "turned.dbf", "-o", "oriented.dbf", "-n", "1", "10"}).status, 0);
@@ -212,6 +226,10 @@ TEST_P(NetorientFails, WithOneLineAndWritesNothing) {
   write_table(dir / "negative.dbf", kTopologyFields,
               {{"1", "", "2", "1", "10"}, {"3", "", "3", "2", "-5"}});
   write_table(dir / "out.dbf", kTopologyFields, {{"1", "earlier", "2", "1", "1"}});
+  write_table(dir / "elevated.dbf",
+              {{"ARC_ID", 'N', 9, 0}, {"FNODE_", 'N', 9, 0}, {"TNODE_", 'N', 9, 0},
+               {"LENGTH", 'N', 12, 3}, {"Z", 'N', 8, 2}},
+              {{"1", "2", "1", "10", "5"}});
   // Records one byte longer than their fields (a writer's padding).
   {
     const std::vector<DBFFieldDesc> fields = {{"ARC_ID", 'N', 2, 0}, {"FNODE_", 'N', 2, 0},
@@ -268,6 +286,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "netorient: reach ARC_ID 3 has LENGTH -5; lengths must be 0 or more"},
         Failure{"missing_elevation_field", to_out({"-t", "topo.dbf", "-e", "Z", "LENGTH"}),
                 "netorient: DBF Error: Field \"Z\" not found"},
+        // The network's own fields are no elevations: exchanging them would
+        // undo the turn of the nodes or overwrite the ARC_IDs.
+        Failure{"nodes_as_elevations", to_out({"-t", "topo.dbf", "-e", "FNODE_", "TNODE_"}),
+                "netorient: -e FNODE_: ARC_ID, FNODE_, TNODE_ and LENGTH hold the network; name "
+                "the fields that hold the elevations of its ends"},
+        Failure{"key_as_elevation", to_out({"-t", "topo.dbf", "-e", "ARC_ID", "LENGTH"}),
+                "netorient: -e ARC_ID: ARC_ID, FNODE_, TNODE_ and LENGTH hold the network; name "
+                "the fields that hold the elevations of its ends"},
+        Failure{"length_as_elevation", to_out({"-t", "elevated.dbf", "-e", "Z", "LENGTH"}),
+                "netorient: -e LENGTH: ARC_ID, FNODE_, TNODE_ and LENGTH hold the network; name "
+                "the fields that hold the elevations of its ends"},
+        // Input bytes that would drive the terminal are shown escaped.
+        Failure{"control_characters", to_out({"-t", "topo.dbf", "-a", "1\x1b[2J\x07"}),
+                "netorient: outlet ARC_ID \"1\\x1B[2J\\x07\" is not a number"},
         Failure{"missing_table", to_out({"-t", "none.dbf", "-a", "1"}),
                 "netorient: DBF Error: Unable to open \"none.dbf\" in mode \"read_only\""},
         Failure{"result_is_the_input", {"-t", "topo.dbf", "-a", "1", "-o", "./topo.dbf"},

@@ -370,6 +370,10 @@ void read_csv(std::istream& in, std::vector<DBFFieldDesc>& fields, std::string& 
   std::vector<std::string> header;
   if (!reader.next_row(header)) throw input_error{"the input is empty; it needs a header line"};
   const size_t columns = header.size();
+  if (columns > size_t(dbf_format::kMaxFields)) {
+    throw input_error{"line 1: " + count_of(columns, "field") + "; a table holds at most " +
+                      std::to_string(dbf_format::kMaxFields)};
+  }
   std::vector<bool> declared(columns);
   for (size_t c = 0; c < columns; ++c) {
     declared[c] = header[c].find(':') != std::string::npos;

@@ -379,6 +379,17 @@ void PrintTo(const MakeErrorCase& t, std::ostream* os) { *os << t.label; }
 const std::string kLongTextCsv = "A,NOTE\nx," + std::string(255, 'n') + "\n";
 const char* const kLongText = kLongTextCsv.c_str();
 
+// 2,047 one-character columns: one more than a table's header holds.
+std::string many_columns_csv() {
+  std::string header, row;
+  for (int c = 1; c <= 2047; ++c) {
+    header += (c > 1 ? ",F" : "F") + std::to_string(c);
+    row += c > 1 ? ",1" : "1";
+  }
+  return header + "\n" + row + "\n";
+}
+const std::string kManyColumnsCsv = many_columns_csv();
+
 class DbfmakeErrorTest : public ToolsTest, public testing::WithParamInterface<MakeErrorCase> {};
 
 TEST_P(DbfmakeErrorTest, ReportsTheLineAndWritesNoTable) {
@@ -439,6 +450,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "line 2, column 2: a closing quote must end the value"},
         MakeErrorCase{"broken_bom", "\xEF\xBB" "A\n",
                       "line 1: the input starts with a broken byte-order mark"},
+        MakeErrorCase{"too_many_fields", kManyColumnsCsv.c_str(),
+                      "line 1: 2047 fields; a table holds at most 2046"},
         MakeErrorCase{"inner_quote", "A:C:3\na\"b\n",
                       "line 2, column 1: a quote inside an unquoted value; quote the whole value"}),
     [](const testing::TestParamInfo<MakeErrorCase>& info) { return std::string(info.param.label); });
