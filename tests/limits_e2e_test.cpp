@@ -10,6 +10,16 @@
 
 namespace {
 
+// Under the sanitizers no program starts below a limit of virtual memory.
+class Limits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifdef COHO_SANITIZED
+    GTEST_SKIP() << "a sanitizer build cannot run under a memory limit";
+#endif
+  }
+};
+
 const std::string kExamples = COHO_SOURCE_DIR "/examples/";
 
 const std::vector<DBFFieldDesc> kCapacityFields = {
@@ -20,7 +30,7 @@ const std::vector<DBFFieldDesc> kCapacityFields = {
 // 40 MB of virtual memory (spawnrun runs the 300 arcs of the example basin
 // in 20), spawnrun says so and names the need, and leaves the earlier
 // results as they were.
-TEST(Limits, SpawnrunOutOfMemorySaysHowMuchItNeeds) {
+TEST_F(Limits, SpawnrunOutOfMemorySaysHowMuchItNeeds) {
   ScratchDir dir;
   ASSERT_EQ(run(BASINGEN_PATH, {"-n", "400000", "-seed", "3", "-t", "topo.dbf", "-g", "geo.dbf"},
                 dir.path())
@@ -40,7 +50,7 @@ TEST(Limits, SpawnrunOutOfMemorySaysHowMuchItNeeds) {
 
 // cohosweep -j 64 where the system starts only some threads, or none: the
 // sweep runs on those it has, and its summary is the one of one thread.
-TEST(Limits, CohosweepRunsOnTheThreadsItCanHave) {
+TEST_F(Limits, CohosweepRunsOnTheThreadsItCanHave) {
   ScratchDir dir;
   write_table(dir / "scenarios.dbf",
               {{"SCENARIO", 'C', 12, 0}, {"NAME", 'C', 40, 0}, {"VALUE", 'N', 20, 8}},
