@@ -1,5 +1,8 @@
 #include "cohoreport/arc_table.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "dbf/dbf_cursor.h"
 #include "dbf/dbf_table.h"
 #include "dbf/number_text.h"
@@ -53,4 +56,15 @@ ArcTable read_arc_table(const std::string& path) {
     }
   }
   return result;
+}
+
+size_t count_missing(const std::vector<double>& ids, std::vector<double> known) {
+  known.erase(std::remove_if(known.begin(), known.end(), [](double v) { return std::isnan(v); }),
+              known.end());
+  std::sort(known.begin(), known.end());
+  size_t missing = 0;
+  for (double id : ids) {
+    if (std::isnan(id) || !std::binary_search(known.begin(), known.end(), id)) ++missing;
+  }
+  return missing;
 }

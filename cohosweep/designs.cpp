@@ -93,7 +93,7 @@ void monte_carlo(const std::vector<RangeRecord>& ranges, uint64_t draws, uint64_
   const size_t first = scenarios.size();
   scenarios.reserve(first + draws);
   for (uint64_t d = 0; d < draws; ++d) {
-    Scenario s{"draw" + std::to_string(d + 1), {}};
+    Scenario s{kDrawPrefix + std::to_string(d + 1), {}};
     s.overrides.reserve(ranges.size());
     for (size_t p = 0; p < ranges.size(); ++p) {
       double u = random.uniform();
