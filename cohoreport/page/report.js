@@ -731,7 +731,10 @@
     const xTicks = niceTicks(lo, hi, 6);
     for (const t of xTicks) {
       if (t < lo || t > hi) continue;
-      axis.appendChild(svg('text', {x: sx(t), y: H - B + 15, 'text-anchor': 'middle'}, tickText(xTicks, t)));
+      // Centred under its tick, or starting at the axis's left end, clear
+      // of the y-axis labels.
+      const text = tickText(xTicks, t), starts = sx(t) - textWidth(text) / 2 < L;
+      axis.appendChild(svg('text', {x: sx(t), y: H - B + 15, 'text-anchor': starts ? 'start' : 'middle'}, text));
     }
     axis.appendChild(svg('text', {x: (L + W - R) / 2, y: H - 4, 'text-anchor': 'middle'}, unit));
     counts.forEach((c, i) => {
