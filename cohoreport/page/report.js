@@ -119,17 +119,15 @@
     const tip = el('div', {class: 'tip', hidden: ''});
     box.appendChild(tip);
     const others = data.cycles.fields.filter(f => f !== 'CYCLE' && f !== 'SPAWNER' && cycleState.shown[f]);
-    cyclePanel(box, tip, ['SPAWNER'], 'spawners', others.length ? 220 : 300);
-    if (others.length) cyclePanel(box, tip, others, 'fish in the network', 260);
+    const scales = [cycleScale(['SPAWNER'])].concat(others.length ? [cycleScale(others)] : []);
+    // One left margin for both panels, so that their cycles line up.
+    const L = Math.max(...scales.map(scale => leftMargin(scale.labels)));
+    cyclePanel(box, tip, ['SPAWNER'], 'spawners', others.length ? 220 : 300, scales[0], L);
+    if (others.length) cyclePanel(box, tip, others, 'fish in the network', 260, scales[1], L);
   }
-  function cyclePanel(box, tip, shown, title, H) {
+  // The y-axis of a panel of the shown series: its range, ticks and their labels.
+  function cycleScale(shown) {
     const fields = data.cycles.fields, rows = data.cycles.rows;
-    const W = 900, R = 110, T = 12, B = 34;
-    const chart = svg('svg', {viewBox: `0 0 ${W} ${H}`, role: 'img', 'aria-label': shown.join(', ') + ' per cycle',
-      class: 'cycle-panel'});
-    box.appendChild(chart);
-    const cycles = rows.map(r => r[0]);
-    const x0 = Math.min(...cycles, 0), x1 = Math.max(...cycles, 1);
     const values = [];
     for (const f of shown) {
       const k = fields.indexOf(f);
@@ -148,7 +146,17 @@
       ticks = niceTicks(lo, hi, 5);
     }
     const labels = ticks.map(t => cycleState.log ? formatNumber(t, t < 1 ? -Math.floor(Math.log10(t)) : 0) : tickText(ticks, t));
-    const L = leftMargin(labels);
+    return {lo: lo, hi: hi, ticks: ticks, labels: labels};
+  }
+  function cyclePanel(box, tip, shown, title, H, scale, L) {
+    const fields = data.cycles.fields, rows = data.cycles.rows;
+    const W = 900, R = 110, T = 12, B = 34;
+    const chart = svg('svg', {viewBox: `0 0 ${W} ${H}`, role: 'img', 'aria-label': shown.join(', ') + ' per cycle',
+      class: 'cycle-panel'});
+    box.appendChild(chart);
+    const cycles = rows.map(r => r[0]);
+    const x0 = Math.min(...cycles, 0), x1 = Math.max(...cycles, 1);
+    const {lo, hi, ticks, labels} = scale;
     const sx = c => L + (c - x0) / (x1 - x0) * (W - L - R);
     const sy = cycleState.log
       ? v => T + (1 - (Math.log10(v) - Math.log10(lo)) / (Math.log10(hi) - Math.log10(lo))) * (H - T - B)
