@@ -62,6 +62,13 @@
     measure.font = '11px ' + getComputedStyle(document.body).fontFamily;
     return measure.measureText(text).width;
   }
+  // text, or as much of it as fits width pixels with an ellipsis.
+  function shorten(text, width) {
+    if (textWidth(text) <= width) return text;
+    let cut = text;
+    while (cut.length > 1 && textWidth(cut + '…') > width) cut = cut.slice(0, -1);
+    return cut + '…';
+  }
   // The left margin of a chart whose y-axis has these tick labels: room for
   // the widest of them and, beside it, the axis title.
   function leftMargin(labels) {
@@ -798,7 +805,9 @@
 
   function drawTornado(rows) {
     const box = document.getElementById('tornado');
-    const W = 640, rowH = 24, L = 210, R = 70, T = 24, B = 30, H = T + B + rowH * rows.length;
+    const labels = rows.map(r => shorten(r.v[7] + '. ' + r.name, 280));
+    const W = 640, rowH = 24, R = 70, T = 24, B = 30, H = T + B + rowH * rows.length;
+    const L = Math.max(120, Math.ceil(Math.max(0, ...labels.map(textWidth))) + 14);
     const chart = svg('svg', {viewBox: `0 0 ${W} ${H}`, role: 'img'});
     box.appendChild(chart);
     let lo = Infinity, hi = -Infinity;
@@ -825,7 +834,7 @@
       const g = svg('g', {class: 'bar', 'data-name': r.name, 'data-rank': String(rank)});
       g.appendChild(svg('title', {}, r.name + ': ' + formatNumber(low) + ' → ' + formatNumber(sLow) + ' spawners, ' +
         formatNumber(high) + ' → ' + formatNumber(sHigh) + ' (base ' + formatNumber(base) + ' → ' + formatNumber(sBase) + '); elasticity ' + formatNumber(elasticity)));
-      g.appendChild(svg('text', {x: L - 8, y: y + rowH / 2 + 4, 'text-anchor': 'end', fill: '#1f2a33'}, rank + '. ' + r.name));
+      g.appendChild(svg('text', {x: L - 8, y: y + rowH / 2 + 4, 'text-anchor': 'end', fill: '#1f2a33'}, labels[i]));
       for (const [v, colour] of [[sLow, '#4f93c2'], [sHigh, '#e8a33d']]) {
         if (v === null || sBase === null) continue;
         const a = Math.min(sx(v), sx(sBase)), b = Math.max(sx(v), sx(sBase));
@@ -847,13 +856,7 @@
     const MAX_BARS = 400, base = s.baseline;
     const rows = [];
     s.names.slice(0, MAX_BARS).forEach((name, i) => rows.push({name: name, value: s.spawner[i]}));
-    const shorten = name => {
-      if (textWidth(name) <= 280) return name;
-      let cut = name;
-      while (cut.length > 1 && textWidth(cut + '…') > 280) cut = cut.slice(0, -1);
-      return cut + '…';
-    };
-    const labels = rows.map(r => shorten(r.name));
+    const labels = rows.map(r => shorten(r.name, 280));
     const signed = (d, decimals) => (d > 0 ? '+' : d < 0 ? '−' : '±') + formatNumber(Math.abs(d), decimals);
     const bar = v => base === null ? v : v - base;
     const texts = rows.map(r => {
