@@ -141,9 +141,11 @@ int make_report(const CommandLine& command_line) {
     inputs.lines = schematic_lines(network);
     inputs.schematic = true;
   } else {
-    std::vector<double> topology_ids;
-    for (const TopologyRecord& arc : read_topology(topology_path)) topology_ids.push_back(arc.ARC_ID);
-    check_same_basin(inputs.arcs, std::move(topology_ids), per_arc,
+    {
+      DBFTable topology(topology_path, read_only);
+      TypedTable<TopologyRecord> check(topology);  // fails on a table that is no topology
+    }
+    check_same_basin(inputs.arcs, read_arc_ids(topology_path), per_arc,
                      "the topology \"" + topology_path + "\"");
     progress.step("reading the stream lines");
     inputs.lines = read_stream_lines(lines_path);
