@@ -73,6 +73,7 @@ def write_dbf(path, fields, rows):
     for row in rows:
         out += b" "
         for (_, kind, width, _), text in zip(fields, row):
+            assert len(text) <= width, (text, width)
             out += (text.ljust(width) if kind == "C" else text.rjust(width)).encode("ascii")
     out += b"\x1a"
     with open(path, "wb") as f:

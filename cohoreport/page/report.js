@@ -937,7 +937,8 @@
       histogram(document.getElementById('spread'), s.spawner, Math.min(30, Math.max(8, Math.round(Math.sqrt(s.spawner.length)))),
         'mean spawners, cycles 10–19', 'draws', marks);
     } else {
-      document.getElementById('spread-title').textContent = 'Mean spawners of each scenario and its change from the baseline';
+      document.getElementById('spread-title').textContent = 'Mean spawners of each scenario' +
+        (s.baseline !== null ? ' and its change from the baseline' : '');
       document.getElementById('spread-summary').textContent = s.names.length.toLocaleString('en-US') +
         (s.names.length === 1 ? ' scenario' : ' scenarios') + (s.baseline !== null ? '; the baseline has ' + formatNumber(s.baseline) + ' mean spawners.' : '.');
       drawScenarios(s);
