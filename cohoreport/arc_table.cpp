@@ -1,5 +1,8 @@
 #include "cohoreport/arc_table.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "dbf/dbf_cursor.h"
 #include "dbf/dbf_table.h"
 #include "dbf/number_text.h"
@@ -53,4 +56,37 @@ ArcTable read_arc_table(const std::string& path) {
     }
   }
   return result;
+}
+
+std::vector<double> read_arc_ids(const std::string& path) {
+  DBFTable table(path, read_only);
+  TypedTable<ArcIdRecord> ids(table);  // missing_field, type_mismatch
+  const int32_t count = ids.size();    // table_io_error when cut short
+  size_t offset = 1;
+  int width = 0;
+  for (const DBFFieldDesc& field : table.fields()) {
+    if (field.name == "ARC_ID") {
+      width = field.width;
+      break;
+    }
+    offset += size_t(field.width);
+  }
+  std::vector<double> result(static_cast<size_t>(count));
+  DBFCursor cursor(table, 0);
+  for (int32_t i = 0; i < count; ++i) {
+    cursor.seek(i);
+    result[size_t(i)] = read_number(cursor.record() + offset, size_t(width));
+  }
+  return result;
+}
+
+size_t count_missing(const std::vector<double>& ids, std::vector<double> known) {
+  known.erase(std::remove_if(known.begin(), known.end(), [](double v) { return std::isnan(v); }),
+              known.end());
+  std::sort(known.begin(), known.end());
+  size_t missing = 0;
+  for (double id : ids) {
+    if (std::isnan(id) || !std::binary_search(known.begin(), known.end(), id)) ++missing;
+  }
+  return missing;
 }

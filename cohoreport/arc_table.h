@@ -32,4 +32,12 @@ struct ArcTable {
 // when a record cannot be read.
 ArcTable read_arc_table(const std::string& path);
 
+// The ARC_ID of every record of the table at path, in table order. Raises
+// the errors of read_arc_table.
+std::vector<double> read_arc_ids(const std::string& path);
+
+// How many of ids are not among known (both in any order, repeats allowed).
+// A NaN id is never known.
+size_t count_missing(const std::vector<double>& ids, std::vector<double> known);
+
 #endif  // COHOREPORT_ARC_TABLE_H_

@@ -82,6 +82,17 @@ void write_aside(const std::string& path, const std::string& bytes) {
   }
 }
 
+// Stops when most arcs of the per-arc table are not among known, the arcs
+// of another table: tables of two basins make a map of nothing.
+void check_same_basin(const ArcTable& arcs, std::vector<double> known, const std::string& per_arc,
+                      const std::string& other) {
+  const size_t missing = count_missing(arcs.arc_id(), std::move(known));
+  if (2 * missing <= arcs.size()) return;
+  throw program_failure{std::to_string(missing) + " of the " + std::to_string(arcs.size()) +
+                        " arcs of " + per_arc + " are not in " + other +
+                        ": are both of the same basin?"};
+}
+
 int make_report(const CommandLine& command_line) {
   Progress progress;
   ReportInputs inputs;
@@ -131,17 +142,28 @@ int make_report(const CommandLine& command_line) {
   progress.step("reading the per-arc results");
   inputs.arcs = read_arc_table(command_line.first("-o"));
   progress.step("reading the topology");
+  const std::string per_arc = "the per-arc table \"" + command_line.first("-o") + "\"";
   if (lines_path.empty()) {
     const StreamNetwork network = read_network(topology_path);
+    check_same_basin(inputs.arcs, {network.arc_ids().begin(), network.arc_ids().end()}, per_arc,
+                     "the topology \"" + topology_path + "\"");
     progress.step("drawing the schematic");
     inputs.lines = schematic_lines(network);
     inputs.schematic = true;
   } else {
-    DBFTable topology(topology_path, read_only);
-    TypedTable<TopologyRecord> check(topology);  // fails on a table that is no topology
+    {
+      DBFTable topology(topology_path, read_only);
+      TypedTable<TopologyRecord> check(topology);  // fails on a table that is no topology
+    }
+    check_same_basin(inputs.arcs, read_arc_ids(topology_path), per_arc,
+                     "the topology \"" + topology_path + "\"");
     progress.step("reading the stream lines");
     inputs.lines = read_stream_lines(lines_path);
     inputs.lines_source = lines_path;
+    std::vector<double> line_ids(inputs.lines.size());
+    for (size_t i = 0; i < line_ids.size(); ++i) line_ids[i] = inputs.lines.arc_id(i);
+    check_same_basin(inputs.arcs, std::move(line_ids), per_arc,
+                     "the stream lines \"" + lines_path + "\"");
   }
   if (command_line.has("-x")) {
     inputs.has_sweep = true;

@@ -8,6 +8,7 @@
 #include "cohoreport/page_assets.h"
 #include "cohoreport/page_encoding.h"
 #include "cohoreport/statistics.h"
+#include "cohoreport/sweep_design.h"
 
 namespace {
 
@@ -80,19 +81,31 @@ void append_cycles(const std::vector<CycleRecord>& cycles, Json& json) {
   json.raw("}");
 }
 
+// The summary's rows as the page draws them: Monte Carlo draws as a spread
+// with percentiles, other designs as named scenarios; the baseline's mean
+// spawners, or null when the summary has no baseline row.
 void append_sweep(const ReportInputs& inputs, Json& json) {
   json.key("sweep");
   if (!inputs.has_sweep || inputs.sweep.empty()) {
     json.raw("null");
     return;
   }
-  const SummaryRecord& base = inputs.sweep.front();
+  const SweepRows rows = classify_sweep(inputs.sweep);
+  const bool monte_carlo = rows.design == SweepDesign::kMonteCarlo;
   std::vector<double> spawners;
-  for (size_t i = 1; i < inputs.sweep.size(); ++i) spawners.push_back(inputs.sweep[i].SPAWNER);
-  json.raw("{").key("baseline").str(base.SCENARIO).raw(",");
-  json.key("baseline_spawner").num(base.SPAWNER).raw(",");
-  json.key("spawner").numbers(spawners);
-  if (!spawners.empty()) {
+  for (const SummaryRecord* row : rows.others) spawners.push_back(row->SPAWNER);
+  json.raw("{").key("design").str(monte_carlo ? "monte_carlo" : "scenarios").raw(",");
+  json.key("baseline");
+  if (rows.baseline != nullptr) {
+    json.num(rows.baseline->SPAWNER);
+  } else {
+    json.raw("null");
+  }
+  if (!monte_carlo) {
+    json.raw(",").key("names").array(rows.others, [&](const SummaryRecord* row) { json.str(row->SCENARIO); });
+  }
+  json.raw(",").key("spawner").numbers(spawners);
+  if (monte_carlo) {
     std::vector<double> sorted = spawners;
     std::sort(sorted.begin(), sorted.end());
     json.raw(",").key("p5").num(percentile(sorted, 0.05));

@@ -20,7 +20,7 @@ struct ReportInputs {
   bool schematic = false;   // lines were drawn from the topology alone
   std::string lines_source;  // the shapefile's path; empty for a schematic
   bool has_sweep = false;
-  std::vector<SummaryRecord> sweep;  // the baseline first
+  std::vector<SummaryRecord> sweep;  // in table order
   bool has_sensitivity = false;
   std::vector<SensitivityRecord> sensitivity;
   std::vector<std::pair<std::string, std::string>> sources;  // label, path

@@ -104,7 +104,7 @@ void monte_carlo(const std::vector<RangeRecord>& ranges, uint64_t draws, uint64_
   random.skip((first - 1) * ranges.size());
   scenarios.reserve(scenarios.size() + count);
   for (uint64_t k = 0; k < count; ++k) {
-    Scenario s{"draw" + std::to_string(first + k), {}};
+    Scenario s{kDrawPrefix + std::to_string(first + k), {}};
     s.overrides.reserve(ranges.size());
     for (size_t p = 0; p < ranges.size(); ++p) {
       double u = random.uniform();
@@ -117,7 +117,7 @@ void monte_carlo(const std::vector<RangeRecord>& ranges, uint64_t draws, uint64_
 }
 
 Scenario monte_carlo_widest(const std::vector<RangeRecord>& ranges, uint64_t draws) {
-  Scenario widest{"draw" + std::to_string(draws), {}};
+  Scenario widest{kDrawPrefix + std::to_string(draws), {}};
   for (const RangeRecord& r : ranges) widest.overrides.push_back(ParameterRecord{r.NAME, 0});
   return widest;
 }

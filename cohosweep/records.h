@@ -7,9 +7,15 @@
 
 #include <string>
 
-// One row of a sweep summary: a scenario (the baseline first, then the Monte
-// Carlo draws), its spawners in the last cycle and its means over cycles 10
-// to 19.
+// The SCENARIO of the run without overrides: the summary's first row.
+inline constexpr char kBaselineName[] = "baseline";
+// The SCENARIO of a Monte Carlo draw: this prefix and the draw's number,
+// from 1 ("draw1", "draw2", ...).
+inline constexpr char kDrawPrefix[] = "draw";
+
+// One row of a sweep summary: a scenario (the baseline first, then the
+// scenarios of the design), its spawners in the last cycle and its means
+// over cycles 10 to 19.
 struct SummaryRecord {
   std::string SCENARIO;
   double NUMBER = 0;  // 0 for the baseline

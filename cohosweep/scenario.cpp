@@ -8,8 +8,6 @@
 #include "dbf/typed_table.h"
 #include "program/program.h"
 
-const char kBaselineName[] = "baseline";
-
 namespace {
 
 const SchemaRegistration<ScenarioRecord> kScenarioRecord{

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cohosweep/records.h"
 #include "dbf/dbf_table.h"
 #include "params/parameter_set.h"
 
@@ -23,9 +24,6 @@ struct Scenario {
   std::string name;
   std::vector<ParameterRecord> overrides;
 };
-
-// The name of the run without overrides: the summary's first row.
-extern const char kBaselineName[];
 
 // The scenarios of the table at path, in the order their names first
 // appear. Raises the table errors, and program_failure for a row without a

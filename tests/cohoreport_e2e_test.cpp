@@ -120,11 +120,9 @@ TEST_F(CohoreportRun, WritesOnePageAndTouchesNoInput) {
 
 TEST_F(CohoreportRun, SweepSpreadAndRankingWithHostileNames) {
   write_table(dir / "sweep.dbf", kSweepFields,
-              {{kHostile, "0", "1", "1", "1", "1", "1", "1", "25"},
-               {"mc 1", "1", "1", "1", "1", "1", "1", "1", "40"},
-               {"mc 2", "2", "1", "1", "1", "1", "1", "1", "10"},
-               {"mc 3", "3", "1", "1", "1", "1", "1", "1", "30"},
-               {"mc 4", "4", "1", "1", "1", "1", "1", "1", "20"}});
+              {{"baseline", "0", "1", "1", "1", "1", "1", "1", "25"},
+               {kHostile, "1", "1", "1", "1", "1", "1", "1", "40"},
+               {"wet year", "2", "1", "1", "1", "1", "1", "1", "10"}});
   write_table(dir / "sens.dbf", kSensitivityFields,
               {{"ocean_survival", "0.03", "0.027", "0.033", "900", "800", "1000", "1.1", "1"},
                {"<img src=x onerror=alert(2)>", "2500", "2250", "2750", "900", "890", "905", ".1", "3"},
@@ -133,9 +131,10 @@ TEST_F(CohoreportRun, SweepSpreadAndRankingWithHostileNames) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string page = read_file(dir / "report.html");
   const std::string data = data_of(page);
-  // Draws 10 20 30 40: h = 3p gives 11.5, 25 and 38.5.
-  EXPECT_NE(data.find("\"baseline_spawner\":25,\"spawner\":[40,10,30,20],\"p5\":11.5,\"p50\":25,"
-                      "\"p95\":38.5"),
+  // Named scenarios, each with its own spawners; no percentiles.
+  EXPECT_NE(data.find("\"sweep\":{\"design\":\"scenarios\",\"baseline\":25,\"names\":["
+                      "\"\\u003c/script\\u003e\\u003cscript\\u003ealert(1)\\u003c/script\\u003e\","
+                      "\"wet year\"],\"spawner\":[40,10]}"),
             std::string::npos)
       << data;
   // Ranked 1, 2, 3.
@@ -149,6 +148,50 @@ TEST_F(CohoreportRun, SweepSpreadAndRankingWithHostileNames) {
   EXPECT_EQ(count(page, "<script"), 9u);
   EXPECT_EQ(count(page, "</script>"), 9u);
 }
+
+// The summary's design told from its SCENARIO names: Monte Carlo draws get
+// percentiles, everything else is drawn as named scenarios; a summary
+// without its baseline row says so with null.
+struct SweepCase {
+  const char* name;
+  std::vector<Row> rows;  // SCENARIO, SPAWNER
+  std::string json;
+};
+
+class CohoreportSweep : public CohoreportRun, public ::testing::WithParamInterface<SweepCase> {};
+
+TEST_P(CohoreportSweep, DesignFromTheRows) {
+  std::vector<Row> rows;
+  for (const Row& r : GetParam().rows) rows.push_back({r[0], "0", "1", "1", "1", "1", "1", "1", r[1]});
+  write_table(dir / "sweep.dbf", kSweepFields, rows);
+  const RunResult r = report({"-x", "sweep.dbf"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string data = data_of(read_file(dir / "report.html"));
+  EXPECT_NE(data.find("\"sweep\":" + GetParam().json + ","), std::string::npos) << data;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Designs, CohoreportSweep,
+    ::testing::Values(
+        // Draws 10 20 30 40: h = 3p gives 11.5, 25 and 38.5.
+        SweepCase{"MonteCarlo",
+                  {{"baseline", "25"}, {"draw1", "40"}, {"draw2", "10"}, {"draw3", "30"}, {"draw4", "20"}},
+                  "{\"design\":\"monte_carlo\",\"baseline\":25,\"spawner\":[40,10,30,20],"
+                  "\"p5\":11.5,\"p50\":25,\"p95\":38.5}"},
+        // A later part of a split run.
+        SweepCase{"MonteCarloWithoutBaseline",
+                  {{"draw25000", "10"}, {"draw25001", "20"}},
+                  "{\"design\":\"monte_carlo\",\"baseline\":null,\"spawner\":[10,20],"
+                  "\"p5\":10.5,\"p50\":15,\"p95\":19.5}"},
+        SweepCase{"OneAtATime",
+                  {{"baseline", "900"}, {"ocean_survival-10%", "800"}, {"ocean_survival+10%", "1000"}},
+                  "{\"design\":\"scenarios\",\"baseline\":900,"
+                  "\"names\":[\"ocean_survival-10%\",\"ocean_survival+10%\"],\"spawner\":[800,1000]}"},
+        SweepCase{"ScenarioTableWithoutBaseline",
+                  {{"dam", "5"}, {"draw1", "7"}},
+                  "{\"design\":\"scenarios\",\"baseline\":null,\"names\":[\"dam\",\"draw1\"],"
+                  "\"spawner\":[5,7]}"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CohoreportRun, StreamLinesBesideTheTopologyByDefault) {
   StreamLines lines;
@@ -226,6 +269,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "DBF Error: Type mismatch\n\"ARC_ID\": expecting 'f', found 'C'"},
         FailureCase{"NoStreamLines", {"-l", "none.shp"}, nullptr,
                     "cannot read the stream lines \"none.shp\" (with its .shx)"},
+        // Tables of two basins: three of the five arcs (over half) unknown.
+        FailureCase{"TopologyOfAnotherBasin", {}, [](ScratchDir& d) {
+                      write_table(d / "topo.dbf", kTopologyFields,
+                                  {{"1", "2", "1", "100"}, {"2", "3", "2", "200"}, {"9", "4", "2", "300"}});
+                    },
+                    "3 of the 5 arcs of the per-arc table \"pop.dbf\" are not in the topology "
+                    "\"topo.dbf\": are both of the same basin?"},
+        FailureCase{"LinesOfAnotherBasin", {"-l", "lines.shp"}, [](ScratchDir& d) {
+                      StreamLines lines;
+                      for (int arc : {1, 2, 7, 8}) {
+                        lines.begin_line(arc);
+                        lines.add_point(arc, 0);
+                        lines.add_point(arc, 10);
+                      }
+                      write_stream_lines(d / "lines.shp", lines, {{"ARC_ID", 9, 0, {1, 2, 7, 8}}});
+                    },
+                    "3 of the 5 arcs of the per-arc table \"pop.dbf\" are not in the stream lines "
+                    "\"lines.shp\": are both of the same basin?"},
         FailureCase{"SweepOfAnotherTable", {"-x", "cyc.dbf"}, nullptr,
                     "DBF Error: Field \"SCENARIO\" not found"},
         FailureCase{"ReportOverAnInput", {"-r", "./cyc.dbf"}, nullptr,

@@ -4,11 +4,16 @@ that cohoreport makes of the example basin, driven over its DevTools pipe.
 
 Checks that the page ran without a script error, made no network request,
 draws every class of its legend on the map (counted in a screenshot of the
-map), and that the cycle chart has twenty points per series holding the
-values of the cycle table (read here from the table's bytes, not through our
-table library).
+map), that the cycle chart has twenty points per series holding the values
+of the cycle table (read here from the table's bytes, not through our table
+library) with SPAWNER's line spread over its own panel, and that no two
+texts of a chart cover each other. Then the pages of three sweeps: one at a
+time from cohosweep (every scenario drawn under its name), a Monte Carlo
+summary whose median is the baseline (their labels apart) and a part of a
+split run without its baseline row (a note that says so), this one with
+cycle totals of eight digits.
 
-    report_browser_test.py REACHCAP SPAWNRUN COHOREPORT EXAMPLES_DIR [--screenshot PNG]
+    report_browser_test.py REACHCAP SPAWNRUN COHOREPORT COHOSWEEP EXAMPLES_DIR [--screenshot PNG]
 
 Without chromium the test is skipped (exit 77), or fails when
 COHO_REQUIRE_PEERS=1 (as in CI). With --screenshot it also writes a
@@ -54,6 +59,39 @@ def read_dbf(path):
             at += width
         rows.append(row)
     return [name for name, _ in fields], rows
+
+
+def write_dbf(path, fields, rows):
+    """A dBase III table of fields (name, type, width, decimals) and rows of
+    texts, each right-aligned for N and left for C."""
+    header_length = 32 + 32 * len(fields) + 1
+    record_length = 1 + sum(width for _, _, width, _ in fields)
+    out = bytearray(struct.pack("<BBBBIHH20x", 3, 126, 1, 1, len(rows), header_length, record_length))
+    for name, kind, width, decimals in fields:
+        out += struct.pack("<11sc4xBB14x", name.encode("ascii"), kind.encode("ascii"), width, decimals)
+    out += b"\r"
+    for row in rows:
+        out += b" "
+        for (_, kind, width, _), text in zip(fields, row):
+            assert len(text) <= width, (text, width)
+            out += (text.ljust(width) if kind == "C" else text.rjust(width)).encode("ascii")
+    out += b"\x1a"
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+SUMMARY_FIELDS = [("SCENARIO", "C", 20, 0), ("NUMBER", "N", 9, 0)] + [
+    (name, "N", 20, 2) for name in ("SPAWNER_19", "REDD", "FRY", "JUVENILE", "SMOLT", "PRODUCTION", "SPAWNER")]
+
+
+CYCLE_FIELDS = [("CYCLE", "N", 9, 0)] + [
+    (name, "N", 16, 2) for name in ("REDD", "FRY", "JUVENILE", "SMOLT", "PRODUCTION", "SPAWNER")]
+
+
+def summary_rows(spawners):
+    """Summary rows of (SCENARIO, SPAWNER) pairs, numbered in order."""
+    return [[name, str(i), "1", "1", "1", "1", "1", "1", "%.2f" % value]
+            for i, (name, value) in enumerate(spawners)]
 
 
 def png_pixels(png):
@@ -160,26 +198,101 @@ class Browser:
             self.process.kill()
 
 
-def make_report(reachcap, spawnrun, cohoreport, examples, folder):
+def make_reports(reachcap, spawnrun, cohoreport, cohosweep, examples, folder):
     """Runs the example as scripts/example.sh does, in folder: the example's
-    tables copied to examples/, the results in out/, relative paths."""
+    tables copied to examples/, the results in out/, relative paths. Then
+    the sweeps' pages. Returns the pages and the tables they show."""
     def run(*args):
         result = subprocess.run(args, capture_output=True, text=True, cwd=folder)
-        if result.returncode != 0 or result.stdout or result.stderr:
+        if result.returncode != 0 or result.stderr:
             fail("%s: status %d\n%s%s" % (args[0], result.returncode, result.stdout, result.stderr))
+        return result.stdout
 
     os.mkdir(os.path.join(folder, "examples"))
     os.mkdir(os.path.join(folder, "out"))
     for name in ("geomorphology.dbf", "habitat_params.dbf", "topology.dbf", "coho_params.dbf",
                  "streams.shp", "streams.shx", "streams.dbf"):
         shutil.copy(os.path.join(examples, name), os.path.join(folder, "examples", name))
-    run(reachcap, "-i", "examples/geomorphology.dbf", "-o", "out/habitat.dbf",
-        "-p", "examples/habitat_params.dbf")
-    run(spawnrun, "-t", "examples/topology.dbf", "-i", "out/habitat.dbf", "-o", "out/population.dbf",
-        "-s", "out/cycles.dbf", "-p", "examples/coho_params.dbf")
-    run(cohoreport, "-s", "out/cycles.dbf", "-o", "out/population.dbf", "-t", "examples/topology.dbf",
-        "-l", "examples/streams.shp", "-r", "out/report.html")
-    return os.path.join(folder, "out", "report.html"), os.path.join(folder, "out", "cycles.dbf")
+    quiet = [run(reachcap, "-i", "examples/geomorphology.dbf", "-o", "out/habitat.dbf",
+                 "-p", "examples/habitat_params.dbf"),
+             run(spawnrun, "-t", "examples/topology.dbf", "-i", "out/habitat.dbf", "-o", "out/population.dbf",
+                 "-s", "out/cycles.dbf", "-p", "examples/coho_params.dbf")]
+    report = ["-s", "out/cycles.dbf", "-o", "out/population.dbf", "-t", "examples/topology.dbf"]
+    quiet.append(run(cohoreport, *report, "-l", "examples/streams.shp", "-r", "out/report.html"))
+    run(cohosweep, "-t", "examples/topology.dbf", "-g", "examples/geomorphology.dbf",
+        "-c", "examples/habitat_params.dbf", "-p", "examples/coho_params.dbf",
+        "-o", "out/oat.dbf", "-a", "out/sensitivity.dbf")
+    quiet.append(run(cohoreport, *report, "-x", "out/oat.dbf", "-e", "out/sensitivity.dbf", "-r", "out/oat.html"))
+    # Forty draws around 500, the baseline's value and their median.
+    draws = [("draw%d" % (i + 1), 500 + (i - 19.5) * 10) for i in range(40)]
+    write_dbf(os.path.join(folder, "out", "mc.dbf"), SUMMARY_FIELDS, summary_rows([("baseline", 500)] + draws))
+    quiet.append(run(cohoreport, *report, "-x", "out/mc.dbf", "-r", "out/mc.html"))
+    write_dbf(os.path.join(folder, "out", "part.dbf"), SUMMARY_FIELDS, summary_rows(draws[20:]))
+    # A continent's totals: tick labels of eight digits beside the axis titles.
+    write_dbf(os.path.join(folder, "out", "large.dbf"), CYCLE_FIELDS,
+              [[str(c)] + ["%.2f" % (m * 1e6 * (c + 1)) for m in (5, 4, 3, 2, 1.5, 4)] for c in range(20)])
+    quiet.append(run(cohoreport, "-s", "out/large.dbf", *report[2:], "-x", "out/part.dbf", "-r", "out/part.html"))
+    if any(quiet):
+        fail("output on success: %s" % quiet)
+    out = os.path.join(folder, "out")
+    return {name: os.path.join(out, name + ".html") for name in ("report", "oat", "mc", "part")}, \
+        os.path.join(out, "cycles.dbf"), os.path.join(out, "oat.dbf")
+
+
+# What the checks read of a page: points, legend, texts of every chart.
+STATE = """JSON.stringify({
+    ready: document.body.dataset.ready === '1',
+    points: [...document.querySelectorAll('#cycle-chart circle.point')].map(c => {
+        const r = c.getBoundingClientRect(), panel = c.closest('svg').getBoundingClientRect();
+        return [c.dataset.field, Number(c.dataset.cycle), Number(c.dataset.value),
+                r.y + r.height / 2 - panel.y, panel.height, panel.y];
+    }),
+    legend: [...document.querySelectorAll('#legend .swatch')].map(s => s.dataset.colour),
+    map: (r => ({x: r.x + scrollX, y: r.y + scrollY, width: r.width, height: r.height}))(
+        document.getElementById('map').getBoundingClientRect()),
+    bottom: document.querySelector('main').getBoundingClientRect().bottom + scrollY,
+    resources: performance.getEntriesByType('resource').map(e => e.name),
+    charts: [...document.querySelectorAll('svg')].map(chart => [...chart.querySelectorAll('text')].map(t => {
+        const r = t.getBoundingClientRect();
+        return [t.textContent, r.left, r.top, r.right, r.bottom];
+    }).filter(t => t[3] > t[1] && t[4] > t[2])),
+    scenarios: [...document.querySelectorAll('#spread g.scenario')].map(
+        g => [g.dataset.name, g.querySelector('text.name').textContent]),
+    marks: [...document.querySelectorAll('#spread text.mark')].map(t => t.textContent),
+    missing: (m => m.hidden ? null : m.textContent)(document.getElementById('baseline-missing')),
+    title: document.getElementById('spread-title').textContent
+})"""
+
+
+def load(browser, session, url):
+    browser.call("Page.navigate", {"url": url}, session=session)
+    deadline = time.time() + 30
+    while True:
+        ready = browser.call("Runtime.evaluate", {
+            "expression": "document.readyState === 'complete' && document.body.dataset.ready === '1'",
+            "returnByValue": True}, session=session)["result"].get("value")
+        if ready or time.time() > deadline:
+            break
+        time.sleep(0.1)
+    state = json.loads(browser.call("Runtime.evaluate", {"expression": STATE, "returnByValue": True},
+                                    session=session)["result"]["value"])
+    if not state["ready"]:
+        fail("%s did not finish drawing" % url)
+    if state["resources"]:
+        fail("network requests: %s" % state["resources"])
+    return state
+
+
+def overlapping(state):
+    """Pairs of texts in one chart whose boxes overlap by more than half a
+    pixel each way."""
+    found = []
+    for texts in state["charts"]:
+        for i, a in enumerate(texts):
+            for b in texts[i + 1:]:
+                if min(a[3], b[3]) - max(a[1], b[1]) > 0.5 and min(a[4], b[4]) - max(a[2], b[2]) > 0.5:
+                    found.append((a[0], b[0]))
+    return found
 
 
 def main():
@@ -189,7 +302,7 @@ def main():
         at = args.index("--screenshot")
         screenshot = args[at + 1]
         del args[at:at + 2]
-    reachcap, spawnrun, cohoreport, examples = (os.path.abspath(a) for a in args)
+    reachcap, spawnrun, cohoreport, cohosweep, examples = (os.path.abspath(a) for a in args)
     chromium = shutil.which("chromium") or shutil.which("chromium-browser")
     if not chromium:
         if os.environ.get("COHO_REQUIRE_PEERS") == "1":
@@ -198,9 +311,10 @@ def main():
         sys.exit(SKIP)
 
     with tempfile.TemporaryDirectory(prefix="coho-browser-") as folder:
-        report, cycles = make_report(reachcap, spawnrun, cohoreport, examples, folder)
-        url = "file://" + report
+        pages, cycles, oat = make_reports(reachcap, spawnrun, cohoreport, cohosweep, examples, folder)
+        urls = {name: "file://" + path for name, path in pages.items()}
         browser = Browser(chromium, os.path.join(folder, "profile"))
+        states = {}
         try:
             target = browser.call("Target.createTarget", {"url": "about:blank"})["targetId"]
             session = browser.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
@@ -209,27 +323,7 @@ def main():
             browser.call("Emulation.setDeviceMetricsOverride",
                          {"width": WIDTH, "height": HEIGHT, "deviceScaleFactor": 1, "mobile": False},
                          session=session)
-            browser.call("Page.navigate", {"url": url}, session=session)
-            deadline = time.time() + 30
-            while True:
-                ready = browser.call("Runtime.evaluate", {
-                    "expression": "document.readyState === 'complete' && document.body.dataset.ready === '1'",
-                    "returnByValue": True}, session=session)["result"].get("value")
-                if ready:
-                    break
-                if time.time() > deadline:
-                    break
-                time.sleep(0.1)
-            state = json.loads(browser.call("Runtime.evaluate", {"expression": """JSON.stringify({
-                ready: document.body.dataset.ready === '1',
-                points: [...document.querySelectorAll('#cycle-chart circle.point')].map(
-                    c => [c.dataset.field, Number(c.dataset.cycle), Number(c.dataset.value)]),
-                legend: [...document.querySelectorAll('#legend .swatch')].map(s => s.dataset.colour),
-                map: (r => ({x: r.x + scrollX, y: r.y + scrollY, width: r.width, height: r.height}))(
-                    document.getElementById('map').getBoundingClientRect()),
-                bottom: document.querySelector('main').getBoundingClientRect().bottom + scrollY,
-                resources: performance.getEntriesByType('resource').map(e => e.name)
-            })""", "returnByValue": True}, session=session)["result"]["value"])
+            state = states["report"] = load(browser, session, urls["report"])
             shot = browser.call("Page.captureScreenshot", {
                 "format": "png", "optimizeForSpeed": True, "clip": dict(state["map"], scale=1)},
                 session=session)
@@ -240,6 +334,8 @@ def main():
                     session=session)
                 with open(screenshot, "wb") as f:
                     f.write(__import__("base64").b64decode(whole["data"]))
+            for name in ("oat", "mc", "part"):
+                states[name] = load(browser, session, urls[name])
         finally:
             browser.close()
 
@@ -255,14 +351,18 @@ def main():
                 errors.append(" ".join(str(a.get("value", a.get("description"))) for a in params["args"]))
             elif method == "Log.entryAdded" and params["entry"]["level"] == "error":
                 errors.append(params["entry"]["text"])
-            elif method == "Network.requestWillBeSent" and params["request"]["url"] != url:
+            elif method == "Network.requestWillBeSent" and params["request"]["url"] not in urls.values():
                 requests.append(params["request"]["url"])
         if errors:
             fail("script errors: %s" % errors)
-        if not state["ready"]:
-            fail("the page did not finish drawing")
-        if requests or state["resources"]:
-            fail("network requests: %s %s" % (requests, state["resources"]))
+        if requests:
+            fail("network requests: %s" % requests)
+        for name, page in states.items():
+            texts = sum(len(chart) for chart in page["charts"])
+            if texts < 20:
+                fail("%s: only %d chart texts to compare" % (name, texts))
+            if overlapping(page):
+                fail("%s: texts overlap: %s" % (name, overlapping(page)))
 
         # Every legend class drawn on the map.
         width, height, rows = png_pixels(__import__("base64").b64decode(shot["data"]))
@@ -284,15 +384,46 @@ def main():
         if len(records) != 20:
             fail("the cycle table has %d rows" % len(records))
         for field in ("SPAWNER", "PRODUCTION"):
-            points = sorted((c, v) for f, c, v in state["points"] if f == field)
+            points = sorted((c, v) for f, c, v, *_ in state["points"] if f == field)
             expected = [(float(r[names.index("CYCLE")]), float(r[names.index(field)])) for r in records]
             if len(points) != 20:
                 fail("%s has %d points" % (field, len(points)))
             for (c, v), (ec, ev) in zip(points, sorted(expected)):
                 if c != ec or abs(v - ev) > 1e-9 * max(1.0, abs(ev)):
                     fail("%s at cycle %s: %s, the table says %s" % (field, ec, v, ev))
-        print("%d legend classes on the map among %d colours; 2 x 20 points; no errors, no requests"
-              % (len(legend), len(drawn)))
+        # SPAWNER on a panel of its own, its line spread over at least a
+        # third of the panel's height (it rises from the first spawners to
+        # the basin's capacity), not flat at the foot of PRODUCTION's axis.
+        spawner = [p for p in state["points"] if p[0] == "SPAWNER"]
+        production = [p for p in state["points"] if p[0] == "PRODUCTION"]
+        if {p[5] for p in spawner} & {p[5] for p in production}:
+            fail("SPAWNER and PRODUCTION share a panel")
+        spread = max(p[3] for p in spawner) - min(p[3] for p in spawner)
+        if spread < spawner[0][4] / 3:
+            fail("SPAWNER's line spans %.0f of its panel's %.0f pixels" % (spread, spawner[0][4]))
+
+        # One at a time: every scenario of the summary under its name, in
+        # table order (a long name may end in an ellipsis); no percentiles.
+        _, summary = read_dbf(oat)
+        names = [row[0] for row in summary if row[0] != "baseline"]
+        drawn_names = states["oat"]["scenarios"]
+        if len(names) < 2 or [n for n, _ in drawn_names] != names:
+            fail("scenarios drawn %s, the summary has %s" % ([n for n, _ in drawn_names], names))
+        for name, text in drawn_names:
+            if text != name and not (text.endswith("…") and name.startswith(text[:-1])):
+                fail("scenario %r labelled %r" % (name, text))
+        if states["oat"]["marks"] or "Monte Carlo" in states["oat"]["title"] or states["oat"]["missing"]:
+            fail("one at a time drawn as a spread: %s" % states["oat"]["title"])
+        # Monte Carlo: the percentiles and the baseline marked, the median's
+        # and the baseline's labels at one place yet apart (checked above).
+        if sorted(states["mc"]["marks"]) != ["5th", "95th", "baseline", "median"] or states["mc"]["scenarios"]:
+            fail("Monte Carlo marks: %s" % states["mc"]["marks"])
+        # A part without its baseline row says so and marks no baseline.
+        part = states["part"]
+        if not part["missing"] or "no baseline row" not in part["missing"] or "baseline" in part["marks"]:
+            fail("a part without its baseline: note %r, marks %s" % (part["missing"], part["marks"]))
+        print("%d legend classes on the map among %d colours; 2 x 20 points; %d scenarios named; "
+              "no overlapping texts, no errors, no requests" % (len(legend), len(drawn), len(names)))
 
 
 if __name__ == "__main__":

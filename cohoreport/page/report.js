@@ -8,8 +8,9 @@
   const timings = {script: Math.round(performance.now())};
   const data = JSON.parse(document.getElementById('data').textContent);
   timings.data = Math.round(performance.now());
-  // Map classes, low to high; arcs without a value in grey.
-  const PALETTE = ['#9bb7cc', '#4f93c2', '#1f5f99', '#e8a33d', '#d4572a', '#9e1b1b'];
+  // Map classes, low to high: one sequential ramp, light to dark, for
+  // ordered values; arcs without a value in grey.
+  const PALETTE = ['#c7e9b4', '#7fcdbb', '#41b6c4', '#1d91c0', '#225ea8', '#0c2c84'];
   const NO_VALUE = '#9a9a9a';
   const SERIES_COLOURS = {
     SPAWNER: '#9e1b1b', PRODUCTION: '#1f5f99', REDD: '#8a5a00',
@@ -55,6 +56,30 @@
     const decimals = Math.max(0, Math.min(6, -Math.floor(Math.log10(step) + 1e-9)));
     return formatNumber(t, step >= 1 && Number.isInteger(t) ? 0 : decimals);
   }
+  // Width in CSS pixels of a chart text (11 px in the page's font).
+  const measure = document.createElement('canvas').getContext('2d');
+  function textWidth(text) {
+    measure.font = '11px ' + getComputedStyle(document.body).fontFamily;
+    return measure.measureText(text).width;
+  }
+  // text, or as much of it as fits width pixels with an ellipsis.
+  function shorten(text, width) {
+    if (textWidth(text) <= width) return text;
+    let cut = text;
+    while (cut.length > 1 && textWidth(cut + '…') > width) cut = cut.slice(0, -1);
+    return cut + '…';
+  }
+  // The left margin of a chart whose y-axis has these tick labels: room for
+  // the widest of them and, beside it, the axis title.
+  function leftMargin(labels) {
+    return Math.max(56, Math.ceil(Math.max(0, ...labels.map(textWidth))) + 34);
+  }
+  // The y-axis title, turned, left of the widest tick label.
+  function axisTitle(axis, title, labels, L, middle) {
+    const x = Math.max(8, L - 6 - Math.max(0, ...labels.map(textWidth)) - 12);
+    axis.appendChild(svg('text', {x: x, y: middle, 'text-anchor': 'middle', class: 'axis-title',
+      transform: `rotate(-90 ${x} ${middle})`}, title));
+  }
   function bytesOf(id) {
     const base64 = document.getElementById(id).textContent;
     if (Uint8Array.fromBase64) return Uint8Array.fromBase64(base64);
@@ -91,17 +116,25 @@
 
   // ---- the cycle chart --------------------------------------------------------
 
-  const cycleState = {log: false, shown: {SPAWNER: true, PRODUCTION: true}};
+  // SPAWNER, the run's result, has a panel of its own above the other
+  // totals: beside PRODUCTION on one axis it would lie flat at the bottom.
+  const cycleState = {log: false, shown: {PRODUCTION: true}};
   function drawCycleChart() {
     const box = document.getElementById('cycle-chart');
     box.textContent = '';
+    box.style.position = 'relative';
+    const tip = el('div', {class: 'tip', hidden: ''});
+    box.appendChild(tip);
+    const others = data.cycles.fields.filter(f => f !== 'CYCLE' && f !== 'SPAWNER' && cycleState.shown[f]);
+    const scales = [cycleScale(['SPAWNER'])].concat(others.length ? [cycleScale(others)] : []);
+    // One left margin for both panels, so that their cycles line up.
+    const L = Math.max(...scales.map(scale => leftMargin(scale.labels)));
+    cyclePanel(box, tip, ['SPAWNER'], 'spawners', others.length ? 220 : 300, scales[0], L);
+    if (others.length) cyclePanel(box, tip, others, 'fish in the network', 260, scales[1], L);
+  }
+  // The y-axis of a panel of the shown series: its range, ticks and their labels.
+  function cycleScale(shown) {
     const fields = data.cycles.fields, rows = data.cycles.rows;
-    const W = 900, H = 300, L = 70, R = 110, T = 12, B = 34;
-    const chart = svg('svg', {viewBox: `0 0 ${W} ${H}`, role: 'img', 'aria-label': 'network totals per cycle'});
-    box.appendChild(chart);
-    const shown = fields.filter(f => f !== 'CYCLE' && cycleState.shown[f]);
-    const cycles = rows.map(r => r[0]);
-    const x0 = Math.min(...cycles, 0), x1 = Math.max(...cycles, 1);
     const values = [];
     for (const f of shown) {
       const k = fields.indexOf(f);
@@ -113,6 +146,24 @@
       hi = Math.pow(10, Math.ceil(Math.log10(Math.max(hi, lo * 10))));
     }
     if (!(hi > lo)) hi = lo + 1;
+    let ticks = [];
+    if (cycleState.log) {
+      for (let t = lo; t <= hi * 1.0001; t *= 10) ticks.push(t);
+    } else {
+      ticks = niceTicks(lo, hi, 5);
+    }
+    const labels = ticks.map(t => cycleState.log ? formatNumber(t, t < 1 ? -Math.floor(Math.log10(t)) : 0) : tickText(ticks, t));
+    return {lo: lo, hi: hi, ticks: ticks, labels: labels};
+  }
+  function cyclePanel(box, tip, shown, title, H, scale, L) {
+    const fields = data.cycles.fields, rows = data.cycles.rows;
+    const W = 900, R = 110, T = 12, B = 34;
+    const chart = svg('svg', {viewBox: `0 0 ${W} ${H}`, role: 'img', 'aria-label': shown.join(', ') + ' per cycle',
+      class: 'cycle-panel'});
+    box.appendChild(chart);
+    const cycles = rows.map(r => r[0]);
+    const x0 = Math.min(...cycles, 0), x1 = Math.max(...cycles, 1);
+    const {lo, hi, ticks, labels} = scale;
     const sx = c => L + (c - x0) / (x1 - x0) * (W - L - R);
     const sy = cycleState.log
       ? v => T + (1 - (Math.log10(v) - Math.log10(lo)) / (Math.log10(hi) - Math.log10(lo))) * (H - T - B)
@@ -121,24 +172,16 @@
     const grid = svg('g', {class: 'grid'}), axis = svg('g', {class: 'axis'});
     chart.appendChild(grid);
     chart.appendChild(axis);
-    let ticks = [];
-    if (cycleState.log) {
-      for (let t = lo; t <= hi * 1.0001; t *= 10) ticks.push(t);
-    } else {
-      ticks = niceTicks(lo, hi, 5);
-    }
-    for (const t of ticks) {
+    ticks.forEach((t, i) => {
       grid.appendChild(svg('line', {x1: L, x2: W - R, y1: sy(t), y2: sy(t)}));
-      axis.appendChild(svg('text', {x: L - 6, y: sy(t) + 4, 'text-anchor': 'end'},
-        cycleState.log ? formatNumber(t, t < 1 ? -Math.floor(Math.log10(t)) : 0) : tickText(ticks, t)));
-    }
+      axis.appendChild(svg('text', {x: L - 6, y: sy(t) + 4, 'text-anchor': 'end'}, labels[i]));
+    });
     axis.appendChild(svg('line', {x1: L, x2: W - R, y1: H - B, y2: H - B}));
     for (const c of cycles) {
       axis.appendChild(svg('text', {x: sx(c), y: H - B + 16, 'text-anchor': 'middle'}, String(c)));
     }
     axis.appendChild(svg('text', {x: (L + W - R) / 2, y: H - 2, 'text-anchor': 'middle'}, 'cycle'));
-    axis.appendChild(svg('text', {x: 14, y: (T + H - B) / 2, 'text-anchor': 'middle',
-      transform: `rotate(-90 14 ${(T + H - B) / 2})`}, 'fish in the network'));
+    axisTitle(axis, title, labels, L, (T + H - B) / 2);
     // One path and one point per cycle for each shown series.
     for (const f of shown) {
       const k = fields.indexOf(f);
@@ -154,18 +197,20 @@
         g.appendChild(svg('circle', {cx: sx(r[0]), cy: sy(r[k]), r: 3.5, fill: SERIES_COLOURS[f] || '#333',
           class: 'point', 'data-field': f, 'data-cycle': String(r[0]), 'data-value': String(r[k])}));
       }
-      const last = rows[rows.length - 1];
-      if (last && last[k] !== null && (!cycleState.log || last[k] > 0)) {
-        g.appendChild(svg('text', {x: W - R + 8, y: sy(last[k]) + 4, fill: SERIES_COLOURS[f]}, f));
-      }
       chart.appendChild(g);
     }
+    // Series names at the right, at their last value, kept apart.
+    const ends = [];
+    for (const f of shown) {
+      const k = fields.indexOf(f), last = rows[rows.length - 1];
+      if (last && last[k] !== null && (!cycleState.log || last[k] > 0)) ends.push({f: f, y: sy(last[k]) + 4});
+    }
+    ends.sort((a, b) => a.y - b.y);
+    for (let i = 1; i < ends.length; i++) ends[i].y = Math.max(ends[i].y, ends[i - 1].y + 13);
+    for (const e of ends) chart.appendChild(svg('text', {x: W - R + 8, y: e.y, fill: SERIES_COLOURS[e.f], class: 'series-name'}, e.f));
     // Hover: a guide at the nearest cycle and its values.
     const guide = svg('line', {class: 'guide', y1: T, y2: H - B, visibility: 'hidden'});
     chart.appendChild(guide);
-    const tip = el('div', {class: 'tip', hidden: ''});
-    box.style.position = 'relative';
-    box.appendChild(tip);
     chart.addEventListener('mousemove', ev => {
       const rect = chart.getBoundingClientRect();
       const x = (ev.clientX - rect.left) / rect.width * W;
@@ -183,7 +228,7 @@
       tip.hidden = false;
       const px = sx(rows[best][0]) / W * rect.width;
       tip.style.left = (px + 12 + 160 > rect.width ? px - 170 : px + 12) + 'px';
-      tip.style.top = '8px';
+      tip.style.top = (chart.getBoundingClientRect().top - box.getBoundingClientRect().top + 8) + 'px';
     });
     chart.addEventListener('mouseleave', () => {
       guide.setAttribute('visibility', 'hidden');
@@ -199,7 +244,7 @@
   (function cycleControls() {
     const box = document.getElementById('cycle-controls');
     for (const f of data.cycles.fields) {
-      if (f === 'CYCLE') continue;
+      if (f === 'CYCLE' || f === 'SPAWNER') continue;
       const label = el('label');
       const box1 = el('input', {type: 'checkbox'});
       box1.checked = !!cycleState.shown[f];
@@ -215,6 +260,7 @@
     select.addEventListener('change', () => { cycleState.log = select.value === 'log'; drawCycleChart(); });
     scale.appendChild(select);
     box.appendChild(scale);
+    box.appendChild(el('span', {class: 'note'}, 'SPAWNER in the upper panel, the totals chosen here below.'));
   })();
   drawCycleChart();
 
@@ -331,11 +377,14 @@
     map.colours.push(NO_VALUE);
   }
 
+  // The whole basin in view; a schematic keeps room on the left for its
+  // outlet labels and below for its scale.
   function fitView() {
-    const g = geometry, pad = 16;
+    const g = geometry, pad = 16, left = data.map.schematic ? 64 : pad, bottom = data.map.schematic ? 44 : pad;
     const w = Math.max(g.maxX - g.minX, 1), h = Math.max(g.maxY - g.minY, 1);
-    const scale = Math.min((map.width - 2 * pad) / w, (map.height - 2 * pad) / h);
-    map.view = {scale: scale, cx: (g.minX + g.maxX) / 2, cy: (g.minY + g.maxY) / 2};
+    const scale = Math.min((map.width - left - pad) / w, (map.height - bottom - pad) / h);
+    map.view = {scale: scale, cx: (g.minX + g.maxX) / 2 - (left - pad) / 2 / scale,
+      cy: (g.minY + g.maxY) / 2 - (bottom - pad) / 2 / scale};
   }
   // Grid units to CSS pixels; y grows north.
   function toScreenX(x) { return (x - map.view.cx) * map.view.scale + map.width / 2; }
@@ -392,8 +441,57 @@
       ctx.strokeStyle = map.colours[c];
       ctx.stroke();
     }
+    if (data.map.schematic) drawSchematicMarks();
     drawOverlay();
     document.body.dataset.mapDrawMs = String(Math.round(performance.now() - started));
+  }
+
+  // The schematic's outlets: the lines that start at distance 0.
+  let outlets = null;
+  // Marks each outlet, labelled while there are few, and a scale of
+  // distance along the stream in the lower left corner.
+  function drawSchematicMarks() {
+    const g = geometry;
+    if (!outlets) {
+      outlets = [];
+      for (let j = 0; j < g.lines; j++) if (g.lineStart[j + 1] > g.lineStart[j] && g.px[g.lineStart[j]] === g.minX) outlets.push(j);
+    }
+    ctx.fillStyle = '#17364a';
+    ctx.font = '12px ' + getComputedStyle(document.body).fontFamily;
+    ctx.textBaseline = 'middle';
+    ctx.textAlign = 'right';
+    for (const j of outlets.slice(0, 1000)) {
+      const x = toScreenX(g.px[g.lineStart[j]]), y = toScreenY(g.py[g.lineStart[j]]);
+      if (x < -10 || x > map.width + 10 || y < -10 || y > map.height + 10) continue;
+      ctx.beginPath();
+      ctx.moveTo(x - 1, y);
+      ctx.lineTo(x - 11, y - 6);
+      ctx.lineTo(x - 11, y + 6);
+      ctx.closePath();
+      ctx.fill();
+      if (outlets.length <= 10 && x > 60) ctx.fillText('outlet', x - 14, y);
+    }
+    // Metres per CSS pixel; a bar of a round length near 120 pixels.
+    const perPixel = data.map.cell / map.view.scale;
+    const raw = 120 * perPixel, magnitude = Math.pow(10, Math.floor(Math.log10(raw)));
+    const length = [5, 2, 1].map(f => f * magnitude).find(v => v <= raw);
+    const pixels = length / perPixel, x0 = 14, y0 = map.height - 16;
+    const label = (length >= 1000 ? formatNumber(length / 1000, 0) + ' km' : formatNumber(length, length >= 1 ? 0 : 3) + ' m') +
+      ' along the stream';
+    ctx.fillStyle = 'rgba(247,245,239,0.85)';
+    ctx.fillRect(x0 - 6, y0 - 22, Math.max(pixels, ctx.measureText(label).width) + 12, 32);
+    ctx.strokeStyle = '#1f2a33';
+    ctx.lineWidth = 1.5;
+    ctx.beginPath();
+    ctx.moveTo(x0, y0 - 4);
+    ctx.lineTo(x0, y0);
+    ctx.lineTo(x0 + pixels, y0);
+    ctx.lineTo(x0 + pixels, y0 - 4);
+    ctx.stroke();
+    ctx.fillStyle = '#1f2a33';
+    ctx.textAlign = 'left';
+    ctx.textBaseline = 'alphabetic';
+    ctx.fillText(label, x0, y0 - 8);
   }
 
   function drawOverlay() {
@@ -422,14 +520,13 @@
       const lower = c === 0 ? f.min : f.upper[c - 1];
       const row = el('div', {class: 'row'});
       row.appendChild(el('span', {class: 'swatch', style: 'background:' + map.colours[c], 'data-colour': map.colours[c]}));
-      let text;
-      if (c === 0) text = lower === f.upper[0] ? formatField(f, lower) : formatField(f, lower) + ' – ' + formatField(f, f.upper[0]);
-      else text = 'over ' + formatField(f, lower) + ' to ' + formatField(f, f.upper[c]);
+      const text = lower === f.upper[c] ? formatField(f, lower) : formatField(f, lower) + ' – ' + formatField(f, f.upper[c]);
       row.appendChild(el('span', {class: 'limits'}, text));
       row.appendChild(el('span', {class: 'count'}, f.count[c].toLocaleString('en-US') + ' arcs'));
       box.appendChild(row);
     }
-    if (f.unit) box.appendChild(el('p', {class: 'note'}, 'Limits in ' + f.unit + '.'));
+    box.appendChild(el('p', {class: 'note'}, 'A class holds the values above its lower limit up to its upper limit; ' +
+      'the lowest class from its lower limit.' + (f.unit ? ' Limits in ' + f.unit + '.' : '')));
   }
 
   function arcTable(k) {
@@ -621,9 +718,11 @@
 
   // ---- distribution and top arcs ---------------------------------------------------
 
-  function histogram(box, values, bins, unit, marks) {
+  // A histogram of values in bins of equal width; marks are labelled
+  // vertical lines, their labels set in rows so that none covers another.
+  function histogram(box, values, bins, unit, what, marks) {
     box.textContent = '';
-    const W = 640, H = 230, L = 60, R = 16, T = 10, B = 38;
+    const W = 640, H = 230, R = 16, T = 10, B = 38;
     const chart = svg('svg', {viewBox: `0 0 ${W} ${H}`, role: 'img'});
     box.appendChild(chart);
     let lo = Infinity, hi = -Infinity;
@@ -633,38 +732,50 @@
     const counts = new Array(bins).fill(0);
     for (const v of values) if (v === v) counts[Math.min(bins - 1, Math.floor((v - lo) / (hi - lo) * bins))]++;
     const top = Math.max(...counts, 1);
+    const yTicks = niceTicks(0, top, 4), yLabels = yTicks.map(t => formatNumber(t, 0));
+    const L = leftMargin(yLabels);
     const sx = v => L + (v - lo) / (hi - lo) * (W - L - R), sy = c => T + (1 - c / top) * (H - T - B);
     const axis = svg('g', {class: 'axis'}), grid = svg('g', {class: 'grid'});
     chart.appendChild(grid);
     chart.appendChild(axis);
-    for (const t of niceTicks(0, top, 4)) {
+    yTicks.forEach((t, i) => {
       grid.appendChild(svg('line', {x1: L, x2: W - R, y1: sy(t), y2: sy(t)}));
-      axis.appendChild(svg('text', {x: L - 6, y: sy(t) + 4, 'text-anchor': 'end'}, formatNumber(t, 0)));
-    }
+      axis.appendChild(svg('text', {x: L - 6, y: sy(t) + 4, 'text-anchor': 'end'}, yLabels[i]));
+    });
+    axisTitle(axis, what, yLabels, L, (T + H - B) / 2);
     const xTicks = niceTicks(lo, hi, 6);
     for (const t of xTicks) {
       if (t < lo || t > hi) continue;
-      axis.appendChild(svg('text', {x: sx(t), y: H - B + 15, 'text-anchor': 'middle'}, tickText(xTicks, t)));
+      // Centred under its tick, or starting at the axis's left end, clear
+      // of the y-axis labels.
+      const text = tickText(xTicks, t), starts = sx(t) - textWidth(text) / 2 < L;
+      axis.appendChild(svg('text', {x: sx(t), y: H - B + 15, 'text-anchor': starts ? 'start' : 'middle'}, text));
     }
     axis.appendChild(svg('text', {x: (L + W - R) / 2, y: H - 4, 'text-anchor': 'middle'}, unit));
     counts.forEach((c, i) => {
       const x0 = sx(lo + (hi - lo) * i / bins), x1 = sx(lo + (hi - lo) * (i + 1) / bins);
-      const bar = svg('rect', {x: x0 + 0.5, width: Math.max(x1 - x0 - 1, 0.5), y: sy(c), height: H - B - sy(c), fill: '#4f93c2'});
-      bar.appendChild(svg('title', {}, formatNumber(lo + (hi - lo) * i / bins) + ' to ' + formatNumber(lo + (hi - lo) * (i + 1) / bins) + ': ' + c));
+      const bar = svg('rect', {x: x0 + 0.5, width: Math.max(x1 - x0 - 1, 0.5), y: sy(c), height: H - B - sy(c), fill: '#41b6c4'});
+      bar.appendChild(svg('title', {}, formatNumber(lo + (hi - lo) * i / bins) + ' – ' + formatNumber(lo + (hi - lo) * (i + 1) / bins) + ': ' + c + ' ' + what));
       chart.appendChild(bar);
     });
     axis.appendChild(svg('line', {x1: L, x2: W - R, y1: H - B, y2: H - B}));
-    for (const m of marks || []) {
-      if (!(m.value >= lo && m.value <= hi)) continue;
-      chart.appendChild(svg('line', {x1: sx(m.value), x2: sx(m.value), y1: T, y2: H - B, stroke: m.colour, 'stroke-width': 2, 'stroke-dasharray': m.dash || ''}));
-      chart.appendChild(svg('text', {x: sx(m.value) + 3, y: T + 10 + (m.row || 0) * 12, fill: m.colour}, m.label));
+    const placed = [];
+    for (const m of (marks || []).filter(m => m.value >= lo && m.value <= hi).sort((a, b) => a.value - b.value)) {
+      const x = sx(m.value), w = textWidth(m.label);
+      let left = x + 3;
+      if (left + w > W - R) left = x - 3 - w;
+      let row = 0;
+      while (placed.some(p => p.row === row && left < p.right + 4 && left + w + 4 > p.left)) row++;
+      placed.push({left: left, right: left + w, row: row});
+      chart.appendChild(svg('line', {x1: x, x2: x, y1: T, y2: H - B, stroke: m.colour, 'stroke-width': 2, 'stroke-dasharray': m.dash || ''}));
+      chart.appendChild(svg('text', {x: left, y: T + 10 + row * 13, fill: m.colour, class: 'mark'}, m.label));
     }
   }
 
   function drawDistribution() {
     const f = fields[map.field];
     document.getElementById('dist-title').textContent = 'Distribution of ' + f.name + ' over the ' + arcCount.toLocaleString('en-US') + ' arcs';
-    histogram(document.getElementById('distribution'), column(map.field), 30, withUnit(f, f.name), []);
+    histogram(document.getElementById('distribution'), column(map.field), 30, withUnit(f, f.name), 'arcs', []);
   }
 
   function drawTop() {
@@ -694,7 +805,9 @@
 
   function drawTornado(rows) {
     const box = document.getElementById('tornado');
-    const W = 640, rowH = 24, L = 210, R = 70, T = 24, B = 30, H = T + B + rowH * rows.length;
+    const labels = rows.map(r => shorten(r.v[7] + '. ' + r.name, 280));
+    const W = 640, rowH = 24, R = 70, T = 24, B = 30, H = T + B + rowH * rows.length;
+    const L = Math.max(120, Math.ceil(Math.max(0, ...labels.map(textWidth))) + 14);
     const chart = svg('svg', {viewBox: `0 0 ${W} ${H}`, role: 'img'});
     box.appendChild(chart);
     let lo = Infinity, hi = -Infinity;
@@ -721,7 +834,7 @@
       const g = svg('g', {class: 'bar', 'data-name': r.name, 'data-rank': String(rank)});
       g.appendChild(svg('title', {}, r.name + ': ' + formatNumber(low) + ' → ' + formatNumber(sLow) + ' spawners, ' +
         formatNumber(high) + ' → ' + formatNumber(sHigh) + ' (base ' + formatNumber(base) + ' → ' + formatNumber(sBase) + '); elasticity ' + formatNumber(elasticity)));
-      g.appendChild(svg('text', {x: L - 8, y: y + rowH / 2 + 4, 'text-anchor': 'end', fill: '#1f2a33'}, rank + '. ' + r.name));
+      g.appendChild(svg('text', {x: L - 8, y: y + rowH / 2 + 4, 'text-anchor': 'end', fill: '#1f2a33'}, labels[i]));
       for (const [v, colour] of [[sLow, '#4f93c2'], [sHigh, '#e8a33d']]) {
         if (v === null || sBase === null) continue;
         const a = Math.min(sx(v), sx(sBase)), b = Math.max(sx(v), sx(sBase));
@@ -734,6 +847,66 @@
     if (base !== null) chart.appendChild(svg('line', {x1: sx(base), x2: sx(base), y1: T - 2, y2: H - B, stroke: '#1f2a33', 'stroke-width': 1.5}));
   }
 
+  // Named scenarios, one row each: with a baseline, a bar of the change in
+  // mean spawners from it (the axis's zero is the baseline); without one,
+  // a bar of the mean spawners from zero. Each row's value at its right.
+  function drawScenarios(s) {
+    const box = document.getElementById('spread');
+    box.textContent = '';
+    const MAX_BARS = 400, base = s.baseline;
+    const rows = [];
+    s.names.slice(0, MAX_BARS).forEach((name, i) => rows.push({name: name, value: s.spawner[i]}));
+    const labels = rows.map(r => shorten(r.name, 280));
+    const signed = (d, decimals) => (d > 0 ? '+' : d < 0 ? '−' : '±') + formatNumber(Math.abs(d), decimals);
+    const bar = v => base === null ? v : v - base;
+    const texts = rows.map(r => {
+      if (r.value === null) return '–';
+      if (base === null) return formatNumber(r.value);
+      const d = r.value - base;
+      return signed(d) + (base !== 0 ? ' (' + signed(d / Math.abs(base) * 100, 1) + ' %)' : '');
+    });
+    const W = 640, rowH = 20, T = 8, B = 34, H = T + B + rowH * rows.length;
+    const L = Math.ceil(Math.max(40, ...labels.map(textWidth))) + 14;
+    const R = Math.ceil(Math.max(20, ...texts.map(textWidth))) + 14;
+    const chart = svg('svg', {viewBox: `0 0 ${W} ${H}`, role: 'img', 'aria-label': 'mean spawners of each scenario'});
+    box.appendChild(chart);
+    let lo = 0, hi = 0;
+    for (const r of rows) if (r.value !== null) { lo = Math.min(lo, bar(r.value)); hi = Math.max(hi, bar(r.value)); }
+    if (!(hi > lo)) hi = lo + 1;
+    const xTicks = niceTicks(lo, hi, 4);
+    lo = Math.min(lo, xTicks[0]);
+    hi = Math.max(hi, xTicks[xTicks.length - 1]);
+    const sx = v => L + (v - lo) / (hi - lo) * (W - L - R);
+    const axis = svg('g', {class: 'axis'});
+    chart.appendChild(axis);
+    for (const t of xTicks) {
+      axis.appendChild(svg('line', {x1: sx(t), x2: sx(t), y1: T, y2: H - B, stroke: '#edf1f4'}));
+      axis.appendChild(svg('text', {x: sx(t), y: H - B + 14, 'text-anchor': 'middle'},
+        base === null ? tickText(xTicks, t) : (t > 0 ? '+' : t < 0 ? '−' : '') + tickText(xTicks, Math.abs(t))));
+    }
+    axis.appendChild(svg('text', {x: (L + W - R) / 2, y: H - 2, 'text-anchor': 'middle'}, base === null
+      ? 'mean spawners, cycles 10–19' : 'change in mean spawners from the baseline (' + formatNumber(base) + '), cycles 10–19'));
+    rows.forEach((r, i) => {
+      const y = T + i * rowH;
+      const g = svg('g', {class: 'scenario', 'data-name': r.name});
+      g.appendChild(svg('title', {}, r.name + ': ' + formatNumber(r.value) + ' spawners' +
+        (base !== null && r.value !== null ? ', ' + texts[i] + ' from the baseline' : '')));
+      g.appendChild(svg('text', {x: L - 8, y: y + rowH / 2 + 4, 'text-anchor': 'end', fill: '#1f2a33', class: 'name'}, labels[i]));
+      if (r.value !== null) {
+        const a = Math.min(sx(0), sx(bar(r.value))), b = Math.max(sx(0), sx(bar(r.value)));
+        g.appendChild(svg('rect', {x: a, y: y + 3, width: Math.max(b - a, 1), height: rowH - 6,
+          fill: base !== null && r.value < base ? '#e8a33d' : '#41b6c4'}));
+      }
+      g.appendChild(svg('text', {x: W - R + 6, y: y + rowH / 2 + 4, class: 'change'}, texts[i]));
+      chart.appendChild(g);
+    });
+    chart.appendChild(svg('line', {x1: sx(0), x2: sx(0), y1: T, y2: H - B, stroke: '#1f2a33', 'stroke-width': 1.5}));
+    if (s.names.length > MAX_BARS) {
+      box.appendChild(el('p', {class: 'note'}, 'The first ' + MAX_BARS + ' of the ' + s.names.length.toLocaleString('en-US') +
+        ' scenarios are drawn; the summary table holds them all.'));
+    }
+  }
+
   function drawSweep() {
     const section = document.getElementById('sweep-section');
     if (data.sensitivity && data.sensitivity.length) {
@@ -741,17 +914,34 @@
       document.getElementById('tornado-box').hidden = false;
       drawTornado(data.sensitivity);
     }
-    if (data.sweep && data.sweep.spawner.length) {
-      section.hidden = false;
-      document.getElementById('spread-box').hidden = false;
-      const s = data.sweep;
-      document.getElementById('spread-summary').textContent = s.spawner.length + ' draws: 5th percentile ' + formatNumber(s.p5) +
-        ', median ' + formatNumber(s.p50) + ', 95th percentile ' + formatNumber(s.p95) + '; baseline (' + s.baseline + ') ' + formatNumber(s.baseline_spawner) + '.';
-      histogram(document.getElementById('spread'), s.spawner, Math.min(30, Math.max(8, Math.round(Math.sqrt(s.spawner.length)))), 'mean spawners, cycles 10–19', [
-        {value: s.p5, label: '5th', colour: '#1f5f99', dash: '4 3'},
-        {value: s.p50, label: 'median', colour: '#1f2a33', row: 1},
-        {value: s.p95, label: '95th', colour: '#1f5f99', dash: '4 3'},
-        {value: s.baseline_spawner, label: 'baseline', colour: '#9e1b1b', row: 2}]);
+    const s = data.sweep;
+    if (!s) return;
+    section.hidden = false;
+    document.getElementById('spread-box').hidden = false;
+    if (s.baseline === null) {
+      const missing = document.getElementById('baseline-missing');
+      missing.hidden = false;
+      missing.textContent = 'This summary has no baseline row (is it one part of a split run?): ' +
+        (s.design === 'monte_carlo' ? 'no baseline is marked.' : 'no change from the baseline can be shown.');
+    }
+    if (s.design === 'monte_carlo') {
+      document.getElementById('spread-title').textContent = 'Monte Carlo spread of mean spawners';
+      document.getElementById('spread-summary').textContent = s.spawner.length.toLocaleString('en-US') + ' draws: 5th percentile ' +
+        formatNumber(s.p5) + ', median ' + formatNumber(s.p50) + ', 95th percentile ' + formatNumber(s.p95) +
+        (s.baseline !== null ? '; baseline ' + formatNumber(s.baseline) + '.' : '.');
+      const marks = [
+        {value: s.p5, label: '5th', colour: '#225ea8', dash: '4 3'},
+        {value: s.p50, label: 'median', colour: '#1f2a33'},
+        {value: s.p95, label: '95th', colour: '#225ea8', dash: '4 3'}];
+      if (s.baseline !== null) marks.push({value: s.baseline, label: 'baseline', colour: '#9e1b1b'});
+      histogram(document.getElementById('spread'), s.spawner, Math.min(30, Math.max(8, Math.round(Math.sqrt(s.spawner.length)))),
+        'mean spawners, cycles 10–19', 'draws', marks);
+    } else {
+      document.getElementById('spread-title').textContent = 'Mean spawners of each scenario' +
+        (s.baseline !== null ? ' and its change from the baseline' : '');
+      document.getElementById('spread-summary').textContent = s.names.length.toLocaleString('en-US') +
+        (s.names.length === 1 ? ' scenario' : ' scenarios') + (s.baseline !== null ? '; the baseline has ' + formatNumber(s.baseline) + ' mean spawners.' : '.');
+      drawScenarios(s);
     }
   }
 
