@@ -466,20 +466,27 @@ TEST(CohocheckReport, ReachcapExactly) {
 
 TEST(CohocheckCommandLine, FitsOnlyWithTheProgramsOwnArguments) {
   ScratchDir dir;
-  const std::vector<std::vector<std::string>> bad = {
-      {},
-      {"reachcap"},
-      {"reachcap", "-i", "geo.dbf", "-p", "par.dbf"},
-      {"spawnrun", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf"},
-      {"reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf", "-f", "flags.dbf"},
-      {"-f", "reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf"},
-      {"-f", "a.dbf", "b.dbf", "reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf"},
-      {"cohocheck", "reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf"},
+  const std::pair<std::vector<std::string>, std::string> bad[] = {
+      {{}, "name the program to check: reachcap or spawnrun"},
+      {{"reachcap"}, "missing -i <geomorphology dbf>"},
+      {{"reachcap", "-i", "geo.dbf", "-p", "par.dbf"}, "missing -o <coho habitat dbf>"},
+      {{"spawnrun", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf"},
+       "missing -t <topology dbf>"},
+      {{"reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf", "-f", "flags.dbf"},
+       "-f must come before reachcap and its tables"},
+      {{"-f", "reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf"},
+       "-f needs a value: -f <flags dbf> before reachcap"},
+      {{"-f", "a.dbf", "b.dbf", "reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf"},
+       "cannot check \"b.dbf\": name reachcap or spawnrun"},
+      {{"cohocheck", "reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf"},
+       "cannot check \"cohocheck\": name reachcap or spawnrun"},
+      {{"--input", "reachcap"}, "unknown option --input"},
+      {{"-f"}, "-f needs a value: -f <flags dbf>"},
   };
-  for (const auto& args : bad) {
+  for (const auto& [args, reason] : bad) {
     const RunResult r = run(COHOCHECK_PATH, args, dir.path());
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "cohocheck: " + reason + "; see cohocheck --help\n");
     EXPECT_EQ(r.out, std::string("usage: ") + COHOCHECK_PATH +
                          " [-f <flags dbf>] reachcap|spawnrun <its arguments>\n"
                          "reachcap\n\t-i <geomorphology dbf>\n\t-o <coho habitat dbf>\n\t-p "

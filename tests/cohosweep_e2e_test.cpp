@@ -313,12 +313,19 @@ TEST_F(CohosweepTest, CommandLinesThatFailWriteNothing) {
   struct Case {
     std::vector<std::string> args;
     int status;
-    std::string err;  // for status 1
+    std::string err;  // for status 255, the reason before "; see cohosweep --help"
   } cases[] = {
-      {{"-o", "summary.dbf"}, 255, ""},                                   // no design
-      {{"-x", "scenarios.dbf", "-a", "s.dbf", "-o", "summary.dbf"}, 255, ""},  // two
-      {{"-x", "scenarios.dbf", "-l", "-o", "summary.dbf"}, 255, ""},     // -l without -m
-      {{"-m", "5", "-r", "r.dbf", "-o", "summary.dbf"}, 255, ""},        // no seed
+      {{"-o", "summary.dbf"}, 255,
+       "choose a design: -x <scenario dbf>, -a <sensitivity dbf> or -m <draws>"},
+      {{"-x", "scenarios.dbf", "-a", "s.dbf", "-o", "summary.dbf"}, 255,
+       "give one design of -x, -a and -m, not 2"},
+      {{"-x", "scenarios.dbf", "-l", "-o", "summary.dbf"}, 255, "-l needs -m <draws>"},
+      {{"-x", "scenarios.dbf", "-s", "4", "-o", "summary.dbf"}, 255, "-s needs -m <draws>"},
+      {{"-x", "scenarios.dbf", "-H", "-o", "summary.dbf"}, 255, "-H needs -a <sensitivity dbf>"},
+      {{"-m", "5", "-r", "r.dbf", "-o", "summary.dbf"}, 255, "-m needs -s <seed>"},
+      {{"-m", "5", "-s", "1", "-o", "summary.dbf"}, 255, "-m needs -r <ranges dbf>"},
+      {{"-x", "scenarios.dbf", "-o", "summary.dbf", "-x", "b.dbf"}, 255, "-x given twice"},
+      {{"--input", "scenarios.dbf", "-o", "summary.dbf"}, 255, "unknown option --input"},
       {{"-x", "scenarios.dbf", "-o", "summary.dbf", "-k", "4/3"}, 1,
        "cohosweep: -k \"4/3\": give the part as K/N, 1 <= K <= N, e.g. 2/8\n"},
       {{"-x", "scenarios.dbf", "-o", "summary.dbf", "-j", "0"}, 1,
@@ -336,7 +343,7 @@ TEST_F(CohosweepTest, CommandLinesThatFailWriteNothing) {
     EXPECT_EQ(r.status, c.status) << c.args[0];
     if (c.status == 255) {
       EXPECT_EQ(r.out.rfind(usage_start, 0), 0u) << r.out;
-      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.err, "cohosweep: " + c.err + "; see cohosweep --help\n");
     } else {
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(r.err, c.err);

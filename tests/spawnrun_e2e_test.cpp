@@ -122,15 +122,23 @@ TEST_F(SpawnrunRun, WritesMeansInNetworkOrderAndCycleTotals) {
 }
 
 TEST_F(SpawnrunRun, CommandLineThatDoesNotFitPrintsUsage) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{},
-        {"-t", "topo.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-p", "params.dbf"},
-        {"-t", "topo.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-s", "c.dbf", "-p"},
-        {"-t", "a", "b", "-i", "hab.dbf", "-o", "pop.dbf", "-s", "c.dbf", "-p", "params.dbf"}}) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, "missing -t <topology dbf>"},
+      {{"-t", "topo.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-p", "params.dbf"},
+       "missing -s <scalar coho pop dbf>"},
+      {{"-t", "topo.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-s", "c.dbf", "-p"},
+       "-p needs a value: -p <coho pop params dbf> [...]"},
+      {{"-t", "a", "b", "-i", "hab.dbf", "-o", "pop.dbf", "-s", "c.dbf", "-p", "params.dbf"},
+       "unexpected \"b\" after -t <topology dbf>"},
+      {{"-t", "a", "-i", "hab.dbf", "-o", "pop.dbf", "-s", "c.dbf", "-p", "p.dbf", "-t", "b"},
+       "-t given twice"},
+      {{"--input", "hab.dbf", "-t", "a", "-o", "pop.dbf", "-s", "c.dbf", "-p", "p.dbf"},
+       "unknown option --input"}};
+  for (const auto& [args, reason] : cases) {
     std::vector<std::string> argv = args;
     RunResult r = run(SPAWNRUN_PATH, argv, dir.path());
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, reason + "; see spawnrun --help\n");
     std::string expected = kUsage;
     expected.replace(7, 8, SPAWNRUN_PATH);
     EXPECT_EQ(r.out, expected);

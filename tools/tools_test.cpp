@@ -199,7 +199,7 @@ TEST_F(ToolsTest, BasingenErrors) {
     const Outcome r = run(BASINGEN_PATH, "-n 10 -seed 1 -t t.dbf");
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, usage);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "basingen: missing -g <geomorphology dbf>; see basingen --help\n");
     EXPECT_FALSE(fs::exists(path("t.dbf")));
   }
   {
@@ -448,10 +448,12 @@ TEST_F(ToolsTest, DbfviewAndDbfmakeUsageAndMissingFiles) {
     const Outcome r = run(DBFVIEW_PATH, "");
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, std::string("usage: ") + DBFVIEW_PATH + " \n\t<dbf>\n");
+    EXPECT_EQ(r.err, "dbfview: missing <dbf>; see dbfview --help\n");
   }
   {
     const Outcome r = run(DBFVIEW_PATH, "a.dbf b.dbf");
     EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "dbfview: unexpected \"b.dbf\" after <dbf>; see dbfview --help\n");
   }
   {
     const Outcome r = run(DBFVIEW_PATH, "missing.dbf");
@@ -468,6 +470,7 @@ TEST_F(ToolsTest, DbfviewAndDbfmakeUsageAndMissingFiles) {
   {
     const Outcome r = run(DBFMAKE_PATH, "-o t.dbf", "A:C:3\n");
     EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "dbfmake: missing -i <csv, or - for standard input>; see dbfmake --help\n");
     EXPECT_EQ(r.out, std::string("usage: ") + DBFMAKE_PATH +
                          " \n\t-i <csv, or - for standard input>\n\t-o <dbf>\n");
   }
