@@ -4,7 +4,8 @@
 # that page names it back; every name is one of our pages or a command from
 # outside that the page works with: parallel), and an option of another
 # program a page mentions ("cohosweep \-a") is one that program's page sets
-# in bold as its own.
+# in bold as its own. SPAWNER_KL is described in the same words on every
+# page that lists it (spawnrun(1) says how the run uses it).
 #   manual_links.sh MAN_FOLDER
 set -u
 folder=$1
@@ -35,5 +36,11 @@ for page in "$folder"/*.1; do
     grep -qE "^\.(B|BI|BR|RB) .*\\$option([^a-zA-Z]|\$)" "$folder/$program.1" ||
       { echo "FAIL: $name.1 mentions $program $option, which $program.1 does not declare" >&2; status=1; }
   done
+done
+for line in $(grep -h '^SPAWNER_KL  [a-z]' "$folder"/*.1 | tr ' ' '='); do
+  case $line in
+    SPAWNER_KL==spawning=capacity,=redds=per=m=of=LENGTH*) ;;
+    *) echo "FAIL: SPAWNER_KL described otherwise: $line" | tr '=' ' ' >&2; status=1 ;;
+  esac
 done
 exit $status
