@@ -229,6 +229,16 @@ INSTANTIATE_TEST_SUITE_P(
                                   {{"ocean_survival", "0.1"}});
                     },
                     "DBF Error: Type mismatch\n\"VALUE\": expecting 'f', found 'C'"},
+        // The README shows these two lines and explains the letters.
+        FailureCase{"topology LENGTH as text",
+                    {},
+                    [](const ScratchDir& d) {
+                      write_table(d / "topo.dbf",
+                                  {{"ARC_ID", 'N', 9, 0}, {"FNODE_", 'N', 9, 0},
+                                   {"TNODE_", 'N', 9, 0}, {"LENGTH", 'C', 12, 0}},
+                                  {{"10", "2", "1", "100"}});
+                    },
+                    "DBF Error: Type mismatch\n\"LENGTH\": expecting 'f', found 'C'"},
         FailureCase{"result table in a folder that does not exist",
                     {"-o", "nodir/pop.dbf"},
                     nullptr,
