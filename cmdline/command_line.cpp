@@ -42,6 +42,21 @@ void CommandLine::add(const char* argument, std::string* current) {
   }
 }
 
+std::string escaped_argument(const std::string& value) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char c : value) {
+    if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += kDigits[c >> 4];
+      out += kDigits[c & 15];
+    } else {
+      out += char(c);
+    }
+  }
+  return out;
+}
+
 bool CommandLine::matches(const char* usage) const { return mismatch(usage).empty(); }
 
 bool CommandLine::matches(const char* usage, const char* optional) const {
@@ -55,6 +70,8 @@ std::string shown(const std::string& name, const std::string& terms) {
   if (name == "-") return terms;
   return terms.empty() ? name : name + " " + terms;
 }
+
+std::string quoted(const std::string& value) { return "\"" + escaped_argument(value) + "\""; }
 
 // The largest member of counts below n, or n when there is none.
 std::size_t largest_below(const CountSet& counts, std::size_t n) {
@@ -79,9 +96,9 @@ std::string CommandLine::mismatch(const char* usage, const char* optional) const
   };
   for (const std::string& name : order_) {
     if (declaring(name) != nullptr) continue;
-    if (name != "-") return "unknown option " + name;
-    return "unexpected \"" + options_.find(name)->second.values.front() +
-           "\" before the first option";
+    if (name != "-") return "unknown option " + escaped_argument(name);
+    return "unexpected " + quoted(options_.find(name)->second.values.front()) +
+           " before the first option";
   }
   for (const std::string& name : order_) {
     const UsageGrammar& grammar = *declaring(name);
@@ -96,7 +113,7 @@ std::string CommandLine::mismatch(const char* usage, const char* optional) const
       const bool single = counts.intervals().back().hi <= 2;
       if (single && entry.times == 2) return name + " given twice";
       if (single && entry.times > 2) return name + " given " + std::to_string(entry.times) + " times";
-      return "unexpected \"" + entry.values[fits] + "\" after " + declaration;
+      return "unexpected " + quoted(entry.values[fits]) + " after " + declaration;
     }
     if (name == "-") return "too few arguments: " + declaration;
     if (count == 0) return name + " needs a value: " + declaration;

@@ -83,6 +83,10 @@ std::string usage_line(const char* program, const char* usage);
 // then "optional:" and the optional text before the line feed.
 std::string usage_line(const char* program, const char* usage, const char* optional);
 
+// argument with control characters shown as \xNN ("a\x0Ab"), so that a
+// message that holds it stays one line.
+std::string escaped_argument(const std::string& argument);
+
 // "<reason>; see <program> --help": the line on standard error that comes
 // before the usage line, naming what to fix. A null program prints as "".
 std::string mismatch_line(const std::string& reason, const char* program);

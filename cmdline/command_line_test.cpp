@@ -313,4 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
         MismatchCase{"\n\t<out dbf> <in dbf> [...]", nullptr, {}, "missing <out dbf> <in dbf> [...]"},
         MismatchCase{"\n\t<out dbf> <in dbf> [...]", nullptr, {"a"},
                      "too few arguments: <out dbf> <in dbf> [...]"},
-        MismatchCase{"\n\t<dbf>", nullptr, {"a", "b"}, "unexpected \"b\" after <dbf>"}));
+        MismatchCase{"\n\t<dbf>", nullptr, {"a", "b"}, "unexpected \"b\" after <dbf>"},
+        // Control characters shown, so that the message stays one line.
+        MismatchCase{"\n\t<dbf>", nullptr, {"a", "b\nc\x1b"}, "unexpected \"b\\x0Ac\\x1B\" after <dbf>"},
+        MismatchCase{"\n\t<dbf>", nullptr, {"a", "-\tx"}, "unknown option -\\x09x"}));

@@ -52,8 +52,8 @@ std::string cohocheck_mismatch(int argc, char** argv) {
   if (at >= argc || argv[at] == nullptr) return "name the program to check: reachcap or spawnrun";
   const char* usage = program_usage(argv[at]);
   if (usage == nullptr) {
-    if (argv[at][0] == '-') return std::string("unknown option ") + argv[at];
-    return std::string("cannot check \"") + argv[at] + "\": name reachcap or spawnrun";
+    if (argv[at][0] == '-') return "unknown option " + escaped_argument(argv[at]);
+    return "cannot check \"" + escaped_argument(argv[at]) + "\": name reachcap or spawnrun";
   }
   const CommandLine line(part(argv[at], argv, at + 1, argc).data());
   if (line.has("-f")) return std::string("-f must come before ") + argv[at] + " and its tables";
