@@ -1,6 +1,8 @@
 #include "cmdline/command_line.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -28,34 +30,99 @@ CommandLine::CommandLine(const char* const* argv) {
 void CommandLine::add(const char* argument, std::string* current) {
   if (is_option(argument)) {
     *current = argument;
-    options_[*current];  // an option given again keeps its list
+    Entry& entry = options_[*current];  // an option given again keeps its list
+    if (entry.times++ == 0) order_.push_back(*current);
   } else {
-    options_[*current].push_back(argument);
+    Entry& entry = options_[*current];
+    if (entry.times == 0) {  // values before every option
+      entry.times = 1;
+      order_.push_back(*current);
+    }
+    entry.values.push_back(argument);
   }
 }
 
-bool CommandLine::matches(const char* usage) const {
-  UsageGrammar grammar(usage);
-  for (const auto& declared : grammar) {
-    if (!has(declared.first)) return false;
+std::string escaped_argument(const std::string& value) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char c : value) {
+    if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += kDigits[c >> 4];
+      out += kDigits[c & 15];
+    } else {
+      out += char(c);
+    }
   }
-  for (const auto& [name, values] : options_) {
-    if (!grammar.allows(name, values.size())) return false;
-  }
-  return true;
+  return out;
 }
+
+bool CommandLine::matches(const char* usage) const { return mismatch(usage).empty(); }
 
 bool CommandLine::matches(const char* usage, const char* optional) const {
-  UsageGrammar required(usage);
-  UsageGrammar allowed(optional);
-  for (const auto& declared : required) {
-    if (!has(declared.first)) return false;
+  return mismatch(usage, optional).empty();
+}
+
+namespace {
+
+// "-t <topology dbf>", "-H", "<dbf>": a declaration as the user would type it.
+std::string shown(const std::string& name, const std::string& terms) {
+  if (name == "-") return terms;
+  return terms.empty() ? name : name + " " + terms;
+}
+
+std::string quoted(const std::string& value) { return "\"" + escaped_argument(value) + "\""; }
+
+// The largest member of counts below n, or n when there is none.
+std::size_t largest_below(const CountSet& counts, std::size_t n) {
+  std::size_t best = n;
+  for (const CountSet::Interval& i : counts.intervals()) {
+    if (i.lo >= n) break;
+    best = std::min<std::size_t>(n - 1, std::size_t(i.hi) - 1);
   }
-  for (const auto& [name, values] : options_) {
-    if (!required.allows(name, values.size()) && !allowed.allows(name, values.size()))
-      return false;
+  return best;
+}
+
+}  // namespace
+
+std::string CommandLine::mismatch(const char* usage, const char* optional) const {
+  const UsageGrammar required(usage);
+  const UsageGrammar allowed(optional ? optional : "");
+  // The grammar that declares name, or null.
+  const auto declaring = [&](const std::string& name) -> const UsageGrammar* {
+    if (required.find(name)) return &required;
+    if (allowed.find(name)) return &allowed;
+    return nullptr;
+  };
+  for (const std::string& name : order_) {
+    if (declaring(name) != nullptr) continue;
+    if (name != "-") return "unknown option " + escaped_argument(name);
+    return "unexpected " + quoted(options_.find(name)->second.values.front()) +
+           " before the first option";
   }
-  return true;
+  for (const std::string& name : order_) {
+    const UsageGrammar& grammar = *declaring(name);
+    const Entry& entry = options_.find(name)->second;
+    const std::size_t count = entry.values.size();
+    if (grammar.allows(name, count)) continue;
+    const CountSet& counts = *grammar.find(name);
+    const std::string declaration = shown(name, grammar.terms(name));
+    const std::size_t fits = largest_below(counts, count);
+    if (fits < count) {
+      // An option of at most one value written again.
+      const bool single = counts.intervals().back().hi <= 2;
+      if (single && entry.times == 2) return name + " given twice";
+      if (single && entry.times > 2) return name + " given " + std::to_string(entry.times) + " times";
+      return "unexpected " + quoted(entry.values[fits]) + " after " + declaration;
+    }
+    if (name == "-") return "too few arguments: " + declaration;
+    if (count == 0) return name + " needs a value: " + declaration;
+    return name + " needs more values: " + declaration;
+  }
+  for (const std::string& name : required.names()) {
+    if (!has(name)) return "missing " + shown(name, required.terms(name));
+  }
+  return "";
 }
 
 bool CommandLine::has(std::string_view name) const {
@@ -77,7 +144,7 @@ const std::vector<std::string>& CommandLine::values(
     throw std::out_of_range("option " + std::string(name) +
                             " is not on the command line");
   }
-  return it->second;
+  return it->second.values;
 }
 
 std::string usage_line(const char* program, const char* usage) {
@@ -88,6 +155,10 @@ std::string usage_line(const char* program, const char* usage) {
 std::string usage_line(const char* program, const char* usage, const char* optional) {
   return std::string("usage: ") + (program ? program : "") + " " + usage + "\noptional:" +
          optional + "\n";
+}
+
+std::string mismatch_line(const std::string& reason, const char* program) {
+  return reason + "; see " + (program ? program : "") + " --help\n";
 }
 
 bool matches_or_show_usage(const CommandLine& command_line, const char* program,

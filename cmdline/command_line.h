@@ -37,6 +37,21 @@ class CommandLine {
   // command_line_exception if either text is malformed.
   bool matches(const char* usage, const char* optional) const;
 
+  // Why the command line does not fit usage (and optional, when not null):
+  // one line naming the first fault, in the order the arguments were given,
+  // or "" when it fits. The faults, in the order they are looked for:
+  //   unknown option --input
+  //   unexpected "x" before the first option
+  //   -t given twice                     (an option of one value, repeated)
+  //   unexpected "b" after -t <topology dbf>
+  //   -t needs a value: -t <topology dbf>
+  //   -e needs more values: -e <a> <b>
+  //   too few arguments: <out dbf> <in dbf> [...]
+  //   missing -o <coho pop dbf>           (or "missing <dbf>" for values
+  //                                        that come before every option)
+  // Raises command_line_exception if either text is malformed.
+  std::string mismatch(const char* usage, const char* optional = nullptr) const;
+
   // Whether the option was given (with or without values).
   bool has(std::string_view name) const;
 
@@ -52,7 +67,12 @@ class CommandLine {
   // Files one argument; *current is the option that values go to.
   void add(const char* argument, std::string* current);
 
-  std::map<std::string, std::vector<std::string>, std::less<>> options_;
+  struct Entry {
+    std::vector<std::string> values;
+    unsigned times = 0;  // how often the option was written
+  };
+  std::map<std::string, Entry, std::less<>> options_;
+  std::vector<std::string> order_;  // the names, first appearance first
 };
 
 // "usage: " + program + " " + usage + "\n": the line a driver prints when
@@ -62,6 +82,14 @@ std::string usage_line(const char* program, const char* usage);
 // The usage line of a program with options that may be left out: as above,
 // then "optional:" and the optional text before the line feed.
 std::string usage_line(const char* program, const char* usage, const char* optional);
+
+// argument with control characters shown as \xNN ("a\x0Ab"), so that a
+// message that holds it stays one line.
+std::string escaped_argument(const std::string& argument);
+
+// "<reason>; see <program> --help": the line on standard error that comes
+// before the usage line, naming what to fix. A null program prints as "".
+std::string mismatch_line(const std::string& reason, const char* program);
 
 // Whether command_line fits usage; when it does not, writes
 // usage_line(program, usage) to out and flushes it. Raises

@@ -251,3 +251,69 @@ TEST(CommandLineTest, OptionalOptionsMayBeLeftOutButMustFitWhenGiven) {
 }
 
 }  // namespace
+
+// Why a command line does not fit: the first fault in the order the user
+// wrote the arguments, shown with what the option takes.
+struct MismatchCase {
+  const char* usage;
+  const char* optional;
+  Args args;
+  const char* reason;
+};
+
+void PrintTo(const MismatchCase& c, std::ostream* out) {
+  for (const char* arg : c.args) *out << " '" << arg << "'";
+}
+
+class CommandLineMismatchTest : public testing::TestWithParam<MismatchCase> {};
+
+TEST_P(CommandLineMismatchTest, NamesTheFault) {
+  const MismatchCase& c = GetParam();
+  EXPECT_EQ(c.reason, line_of(c.args).mismatch(c.usage, c.optional));
+}
+
+const char kSweepLike[] = "\n\t-t <topology dbf>\n\t-c <habitat dbf> [...]\n\t-o <out dbf>";
+const char kSweepOptional[] = "\n\t-m <draws>\n\t-l\n\t-e <from field> <to field>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, CommandLineMismatchTest,
+    testing::Values(
+        MismatchCase{kSweepLike, kSweepOptional, {"-t", "t", "-c", "c", "-o", "o"}, ""},
+        MismatchCase{kSweepLike, kSweepOptional,
+                     {"-t", "t", "-c", "c", "d", "-o", "o", "-m", "5", "-l", "-e", "a", "b"}, ""},
+        // An unknown option is named before anything it may have caused.
+        MismatchCase{kSweepLike, kSweepOptional, {"--input", "t", "-c", "c", "-o", "o"},
+                     "unknown option --input"},
+        MismatchCase{kSweepLike, kSweepOptional, {"-t", "t", "-c", "c", "-o", "o", "-x", "-y"},
+                     "unknown option -x"},
+        MismatchCase{kSweepLike, kSweepOptional, {"t.dbf", "-t", "t", "-c", "c", "-o", "o"},
+                     "unexpected \"t.dbf\" before the first option"},
+        // Faults of the given options, in the order they were written.
+        MismatchCase{kSweepLike, kSweepOptional, {"-o", "o", "-t", "a", "-c", "c", "-t", "b"},
+                     "-t given twice"},
+        MismatchCase{kSweepLike, kSweepOptional,
+                     {"-t", "a", "-t", "b", "-t", "c", "-c", "c", "-o", "o"}, "-t given 3 times"},
+        MismatchCase{kSweepLike, kSweepOptional, {"-t", "a", "b", "-c", "c", "-o", "o"},
+                     "unexpected \"b\" after -t <topology dbf>"},
+        MismatchCase{kSweepLike, kSweepOptional, {"-t", "t", "-c", "c", "-o", "o", "-l", "x"},
+                     "unexpected \"x\" after -l"},
+        MismatchCase{kSweepLike, kSweepOptional, {"-t", "-c", "c", "-o", "o"},
+                     "-t needs a value: -t <topology dbf>"},
+        MismatchCase{kSweepLike, kSweepOptional, {"-t", "t", "-c", "-o", "o"},
+                     "-c needs a value: -c <habitat dbf> [...]"},
+        MismatchCase{kSweepLike, kSweepOptional, {"-t", "t", "-c", "c", "-o", "o", "-e", "a"},
+                     "-e needs more values: -e <from field> <to field>"},
+        MismatchCase{kSweepLike, kSweepOptional, {"-t", "t", "-c", "c", "-o", "o", "-m"},
+                     "-m needs a value: -m <draws>"},
+        // Then the required options left out, in the order of the usage text.
+        MismatchCase{kSweepLike, kSweepOptional, {"-t", "t", "-m", "5"},
+                     "missing -c <habitat dbf> [...]"},
+        MismatchCase{kSweepLike, nullptr, {}, "missing -t <topology dbf>"},
+        // Values that stand before every option.
+        MismatchCase{"\n\t<out dbf> <in dbf> [...]", nullptr, {}, "missing <out dbf> <in dbf> [...]"},
+        MismatchCase{"\n\t<out dbf> <in dbf> [...]", nullptr, {"a"},
+                     "too few arguments: <out dbf> <in dbf> [...]"},
+        MismatchCase{"\n\t<dbf>", nullptr, {"a", "b"}, "unexpected \"b\" after <dbf>"},
+        // Control characters shown, so that the message stays one line.
+        MismatchCase{"\n\t<dbf>", nullptr, {"a", "b\nc\x1b"}, "unexpected \"b\\x0Ac\\x1B\" after <dbf>"},
+        MismatchCase{"\n\t<dbf>", nullptr, {"a", "-\tx"}, "unknown option -\\x09x"}));

@@ -54,13 +54,35 @@ bool UsageGrammar::allows(std::string_view name, std::size_t count) const {
          it->second.contains(static_cast<std::uint32_t>(count));
 }
 
+const CountSet* UsageGrammar::find(std::string_view name) const {
+  auto it = declarations_.find(name);
+  return it == declarations_.end() ? nullptr : &it->second;
+}
+
+std::string UsageGrammar::terms(std::string_view name) const {
+  auto it = terms_.find(name);
+  return it == terms_.end() ? std::string() : it->second;
+}
+
 // usage := { name sequence }
 void UsageGrammar::parse_usage() {
   while (*pos_ != '\0') {
     std::string name = parse_name();
+    const char* start = pos_;
     CountSet counts = parse_sequence();
     // A ']' here closes no group; no step would consume it.
     if (*pos_ == ']') fail(pos_);
+    if (terms_.find(name) == terms_.end()) names_.push_back(name);
+    std::string& terms = terms_[name];
+    if (!terms.empty()) terms += ' ';
+    for (const char* p = start; p < pos_; ++p) {
+      if (!is_blank(*p)) {
+        terms += *p;
+      } else if (!terms.empty() && terms.back() != ' ') {
+        terms += ' ';
+      }
+    }
+    if (!terms.empty() && terms.back() == ' ') terms.pop_back();
     auto it = declarations_.try_emplace(std::move(name), CountSet::zero()).first;
     it->second = CountSet::plus(it->second, counts);
   }

@@ -20,6 +20,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cmdline/count_set.h"
 
@@ -49,6 +50,18 @@ class UsageGrammar {
   // lies in the option's set.
   bool allows(std::string_view name, std::size_t count) const;
 
+  // The set of value counts declared for name, or null when no option of
+  // that name is declared. Valid as long as the grammar.
+  const CountSet* find(std::string_view name) const;
+
+  // The terms declared for name as written, runs of blanks shown as one
+  // space ("<topology dbf>", "<habitat params dbf> [...]"); empty for a flag
+  // and for a name not declared. For messages that show what an option takes.
+  std::string terms(std::string_view name) const;
+
+  // The declared names in the order the text first declares them.
+  const std::vector<std::string>& names() const { return names_; }
+
   // The declared names with their sets, in bytewise ascending name order.
   const_iterator begin() const { return declarations_.begin(); }
   const_iterator end() const { return declarations_.end(); }
@@ -67,6 +80,8 @@ class UsageGrammar {
   const char* text_;
   const char* pos_;  // moves forward only
   Declarations declarations_;
+  std::map<std::string, std::string, std::less<>> terms_;
+  std::vector<std::string> names_;
 };
 
 #endif  // CMDLINE_USAGE_GRAMMAR_H_

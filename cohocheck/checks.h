@@ -4,6 +4,7 @@
 #ifndef COHOCHECK_CHECKS_H_
 #define COHOCHECK_CHECKS_H_
 
+#include <cstddef>
 #include <string>
 
 #include "cmdline/command_line.h"
@@ -21,5 +22,11 @@ Report check_reachcap(const CommandLine& command_line, const std::string& flags_
 
 // The largest LENGTH that looks like a reach in metres: 100 km.
 constexpr double kLongestReach = 100000;
+
+// The shortest longest flow path that looks like a basin in metres, 1 km,
+// in a network of at least kBasinArcs arcs. Shorter, LENGTH is more likely
+// in degrees or kilometres.
+constexpr double kShortestBasin = 1000;
+constexpr std::size_t kBasinArcs = 10;
 
 #endif  // COHOCHECK_CHECKS_H_

@@ -44,16 +44,6 @@ TEST(NumberTexts, ClassifiesTextsReadAsZeroOrInPart) {
   }
 }
 
-TEST(Parameters, SuggestsTheClosestName) {
-  const std::vector<std::string> names = population_parameter_names().read;
-  EXPECT_EQ(closest_name("ocean_survial", names), "ocean_survival");
-  EXPECT_EQ(closest_name("Ocean_Survival", names), "ocean_survival");
-  EXPECT_EQ(closest_name(" fraction_female", names), "fraction_female");
-  EXPECT_EQ(closest_name("summer_migration_l50", names), "summer_migration_L50");
-  EXPECT_EQ(closest_name("river_name", names), "");
-  EXPECT_EQ(closest_name("", names), "");
-}
-
 TEST(Report, FindingLines) {
   EXPECT_EQ(finding_line(Finding{Level::kError, "what; how"}), "error: what; how");
   EXPECT_EQ(finding_line(Finding{Level::kWarning, "w", 1, "arcs", {"ARC_ID 5"}}),

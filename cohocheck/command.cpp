@@ -1,5 +1,6 @@
 #include "cohocheck/command.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -39,13 +40,24 @@ const char* cohocheck_usage() {
   return usage.c_str();
 }
 
-bool cohocheck_fits(int argc, char** argv) {
+std::string cohocheck_mismatch(int argc, char** argv) {
   const int at = program_at(argc, argv);
-  if (at >= argc || argv[at] == nullptr) return false;
+  if (at > 1 && argc > 2 && program_usage(argv[2]) != nullptr)
+    return std::string("-f needs a value: -f <flags dbf> before ") + argv[2];
+  if (at > 1) {
+    const std::string own = CommandLine(part(argv[0], argv, 1, std::min(at, argc)).data())
+                                .mismatch(kOwnUsage);
+    if (!own.empty()) return own;
+  }
+  if (at >= argc || argv[at] == nullptr) return "name the program to check: reachcap or spawnrun";
   const char* usage = program_usage(argv[at]);
-  if (usage == nullptr) return false;
-  if (at > 1 && !CommandLine(part(argv[0], argv, 1, at).data()).matches(kOwnUsage)) return false;
-  return CommandLine(part(argv[at], argv, at + 1, argc).data()).matches(usage);
+  if (usage == nullptr) {
+    if (argv[at][0] == '-') return "unknown option " + escaped_argument(argv[at]);
+    return "cannot check \"" + escaped_argument(argv[at]) + "\": name reachcap or spawnrun";
+  }
+  const CommandLine line(part(argv[at], argv, at + 1, argc).data());
+  if (line.has("-f")) return std::string("-f must come before ") + argv[at] + " and its tables";
+  return line.mismatch(usage);
 }
 
 CheckedCommand split_command(int argc, char** argv) {

@@ -14,9 +14,11 @@
 // usage text of each program it checks.
 const char* cohocheck_usage();
 
-// Whether argv fits: an optional "-f" with one path, then "reachcap" or
-// "spawnrun", then arguments that fit that program's usage text.
-bool cohocheck_fits(int argc, char** argv);
+// Why argv does not fit, or "" when it does: an optional "-f" with one path,
+// then "reachcap" or "spawnrun", then arguments that fit that program's
+// usage text. A -f among the checked program's arguments is named as
+// misplaced.
+std::string cohocheck_mismatch(int argc, char** argv);
 
 // A command line that fits, taken apart.
 struct CheckedCommand {
@@ -25,7 +27,7 @@ struct CheckedCommand {
   CommandLine line;        // the program's own arguments
 };
 
-// REQUIRES: cohocheck_fits(argc, argv).
+// REQUIRES: cohocheck_mismatch(argc, argv) is empty.
 CheckedCommand split_command(int argc, char** argv);
 
 #endif  // COHOCHECK_COMMAND_H_

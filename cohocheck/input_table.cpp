@@ -155,6 +155,25 @@ std::unique_ptr<DBFTable> open_input(const InputTable& input, Report& report) {
   return table;
 }
 
+namespace {
+
+// A numeric field whose name says it may identify the arcs: COMID, OBJECTID,
+// a name ending in _ID, or an ARC/INFO coverage's own "<COVER>_" (not its
+// node and polygon fields). The first in table order, or null.
+const DBFFieldDesc* likely_key(const DBFTable& table) {
+  for (const DBFFieldDesc& f : table.fields()) {
+    if (f.type != 'N' && f.type != 'F') continue;
+    const std::string name = lower(f.name);
+    const bool coverage_id = name.size() > 1 && name.back() == '_' && name != "fnode_" &&
+                             name != "tnode_" && name != "lpoly_" && name != "rpoly_";
+    const bool ends_id = name.size() > 3 && name.compare(name.size() - 3, 3, "_id") == 0;
+    if (name == "comid" || name == "objectid" || ends_id || coverage_id) return &f;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 bool check_fields(const InputTable& input, const DBFTable& table, const RecordSchema& schema,
                   Report& report) {
   std::vector<std::string> missing, wrong_type;
@@ -169,9 +188,15 @@ bool check_fields(const InputTable& input, const DBFTable& table, const RecordSc
       if (other_case == nullptr && lower(f.name) == lower(s.name)) other_case = &f;
     }
     if (exact == nullptr) {
+      const DBFFieldDesc* key =
+          other_case == nullptr && s.name == "ARC_ID" ? likely_key(table) : nullptr;
       missing.push_back(s.name + (other_case ? " (there is " + quoted(other_case->name) +
                                                    ": names are case-sensitive)"
-                                             : ""));
+                                  : key ? " (there is " + quoted(key->name) +
+                                              ", which looks like a key: add ARC_ID as a copy "
+                                              "of it with QGIS's field calculator or one ogr2ogr "
+                                              "-sql line, as the README shows)"
+                                        : ""));
       continue;
     }
     const bool fits =

@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
   const ProgramInfo info{"cohocheck", cohocheck_usage(), kCohocheckHelp,
-                         true,        nullptr,           cohocheck_fits};
+                         true,        nullptr,           cohocheck_mismatch};
   return run_program(argc, argv, info, [&](const CommandLine&) {
     const CheckedCommand command = split_command(argc, argv);
     const Report report = command.program == "reachcap"

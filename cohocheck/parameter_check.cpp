@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "params/name_suggestion.h"
 #include "reachcap/habitat_parameter_names.h"
 #include "reachcap/habitat_parameters.h"
 #include "spawnrun/population_parameters.h"
@@ -22,29 +23,6 @@ std::vector<std::string> habitat_list() {
   std::vector<std::string> names;
   for (const HabitatParameterName& p : habitat_parameter_names()) names.push_back(p.name);
   return names;
-}
-
-std::string lower(std::string text) {
-  for (char& ch : text) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-  return text;
-}
-
-// Edit distance with adjacent transpositions counted as one edit.
-std::size_t distance(const std::string& a, const std::string& b) {
-  const std::size_t n = a.size(), m = b.size();
-  std::vector<std::vector<std::size_t>> d(n + 1, std::vector<std::size_t>(m + 1));
-  for (std::size_t i = 0; i <= n; ++i) d[i][0] = i;
-  for (std::size_t j = 0; j <= m; ++j) d[0][j] = j;
-  for (std::size_t i = 1; i <= n; ++i) {
-    for (std::size_t j = 1; j <= m; ++j) {
-      const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-      }
-    }
-  }
-  return d[n][m];
 }
 
 // Where one definition of a name stands.
@@ -76,25 +54,6 @@ ParameterNames population_parameter_names() {
 
 ParameterNames habitat_parameter_list() {
   return ParameterNames{habitat_list(), population_list(), "spawnrun"};
-}
-
-std::string closest_name(const std::string& name, const std::vector<std::string>& candidates) {
-  // Blanks around a name are a common slip of the hand.
-  const std::size_t begin = name.find_first_not_of(' ');
-  const std::string bare = lower(begin == std::string::npos
-                                     ? std::string()
-                                     : name.substr(begin, name.find_last_not_of(' ') + 1 - begin));
-  if (bare.empty()) return "";
-  std::string best;
-  std::size_t best_distance = std::max<std::size_t>(2, bare.size() / 4) + 1;
-  for (const std::string& candidate : candidates) {
-    const std::size_t d = distance(bare, lower(candidate));
-    if (d < best_distance) {
-      best_distance = d;
-      best = candidate;
-    }
-  }
-  return best;
 }
 
 ParameterSet check_parameter_tables(const std::vector<InputTable>& tables,
@@ -135,11 +94,10 @@ ParameterSet check_parameter_tables(const std::vector<InputTable>& tables,
       } else if (++unknown > kUnknownLines) {
         more_unknown.add([&] { return quoted(r.NAME); });
       } else {
-        const std::string close = closest_name(r.NAME, names.read);
         report.add(Finding{Level::kWarning,
                            input.name() + " " + record_label(i) + ": " + quoted(r.NAME) +
                                " is no parameter of " + program + ", which ignores it" +
-                               (close.empty() ? "" : "; did you mean " + quoted(close) + "?")});
+                               did_you_mean(r.NAME, names.read)});
       }
     }
     reader.report(report);
@@ -211,15 +169,8 @@ void check_population_values(const ParameterSet& set, Report& report) {
     const std::string name = kPopulationParameterNames[p];
     double v;
     if (!defined(set, name, v)) continue;
-    switch (PopulationParameter(p)) {
-      case kEggsPerFemale:
-      case kSummerL50:
-      case kWinterL50:
-      case kSmoltL50:
-        if (!(v > 0)) positive.add([&] { return named_value(name, v); });
-        break;
-      case kSummerSpForm:
-      case kWinterSpForm:
+    switch (const ParameterSense sense = population_parameter_sense(PopulationParameter(p))) {
+      case ParameterSense::kForm:
         try {
           read_sp_relation(set, name);
           if (v != std::floor(v)) {
@@ -233,8 +184,11 @@ void check_population_values(const ParameterSet& set, Report& report) {
                                                 e.message() + "\""});
         }
         break;
-      default:  // survivals and the female fraction
-        if (!(v >= 0 && v <= 1)) fractions.add([&] { return named_value(name, v); });
+      default:
+        if (within_sense(sense, v)) break;
+        (sense == ParameterSense::kFraction ? fractions : positive).add([&] {
+          return named_value(name, v);
+        });
     }
   }
   report.add(Level::kError, "survivals or fractions outside 0 to 1; spawnrun uses them as they are",
@@ -263,10 +217,12 @@ void check_habitat_values(const ParameterSet& set, Report& report) {
         area_sum[p.slope_class] += v;
         [[fallthrough]];
       case N::kUsableFrac:
-        if (!(v >= 0 && v <= 1)) fractions.add([&] { return named_value(p.name, v); });
-        break;
       case N::kDensity:
-        if (!(v >= 0)) densities.add([&] { return named_value(p.name, v); });
+        if (!within_sense(habitat_parameter_sense(p.kind), v)) {
+          (p.kind == N::kDensity ? densities : fractions).add([&] {
+            return named_value(p.name, v);
+          });
+        }
         break;
       case N::kMinWidth:
       case N::kMinDepth:

@@ -29,10 +29,6 @@ ParameterNames habitat_parameter_list();      // reachcap's
 ParameterSet check_parameter_tables(const std::vector<InputTable>& tables,
                                     const ParameterNames& names, Report& report, bool& complete);
 
-// "did you mean" for an unknown name: the closest of candidates (case
-// ignored, then edit distance), or empty when none is close.
-std::string closest_name(const std::string& name, const std::vector<std::string>& candidates);
-
 // Values of spawnrun's parameters outside their sense: survivals and the
 // female fraction outside 0 to 1, fecundity and migration L50 not above 0,
 // a stock-production form that selects no form. Names absent are skipped.

@@ -103,6 +103,7 @@ void check_network(Topology& t, Report& report, std::string& summary) {
 
   Examples self_loops, unreached, split, zero, negative, long_arcs, duplicates;
   std::size_t reached = n, outlets = 0, single_systems = 0, draining = 0;
+  std::size_t below_one = 0;  // arcs with 0 < LENGTH < 1
   double longest = 0;
   ArcArray<double> path(n);  // flow path from the arc to the sea
   for (std::size_t p = 0; p < n; ++p) {
@@ -136,6 +137,7 @@ void check_network(Topology& t, Report& report, std::string& summary) {
                ")";
       });
     }
+    below_one += length > 0 && length < 1;
     if (length == 0) {
       flags |= kFlagLengthZero;
       zero.add([&] { return arc_name(arc_id); });
@@ -196,6 +198,20 @@ void check_network(Topology& t, Report& report, std::string& summary) {
   report.add(Level::kWarning,
              "LENGTH is over 100 km (is LENGTH in metres?); spawnrun uses it as it is", long_arcs,
              "arcs");
+  // A layer in geographic coordinates gives LENGTH in degrees (a 1 km reach
+  // is about 0.01), one in kilometres a basin a thousand times too small.
+  // The flow path is telling only for a network of some size: a handful of
+  // short arcs may well be a survey of one stream.
+  if (n > 1 && (below_one * 2 > n ||
+                (n >= kBasinArcs && reached == n && longest < kShortestBasin))) {
+    char path_km[32];
+    std::snprintf(path_km, sizeof path_km, "%.3g", longest / 1000);
+    report.add(Finding{Level::kWarning,
+                       "LENGTH looks like degrees or kilometres; the programs take metres: " +
+                           std::to_string(below_one) + " of " + std::to_string(n) +
+                           " arcs are shorter than 1, the longest flow path is " + path_km +
+                           " km; recompute LENGTH in a projected layer (metres)"});
+  }
   const std::size_t systems = outlets;
   if (n > 1 && ((draining > 0 && split.count * 2 > draining) ||
                 (systems >= 3 && single_systems * 2 > systems && systems * 4 > n))) {
@@ -206,7 +222,8 @@ void check_network(Topology& t, Report& report, std::string& summary) {
                            "several arcs, and " +
                            std::to_string(single_systems) + " of " + std::to_string(systems) +
                            " river systems are a single arc; "
-                           "spawnrun takes FNODE_ as the upstream end of an arc"});
+                           "spawnrun takes FNODE_ as the upstream end of an arc; turn the arcs "
+                           "toward the sea with netorient -a <outlet ARC_ID>"});
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <set>
 
 #include "cohosweep/model_parameters.h"
@@ -11,6 +12,13 @@
 #include "random/splitmix64.h"
 
 namespace {
+
+// A bound as a message shows it: 1.5, 0.25, 100.
+std::string bound_text(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.15g", value);
+  return text;
+}
 
 const SchemaRegistration<RangeRecord> kRangeRecord{
     {"NAME", &RangeRecord::NAME},
@@ -65,7 +73,8 @@ std::vector<RangeRecord> read_ranges(const std::string& path) {
     RangeRecord r = rows.read(i);
     const std::string where = "ranges table \"" + path + "\", row " + std::to_string(i + 1);
     if (!names.is_habitat(r.NAME) && !names.is_population(r.NAME))
-      throw program_failure{where + ": \"" + r.NAME + "\" is a parameter of neither model"};
+      throw program_failure{where + ": \"" + r.NAME + "\" is a parameter of neither model" +
+                            names.did_you_mean(r.NAME)};
     if (names.is_form(r.NAME))
       throw program_failure{where + ": \"" + r.NAME +
                             "\" selects a stock-production form and cannot be drawn"};
@@ -76,6 +85,11 @@ std::vector<RangeRecord> read_ranges(const std::string& path) {
     if (!std::isfinite(r.HIGH - r.LOW))
       throw program_failure{where + ": the range from LOW to HIGH is wider than a number "
                             "holds; narrow it"};
+    const ParameterSense sense = names.sense(r.NAME);
+    if (!within_sense(sense, r.LOW) || !within_sense(sense, r.HIGH))
+      throw program_failure{where + ": \"" + r.NAME + "\" is " + sense_text(sense) + "; LOW " +
+                            bound_text(r.LOW) + " to HIGH " + bound_text(r.HIGH) +
+                            " goes beyond it"};
     ranges.push_back(std::move(r));
   }
   return ranges;

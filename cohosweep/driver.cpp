@@ -130,22 +130,24 @@ void check_paths(const CommandLine& line) {
   check_result_paths(inputs, results);
 }
 
-// The program path as typed, for the usage line.
-const char* program_path = nullptr;
-
-int usage() {
-  std::cout << usage_line(program_path, kInfo.usage, kInfo.optional) << std::flush;
-  return kExitUsage;
+// Exactly one design, and each design's own options only with it; raises
+// usage_mismatch naming the first rule broken.
+void check_design(const CommandLine& line) {
+  const int designs = int(line.has("-x")) + int(line.has("-a")) + int(line.has("-m"));
+  if (designs == 0)
+    throw usage_mismatch{"choose a design: -x <scenario dbf>, -a <sensitivity dbf> or -m <draws>"};
+  if (designs > 1) throw usage_mismatch{"give one design of -x, -a and -m, not " +
+                                        std::to_string(designs)};
+  if (line.has("-H") && !line.has("-a")) throw usage_mismatch{"-H needs -a <sensitivity dbf>"};
+  for (const char* option : {"-r", "-s", "-l"})
+    if (line.has(option) && !line.has("-m"))
+      throw usage_mismatch{std::string(option) + " needs -m <draws>"};
+  if (line.has("-m") && !line.has("-r")) throw usage_mismatch{"-m needs -r <ranges dbf>"};
+  if (line.has("-m") && !line.has("-s")) throw usage_mismatch{"-m needs -s <seed>"};
 }
 
 int sweep(const CommandLine& line) {
-  // Exactly one design, and each design's own options only with it.
-  const int designs = int(line.has("-x")) + int(line.has("-a")) + int(line.has("-m"));
-  const bool monte_carlo_options = line.has("-r") && line.has("-s");
-  if (designs != 1 || (line.has("-H") && !line.has("-a")) ||
-      (line.has("-m") != monte_carlo_options) || (line.has("-l") && !line.has("-m")) ||
-      (!line.has("-m") && (line.has("-r") || line.has("-s"))))
-    return usage();
+  check_design(line);
 
   check_paths(line);
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
@@ -251,6 +253,5 @@ int sweep(const CommandLine& line) {
 }  // namespace
 
 int cohosweep_main(int argc, char** argv) {
-  program_path = argc > 0 ? argv[0] : nullptr;
   return run_program<bad_parameter_exception, result_path_clash>(argc, argv, kInfo, sweep);
 }

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <map>
 
+#include "params/name_suggestion.h"
 #include "params/parameter_set.h"
+#include "reachcap/habitat_parameter_names.h"
 #include "reachcap/habitat_parameters.h"
 #include "spawnrun/arc_vector.h"
 #include "spawnrun/life_cycle_model.h"
+#include "spawnrun/population_parameters.h"
 #include "spawnrun/sp_relation.h"
 #include "spawnrun/stream_network.h"
 
@@ -77,6 +80,21 @@ bool ModelParameters::is_habitat(const std::string& name) const {
 bool ModelParameters::is_population(const std::string& name) const {
   return std::binary_search(sorted_population.begin(), sorted_population.end(), name);
 }
+ParameterSense ModelParameters::sense(const std::string& name) const {
+  for (int p = 0; p < kPopulationParameters; ++p)
+    if (name == kPopulationParameterNames[p])
+      return population_parameter_sense(PopulationParameter(p));
+  for (const HabitatParameterName& p : habitat_parameter_names())
+    if (name == p.name) return habitat_parameter_sense(p.kind);
+  return ParameterSense::kAny;
+}
+
+std::string ModelParameters::did_you_mean(const std::string& name) const {
+  std::vector<std::string> names = habitat;
+  names.insert(names.end(), population.begin(), population.end());
+  return ::did_you_mean(name, names);
+}
+
 bool ModelParameters::is_form(const std::string& name) const { return contains(forms, name); }
 
 const ModelParameters& model_parameters() {

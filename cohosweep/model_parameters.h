@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "params/parameter_sense.h"
+
 struct ModelParameters {
   // The 273 habitat names, in the order reachcap reads them.
   std::vector<std::string> habitat;
@@ -20,6 +22,13 @@ struct ModelParameters {
   bool is_habitat(const std::string& name) const;
   bool is_population(const std::string& name) const;
   bool is_form(const std::string& name) const;
+
+  // What the named parameter's value means, as the model that reads it says
+  // (ParameterSense::kAny for a name neither reads).
+  ParameterSense sense(const std::string& name) const;
+
+  // "; did you mean \"x\"?" with the closest name of either model, or "".
+  std::string did_you_mean(const std::string& name) const;
 
   // habitat and population, sorted, for the look-ups above.
   std::vector<std::string> sorted_habitat, sorted_population;

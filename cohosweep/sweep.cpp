@@ -126,7 +126,8 @@ class Sweep {
       const ModelParameters& names = model_parameters();
       for (const ParameterRecord& o : scenario.overrides)
         if (!names.is_habitat(o.NAME) && !names.is_population(o.NAME))
-          throw program_failure{"\"" + o.NAME + "\" is a parameter of neither model"};
+          throw program_failure{"\"" + o.NAME + "\" is a parameter of neither model" +
+                                names.did_you_mean(o.NAME)};
       const std::shared_ptr<const Capacities> capacities = capacities_of(group);
       if (!capacities) throw program_failure{group.failure};
       const ParameterSet parameters = basin_.population_parameters(scenario.overrides);

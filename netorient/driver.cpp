@@ -328,9 +328,29 @@ const char* usage_for(int argc, char** argv) {
   return kNetorientArcUsage;
 }
 
+// Why the command line does not fit the form its options call for, or "":
+// the outlets named no way, or by elevations and outlets at once, come
+// first, before the form's own grammar.
+std::string netorient_mismatch(int argc, char** argv) {
+  const CommandLine command_line(argc, argv);
+  // An option of no form, or a value before the options, is named first.
+  const std::string unknown = command_line.mismatch(
+      "", "-t [...] -o [...] -a [...] -n [...] -e [...]");
+  if (!unknown.empty()) return unknown;
+  const bool outlets = command_line.has("-a") || command_line.has("-n");
+  if (!outlets && !command_line.has("-e"))
+    return "name the outlets: -a <outlet ARC_ID>, -n <outlet node>, or -e <FNODE_ elevation "
+           "field> <TNODE_ elevation field>";
+  if (outlets && command_line.has("-e"))
+    return std::string("-e finds the outlets from elevations; leave out ") +
+           (command_line.has("-a") ? "-a" : "-n");
+  return command_line.mismatch(usage_for(argc, argv));
+}
+
 }  // namespace
 
 int netorient_main(int argc, char** argv) {
-  const ProgramInfo info{"netorient", usage_for(argc, argv), kNetorientHelp, true};
+  ProgramInfo info{"netorient", usage_for(argc, argv), kNetorientHelp, true};
+  info.mismatch = netorient_mismatch;
   return run_program<result_path_clash>(argc, argv, info, run);
 }

@@ -48,14 +48,21 @@ int preamble(int argc, char** argv, const CommandLine& command_line, const Progr
     std::cout << version_line(info) << std::flush;
     return kExitSuccess;
   }
-  if (info.fits != nullptr) {
-    if (info.fits(argc, argv)) return -1;
-    std::cout << usage_line(argv[0], info.usage) << std::flush;
-    return kExitUsage;
-  }
+  const std::string reason = info.mismatch != nullptr
+                                ? info.mismatch(argc, argv)
+                                : command_line.mismatch(info.usage, info.optional);
+  if (reason.empty()) return -1;
   // argv[0] is null when there are no arguments at all.
-  if (!matches_or_show_usage(command_line, argv[0], info.usage, info.optional, std::cout)) return kExitUsage;
-  return -1;
+  return report_mismatch(info, argc > 0 ? argv[0] : nullptr, reason);
+}
+
+int report_mismatch(const ProgramInfo& info, const char* program_path, const std::string& reason) {
+  if (info.name_in_messages) std::cerr << info.name << ": ";
+  std::cerr << mismatch_line(reason, info.name) << std::flush;
+  std::cout << (info.optional != nullptr ? usage_line(program_path, info.usage, info.optional)
+                                         : usage_line(program_path, info.usage))
+            << std::flush;
+  return kExitUsage;
 }
 
 }  // namespace program_internal

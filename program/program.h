@@ -31,9 +31,17 @@ struct ProgramInfo {
   // every option is required. The usage line shows them after "optional:".
   const char* optional = nullptr;
   // When set, decides in place of the grammar of usage whether a command
-  // line fits, for a program whose command line embeds another program's.
-  // The usage line still shows usage.
-  bool (*fits)(int argc, char** argv) = nullptr;
+  // line fits, for a program whose command line embeds another program's:
+  // returns why it does not fit (as CommandLine::mismatch does), or "" when
+  // it fits. The usage line still shows usage.
+  std::string (*mismatch)(int argc, char** argv) = nullptr;
+};
+
+// Raised by a body for a command line that fits the grammar but not a rule
+// of the program's own ("-m needs -s <seed>"): handled as one that does not
+// fit the grammar, reason first.
+struct usage_mismatch {
+  std::string reason;
 };
 
 // A failure that a program reports as one line on standard error, exit
@@ -68,6 +76,10 @@ std::string unexpected_failure();
 // the exit status when one of them applies, -1 when the body is to run.
 int preamble(int argc, char** argv, const CommandLine& command_line, const ProgramInfo& info);
 
+// Prints why the command line does not fit and the usage line; returns
+// kExitUsage.
+int report_mismatch(const ProgramInfo& info, const char* program_path, const std::string& reason);
+
 template <class Body>
 int run(const ProgramInfo& /*info*/, Body& body) {
   return body();
@@ -89,8 +101,9 @@ int run(const ProgramInfo& info, Body& body) {
 // status for main:
 // - the only argument "--help": info.help on standard output, 0;
 // - the only argument "--version": version_line(info) on standard output, 0;
-// - a command line that does not fit info.usage: the usage line on standard
-//   output, 255;
+// - a command line that does not fit info.usage, or a usage_mismatch raised
+//   by the body: mismatch_line (the reason, then "see <program> --help") on
+//   standard error, the usage line on standard output, 255;
 // - otherwise what body returns, or 1 when it raises command_line_exception,
 //   DBFException, missing_parameter_exception, result_path_clash (from
 //   check_result_paths), program_failure or one of the Extra types (each
@@ -108,6 +121,8 @@ int run_program(int argc, char** argv, const ProgramInfo& info, Body&& body) {
   };
   try {
     return program_internal::run<Extra...>(info, guarded);
+  } catch (const usage_mismatch& e) {
+    return program_internal::report_mismatch(info, argc > 0 ? argv[0] : nullptr, e.reason);
   } catch (const command_line_exception& e) {
     return report_failure(info, e.report());
   } catch (const DBFException& e) {

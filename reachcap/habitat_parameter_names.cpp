@@ -61,3 +61,15 @@ const std::vector<HabitatParameterName>& habitat_parameter_names() {
 }
 
 const char* habitat_stage_word(int stage) { return kStageWords[stage]; }
+
+ParameterSense habitat_parameter_sense(HabitatParameterName::Kind kind) {
+  switch (kind) {
+    case HabitatParameterName::kAreaFrac:
+    case HabitatParameterName::kUsableFrac:
+      return ParameterSense::kFraction;
+    case HabitatParameterName::kDensity:
+      return ParameterSense::kNonNegative;
+    default:  // slope breaks and window bounds
+      return ParameterSense::kAny;
+  }
+}

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "params/parameter_sense.h"
+
 struct HabitatParameterName {
   enum Kind {
     kSlopeBreak,  // <slope>.slope_break
@@ -33,6 +35,12 @@ struct HabitatParameterName {
 // depths likewise; usable fraction and density stage by stage, class by
 // class, unit by unit; min/max D50 stage by stage. Built once, on first use.
 const std::vector<HabitatParameterName>& habitat_parameter_names();
+
+// What a value of the kind means: area and usable fractions are fractions,
+// densities 0 or more, breaks and window bounds any number. reachcap uses
+// values as they are; this is for the programs that point out or refuse one
+// outside its sense.
+ParameterSense habitat_parameter_sense(HabitatParameterName::Kind kind);
 
 // "coho.spawner", "coho.summer0", "coho.winter0", "coho.summer1": the word
 // of a stage in the names.

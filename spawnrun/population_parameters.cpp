@@ -16,3 +16,18 @@ const char* const kPopulationParameterNames[kPopulationParameters] = {
     "smolt_migration_L50",
     "ocean_survival",
 };
+
+ParameterSense population_parameter_sense(PopulationParameter parameter) {
+  switch (parameter) {
+    case kEggsPerFemale:
+    case kSummerL50:
+    case kWinterL50:
+    case kSmoltL50:
+      return ParameterSense::kPositive;
+    case kSummerSpForm:
+    case kWinterSpForm:
+      return ParameterSense::kForm;
+    default:  // survivals and the female fraction
+      return ParameterSense::kFraction;
+  }
+}

@@ -4,6 +4,8 @@
 #ifndef SPAWNRUN_POPULATION_PARAMETERS_H_
 #define SPAWNRUN_POPULATION_PARAMETERS_H_
 
+#include "params/parameter_sense.h"
+
 enum PopulationParameter {
   kFractionFemale,
   kEggsPerFemale,
@@ -25,5 +27,11 @@ enum PopulationParameter {
 // kPopulationParameterNames[kOceanSurvival] is "ocean_survival". The order
 // decides which parameter a missing-parameter failure names.
 extern const char* const kPopulationParameterNames[kPopulationParameters];
+
+// What the parameter's value means: survivals and the female fraction are
+// fractions, fecundity and the migration L50s are above 0, the two sp_form
+// parameters select a stock-production form. The run uses values as they are;
+// this is for the programs that point out or refuse one outside its sense.
+ParameterSense population_parameter_sense(PopulationParameter parameter);
 
 #endif  // SPAWNRUN_POPULATION_PARAMETERS_H_

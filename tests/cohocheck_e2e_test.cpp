@@ -109,7 +109,30 @@ const SpawnrunCase kSpawnrunCases[] = {
      },
      1,
      "warning: FNODE_ and TNODE_ look swapped: 1 of 1 arcs that drain somewhere drain into several "
-     "arcs"},
+     "arcs, and 1 of 2 river systems are a single arc; spawnrun takes FNODE_ as the upstream end "
+     "of an arc; turn the arcs toward the sea with netorient -a <outlet ARC_ID>"},
+    {"LENGTH in kilometres",
+     [](SpawnrunBasin& b) {
+       // 50, 100 and 80 m in kilometres.
+       cell(b.topology, 0, "LENGTH") = "0.05";
+       cell(b.topology, 1, "LENGTH") = "0.1";
+       cell(b.topology, 2, "LENGTH") = "0.08";
+     },
+     1,
+     "warning: LENGTH looks like degrees or kilometres; the programs take metres: 3 of 3 arcs are "
+     "shorter than 1, the longest flow path is 0.00018 km; recompute LENGTH in a projected layer "
+     "(metres)"},
+    {"key in place of ARC_ID",
+     [](SpawnrunBasin& b) { b.topology.fields[1].name = "RIVER_ID"; }, 2,
+     "error: -t topo.dbf: missing field ARC_ID (there is \"RIVER_ID\", which looks like a key: add "
+     "ARC_ID as a copy of it with QGIS's field calculator or one ogr2ogr -sql line, as the README "
+     "shows); spawnrun stops with"},
+    {"coverage key in place of ARC_ID",
+     [](SpawnrunBasin& b) { b.habitat.fields[0].name = "RIVER_"; }, 2,
+     "error: -i hab.dbf: missing field ARC_ID (there is \"RIVER_\", which looks like a key"},
+    {"ARC_ID missing, no key",
+     [](SpawnrunBasin& b) { b.topology.fields[1].name = "REACH"; }, 2,
+     "error: -t topo.dbf: missing field ARC_ID; spawnrun stops with"},
     // Swapped, 20 and 30 are outlets, 20 first (TNODE_ 3 before 4); the
     // climb from 20 takes 10.
     {"drains into two arcs",
@@ -482,20 +505,27 @@ TEST(CohocheckReport, ReachcapExactly) {
 
 TEST(CohocheckCommandLine, FitsOnlyWithTheProgramsOwnArguments) {
   ScratchDir dir;
-  const std::vector<std::vector<std::string>> bad = {
-      {},
-      {"reachcap"},
-      {"reachcap", "-i", "geo.dbf", "-p", "par.dbf"},
-      {"spawnrun", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf"},
-      {"reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf", "-f", "flags.dbf"},
-      {"-f", "reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf"},
-      {"-f", "a.dbf", "b.dbf", "reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf"},
-      {"cohocheck", "reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf"},
+  const std::pair<std::vector<std::string>, std::string> bad[] = {
+      {{}, "name the program to check: reachcap or spawnrun"},
+      {{"reachcap"}, "missing -i <geomorphology dbf>"},
+      {{"reachcap", "-i", "geo.dbf", "-p", "par.dbf"}, "missing -o <coho habitat dbf>"},
+      {{"spawnrun", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf"},
+       "missing -t <topology dbf>"},
+      {{"reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf", "-f", "flags.dbf"},
+       "-f must come before reachcap and its tables"},
+      {{"-f", "reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf"},
+       "-f needs a value: -f <flags dbf> before reachcap"},
+      {{"-f", "a.dbf", "b.dbf", "reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf"},
+       "cannot check \"b.dbf\": name reachcap or spawnrun"},
+      {{"cohocheck", "reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf"},
+       "cannot check \"cohocheck\": name reachcap or spawnrun"},
+      {{"--input", "reachcap"}, "unknown option --input"},
+      {{"-f"}, "-f needs a value: -f <flags dbf>"},
   };
-  for (const auto& args : bad) {
+  for (const auto& [args, reason] : bad) {
     const RunResult r = run(COHOCHECK_PATH, args, dir.path());
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "cohocheck: " + reason + "; see cohocheck --help\n");
     EXPECT_EQ(r.out, std::string("usage: ") + COHOCHECK_PATH +
                          " [-f <flags dbf>] reachcap|spawnrun <its arguments>\n"
                          "reachcap\n\t-i <geomorphology dbf>\n\t-o <coho habitat dbf>\n\t-p "

@@ -343,10 +343,12 @@ TEST_F(CohoreportRun, CommandLines) {
   EXPECT_EQ(bare.status, 255);
   EXPECT_EQ(bare.out.rfind("usage: " COHOREPORT_PATH " \n\t-s <cycle dbf>", 0), 0u) << bare.out;
   EXPECT_NE(bare.out.find("optional:\n\t-l <stream lines shp>"), std::string::npos) << bare.out;
-  EXPECT_EQ(bare.err, "");
+  EXPECT_EQ(bare.err, "cohoreport: missing -o <per-arc dbf>; see cohoreport --help\n");
   EXPECT_FALSE(file_exists(dir / "report.html"));
 
-  EXPECT_EQ(report({"-x"}).status, 255);  // -x without its table
+  const RunResult no_table = report({"-x"});
+  EXPECT_EQ(no_table.status, 255);
+  EXPECT_EQ(no_table.err, "cohoreport: -x needs a value: -x <sweep summary dbf>; see cohoreport --help\n");
 
 }
 

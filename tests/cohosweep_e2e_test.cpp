@@ -294,7 +294,8 @@ TEST_F(CohosweepTest, AFailedScenarioIsReportedAndTheOthersWritten) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
-            "cohosweep: scenario \"typo\": \"ocean_survivl\" is a parameter of neither model\n"
+            "cohosweep: scenario \"typo\": \"ocean_survivl\" is a parameter of neither model; did "
+            "you mean \"ocean_survival\"?\n"
             "cohosweep: scenario \"badform\": bad parameter: \"winter_sp_form\" (a "
             "stock-production form must be 0 linear, 1 hockey stick, 2 Beverton-Holt or 3 "
             "saturating exponential)\n");
@@ -314,12 +315,19 @@ TEST_F(CohosweepTest, CommandLinesThatFailWriteNothing) {
   struct Case {
     std::vector<std::string> args;
     int status;
-    std::string err;  // for status 1
+    std::string err;  // for status 255, the reason before "; see cohosweep --help"
   } cases[] = {
-      {{"-o", "summary.dbf"}, 255, ""},                                   // no design
-      {{"-x", "scenarios.dbf", "-a", "s.dbf", "-o", "summary.dbf"}, 255, ""},  // two
-      {{"-x", "scenarios.dbf", "-l", "-o", "summary.dbf"}, 255, ""},     // -l without -m
-      {{"-m", "5", "-r", "r.dbf", "-o", "summary.dbf"}, 255, ""},        // no seed
+      {{"-o", "summary.dbf"}, 255,
+       "choose a design: -x <scenario dbf>, -a <sensitivity dbf> or -m <draws>"},
+      {{"-x", "scenarios.dbf", "-a", "s.dbf", "-o", "summary.dbf"}, 255,
+       "give one design of -x, -a and -m, not 2"},
+      {{"-x", "scenarios.dbf", "-l", "-o", "summary.dbf"}, 255, "-l needs -m <draws>"},
+      {{"-x", "scenarios.dbf", "-s", "4", "-o", "summary.dbf"}, 255, "-s needs -m <draws>"},
+      {{"-x", "scenarios.dbf", "-H", "-o", "summary.dbf"}, 255, "-H needs -a <sensitivity dbf>"},
+      {{"-m", "5", "-r", "r.dbf", "-o", "summary.dbf"}, 255, "-m needs -s <seed>"},
+      {{"-m", "5", "-s", "1", "-o", "summary.dbf"}, 255, "-m needs -r <ranges dbf>"},
+      {{"-x", "scenarios.dbf", "-o", "summary.dbf", "-x", "b.dbf"}, 255, "-x given twice"},
+      {{"--input", "scenarios.dbf", "-o", "summary.dbf"}, 255, "unknown option --input"},
       {{"-x", "scenarios.dbf", "-o", "summary.dbf", "-k", "4/3"}, 1,
        "cohosweep: -k \"4/3\": give the part as K/N, 1 <= K <= N, e.g. 2/8\n"},
       {{"-x", "scenarios.dbf", "-o", "summary.dbf", "-j", "0"}, 1,
@@ -337,7 +345,7 @@ TEST_F(CohosweepTest, CommandLinesThatFailWriteNothing) {
     EXPECT_EQ(r.status, c.status) << c.args[0];
     if (c.status == 255) {
       EXPECT_EQ(r.out.rfind(usage_start, 0), 0u) << r.out;
-      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.err, "cohosweep: " + c.err + "; see cohosweep --help\n");
     } else {
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(r.err, c.err);
@@ -413,6 +421,41 @@ TEST_F(CohosweepTest, MonteCarloPartsJoinToTheWholeRun) {
     EXPECT_EQ(rows.size(), 8u);
     EXPECT_EQ(rows, whole.rows);
     EXPECT_EQ(written, whole_w.rows);
+  }
+}
+
+// A ranges row that no draw could honour is refused before any scenario
+// runs: a name neither model reads (with the closest one), a range beyond the
+// parameter's sense.
+TEST_F(CohosweepTest, RangesOutsideTheirSenseAreRefused) {
+  const struct {
+    const char* name;
+    const char* low;
+    const char* high;
+    const char* reason;
+  } cases[] = {
+      {"ocean_survivl", "0.01", "0.02",
+       "\"ocean_survivl\" is a parameter of neither model; did you mean \"ocean_survival\"?"},
+      {"ocean_survival", "0.5", "1.5",
+       "\"ocean_survival\" is a fraction from 0 to 1; LOW 0.5 to HIGH 1.5 goes beyond it"},
+      {"pool.slope1.area_frac", "-0.1", "0.5",
+       "\"pool.slope1.area_frac\" is a fraction from 0 to 1; LOW -0.1 to HIGH 0.5 "
+       "goes beyond it"},
+      {"coho.summer0.riffle.slope1.density", "-1", "2",
+       "\"coho.summer0.riffle.slope1.density\" is 0 or more; LOW -1 to HIGH 2 goes beyond it"},
+      {"summer_migration_L50", "0", "40",
+       "\"summer_migration_L50\" is above 0; LOW 0 to HIGH 40 goes beyond it"},
+  };
+  for (const auto& c : cases) {
+    write_table(dir / "ranges.dbf",
+                {{"NAME", 'C', 40, 0}, {"LOW", 'N', 12, 4}, {"HIGH", 'N', 12, 4}},
+                {{"smolt_background_survival", "0.2", "0.5"}, {c.name, c.low, c.high}});
+    const RunResult r =
+        sweep({"-m", "4", "-r", "ranges.dbf", "-s", "1", "-o", "summary.dbf"}, example_basin());
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.err, std::string("cohosweep: ranges table \"ranges.dbf\", row 2: ") + c.reason +
+                         "\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "summary.dbf"));
   }
 }
 

@@ -310,15 +310,26 @@ TEST(NetorientCommandLine, ShowsTheUsageLineOfTheFormItsOptionsCallFor) {
   ScratchDir dir;
   const std::string usage = std::string("usage: ") + NETORIENT_PATH + " \n\t-t <topology dbf>" +
                             "\n\t-o <oriented topology dbf>";
+  const auto reason = [](const std::string& text) {
+    return "netorient: " + text + "; see netorient --help\n";
+  };
   RunResult r = run(NETORIENT_PATH, {"-t", "a.dbf", "-o", "b.dbf"}, dir.path());
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out, usage + "\n\t-a <outlet ARC_ID> [...]\n");
+  EXPECT_EQ(r.err, reason("name the outlets: -a <outlet ARC_ID>, -n <outlet node>, or -e "
+                          "<FNODE_ elevation field> <TNODE_ elevation field>"));
   r = run(NETORIENT_PATH, {"-t", "a.dbf", "-o", "b.dbf", "-e", "Z"}, dir.path());
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out, usage + "\n\t-e <FNODE_ elevation field> <TNODE_ elevation field>\n");
+  EXPECT_EQ(r.err, reason("-e needs more values: -e <FNODE_ elevation field> <TNODE_ elevation "
+                          "field>"));
   r = run(NETORIENT_PATH, {"-t", "a.dbf", "-o", "b.dbf", "-n", "1", "-a"}, dir.path());
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out, usage + "\n\t-a <outlet ARC_ID> [...]\n\t-n <outlet node> [...]\n");
+  EXPECT_EQ(r.err, reason("-a needs a value: -a <outlet ARC_ID> [...]"));
+  r = run(NETORIENT_PATH, {"-t", "a.dbf", "-o", "b.dbf", "-a", "1", "-e", "Y", "Z"}, dir.path());
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, reason("-e finds the outlets from elevations; leave out -a"));
   EXPECT_EQ(folder(dir), std::vector<std::string>{});
 }
 

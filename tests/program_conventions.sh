@@ -3,9 +3,10 @@
 # empty scratch folder:
 #   program_conventions.sh help NAME PROGRAM VERSION
 #     --help prints the help text on standard output and exits 0; --version
-#     prints "NAME VERSION" and exits 0; a command line that does not fit
-#     prints the usage line on standard output and exits 255; nothing on
-#     standard error, no file written.
+#     prints "NAME VERSION" and exits 0, nothing on standard error; a
+#     command line that does not fit prints the usage line on standard output
+#     and exits 255, after one line on standard error naming the fault and
+#     "see NAME --help"; no file written.
 #   program_conventions.sh manual PROGRAM PAGE
 #     man renders the page without warnings, and the page says word for word
 #     what --help says, plus the table formats. Skipped (77) without man,
@@ -59,7 +60,8 @@ if [ "$mode" = help ]; then
   run --help --version
   [ $status -eq 255 ] || fail "a command line that does not fit exits $status"
   head -n 1 out | grep -qF "usage: $program " || fail "no usage line: $(cat out)"
-  [ -s err ] && fail "a command line that does not fit writes to standard error: $(cat err)"
+  [ "$(wc -l <err)" -eq 1 ] && grep -qxE "($name: )?unknown option --help; see $name --help" err ||
+    fail "a command line that does not fit does not say why on standard error: $(cat err)"
   [ "$(ls)" = "$(printf 'err\nout')" ] || fail "files left behind: $(ls)"
   exit 0
 fi

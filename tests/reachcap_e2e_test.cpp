@@ -111,13 +111,14 @@ TEST_F(ReachcapRun, FirstParameterTableWins) {
 }
 
 TEST_F(ReachcapRun, CommandLineThatDoesNotFitPrintsUsage) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{},
-        {"-i", "geo.dbf", "-p", "hab.params.dbf"},
-        {"-i", "geo.dbf", "-o", "hab.dbf", "-p", "hab.params.dbf", "-v"}}) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, "missing -i <geomorphology dbf>"},
+      {{"-i", "geo.dbf", "-p", "hab.params.dbf"}, "missing -o <coho habitat dbf>"},
+      {{"-i", "geo.dbf", "-o", "hab.dbf", "-p", "hab.params.dbf", "-v"}, "unknown option -v"}};
+  for (const auto& [args, reason] : cases) {
     RunResult r = reachcap(args);
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, reason + "; see reachcap --help\n");
     EXPECT_EQ(r.out, std::string("usage: ") + REACHCAP_PATH +
                          " \n\t-i <geomorphology dbf>\n\t-o <coho habitat dbf>\n\t-p "
                          "<habparams dbf> [...]\n");

@@ -122,15 +122,23 @@ TEST_F(SpawnrunRun, WritesMeansInNetworkOrderAndCycleTotals) {
 }
 
 TEST_F(SpawnrunRun, CommandLineThatDoesNotFitPrintsUsage) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{},
-        {"-t", "topo.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-p", "params.dbf"},
-        {"-t", "topo.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-s", "c.dbf", "-p"},
-        {"-t", "a", "b", "-i", "hab.dbf", "-o", "pop.dbf", "-s", "c.dbf", "-p", "params.dbf"}}) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, "missing -t <topology dbf>"},
+      {{"-t", "topo.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-p", "params.dbf"},
+       "missing -s <scalar coho pop dbf>"},
+      {{"-t", "topo.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-s", "c.dbf", "-p"},
+       "-p needs a value: -p <coho pop params dbf> [...]"},
+      {{"-t", "a", "b", "-i", "hab.dbf", "-o", "pop.dbf", "-s", "c.dbf", "-p", "params.dbf"},
+       "unexpected \"b\" after -t <topology dbf>"},
+      {{"-t", "a", "-i", "hab.dbf", "-o", "pop.dbf", "-s", "c.dbf", "-p", "p.dbf", "-t", "b"},
+       "-t given twice"},
+      {{"--input", "hab.dbf", "-t", "a", "-o", "pop.dbf", "-s", "c.dbf", "-p", "p.dbf"},
+       "unknown option --input"}};
+  for (const auto& [args, reason] : cases) {
     std::vector<std::string> argv = args;
     RunResult r = run(SPAWNRUN_PATH, argv, dir.path());
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, reason + "; see spawnrun --help\n");
     std::string expected = kUsage;
     expected.replace(7, 8, SPAWNRUN_PATH);
     EXPECT_EQ(r.out, expected);
@@ -221,6 +229,16 @@ INSTANTIATE_TEST_SUITE_P(
                                   {{"ocean_survival", "0.1"}});
                     },
                     "DBF Error: Type mismatch\n\"VALUE\": expecting 'f', found 'C'"},
+        // The README shows these two lines and explains the letters.
+        FailureCase{"topology LENGTH as text",
+                    {},
+                    [](const ScratchDir& d) {
+                      write_table(d / "topo.dbf",
+                                  {{"ARC_ID", 'N', 9, 0}, {"FNODE_", 'N', 9, 0},
+                                   {"TNODE_", 'N', 9, 0}, {"LENGTH", 'C', 12, 0}},
+                                  {{"10", "2", "1", "100"}});
+                    },
+                    "DBF Error: Type mismatch\n\"LENGTH\": expecting 'f', found 'C'"},
         FailureCase{"result table in a folder that does not exist",
                     {"-o", "nodir/pop.dbf"},
                     nullptr,

@@ -30,13 +30,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <istream>
 #include <string>
 #include <vector>
 
+#include "dbf/aside_file.h"
 #include "dbf/dbf_cursor.h"
 #include "dbf/dbf_table.h"
 #include "dbf/number_text.h"
@@ -272,26 +275,56 @@ bool has_leading_zero(const std::string& text) {
   return t.size() > at + 1 && t[at] == '0' && t[at + 1] >= '0' && t[at + 1] <= '9';
 }
 
+// Whether text (blanks around it allowed) is a number written with a
+// decimal comma, as a spreadsheet in a European language saves it: "0,05",
+// "-12,5".
+bool has_decimal_comma(const std::string& text) {
+  const std::string t = trimmed(text);
+  const size_t comma = t.find(',');
+  if (comma == std::string::npos || t.find(',', comma + 1) != std::string::npos) return false;
+  std::string pointed = t;
+  pointed[comma] = '.';
+  return comma > 0 && comma + 1 < t.size() && std::isdigit((unsigned char)t[comma - 1]) &&
+         std::isdigit((unsigned char)t[comma + 1]) && is_number(pointed);
+}
+
+// The message for a value with a decimal comma at where.
+input_error decimal_comma_error(const std::string& where, const std::string& value) {
+  std::string pointed = trimmed(value);
+  pointed[pointed.find(',')] = '.';
+  return input_error{where + ": \"" + value + "\" looks like a decimal comma; write " + pointed +
+                     ", or save the file with a point as the decimal separator"};
+}
+
 // The values of a plain-named column seen so far, and the field they need.
 class ColumnShape {
  public:
-  void add(const std::string& value) {
+  void add(const std::string& value, int line) {
     if (trimmed(value).empty()) return;
     longest_ = std::max(longest_, value.size());
     NumberShape shape;
-    if (numbers_ && !has_leading_zero(value) && is_number(value, &shape)) {
+    if (!has_leading_zero(value) && is_number(value, &shape)) {
       whole_digits_ = std::max(whole_digits_, shape.whole_digits);
       decimals_ = std::max(decimals_, shape.decimals);
       negative_ = negative_ || shape.negative;
-    } else {
-      numbers_ = false;
+      return;
+    }
+    numbers_ = false;
+    if (comma_line_ == 0 && has_decimal_comma(value)) {
+      comma_line_ = line;
+      comma_value_ = value;
+    } else if (!has_decimal_comma(value)) {
+      text_ = true;
     }
   }
 
   // The field for name; raises input_error when no field can hold the
-  // values.
+  // values, or when they are numbers but for a decimal comma.
   DBFFieldDesc field(const std::string& name, size_t column) const {
     if (longest_ == 0) return DBFFieldDesc{name, 'C', 1, 0};
+    if (comma_line_ != 0 && !text_) {
+      throw decimal_comma_error(place(comma_line_, column, name), comma_value_);
+    }
     if (!numbers_) {
       if (longest_ > size_t(kMaxWidth)) {
         throw input_error{place(1, column, name) + ": a text of " + std::to_string(longest_) +
@@ -309,6 +342,9 @@ class ColumnShape {
 
  private:
   bool numbers_ = true;
+  bool text_ = false;     // a value that is neither a number nor one with a decimal comma
+  int comma_line_ = 0;    // the first value with a decimal comma, 0 for none
+  std::string comma_value_;
   size_t longest_ = 0;
   int whole_digits_ = 1;
   int decimals_ = 0;
@@ -333,7 +369,10 @@ void fill_field(const DBFFieldDesc& field, const std::string& value, int line, s
     std::memset(out, ' ', width);  // no value
     return;
   }
-  if (!is_number(value)) throw input_error{where() + "\"" + value + "\" is not a number"};
+  if (!is_number(value)) {
+    if (has_decimal_comma(value)) throw decimal_comma_error(place(line, column, field.name), value);
+    throw input_error{where() + "\"" + value + "\" is not a number"};
+  }
   format_number(read_number(value.data(), value.size()), field.type, field.width, field.decimals,
                 out);
   if (out[0] == '*') {
@@ -369,7 +408,12 @@ void read_csv(std::istream& in, std::vector<DBFFieldDesc>& fields, std::string& 
   CsvReader reader(in);
   std::vector<std::string> header;
   if (!reader.next_row(header)) throw input_error{"the input is empty; it needs a header line"};
-  const size_t columns = header.size();
+  // Columns with no name after the last named one, as spreadsheets save
+  // them, are left out while they hold nothing.
+  const size_t written = header.size();
+  size_t columns = written;
+  while (columns > 1 && trimmed(header[columns - 1]).empty()) --columns;
+  header.resize(columns);
   if (columns > size_t(dbf_format::kMaxFields)) {
     throw input_error{"line 1: " + count_of(columns, "field") + "; a table holds at most " +
                       std::to_string(dbf_format::kMaxFields)};
@@ -382,6 +426,11 @@ void read_csv(std::istream& in, std::vector<DBFFieldDesc>& fields, std::string& 
       continue;
     }
     const std::string name = trimmed(header[c]);
+    if (!is_field_name(name) && columns == 1 && name.find(';') != std::string::npos) {
+      throw input_error{"line 1: \"" + name + "\": the values are separated by semicolons; "
+                        "dbfmake reads commas: save the file as CSV with commas between values "
+                        "(and a point as the decimal separator)"};
+    }
     if (!is_field_name(name)) {
       throw input_error{place(1, c) + ": \"" + name + "\" is no field name: " + kNameRule};
     }
@@ -400,6 +449,16 @@ void read_csv(std::istream& in, std::vector<DBFFieldDesc>& fields, std::string& 
   std::vector<std::string> values;
   while (reader.next_row(values)) {
     const int line = reader.row_line();
+    if (values.size() == written && written > columns) {
+      for (size_t c = columns; c < written; ++c) {
+        if (!trimmed(values[c]).empty()) {
+          throw input_error{place(line, c) + ": \"" + values[c] +
+                            "\" stands in a column with no field name; name the column or "
+                            "delete it"};
+        }
+      }
+      values.resize(columns);
+    }
     if (values.size() != columns) {
       throw input_error{"line " + std::to_string(line) + ": " + count_of(values.size(), "value") +
                         " where the header names " + count_of(columns, "field")};
@@ -407,7 +466,7 @@ void read_csv(std::istream& in, std::vector<DBFFieldDesc>& fields, std::string& 
     if (cells.lines.size() == size_t(INT32_MAX)) throw input_error{"too many records"};
     cells.lines.push_back(line);
     for (size_t c = 0; c < columns; ++c) {
-      if (!declared[c]) shapes[c].add(values[c]);
+      if (!declared[c]) shapes[c].add(values[c], line);
       cells.text += values[c];
       cells.ends.push_back(cells.text.size());
     }
@@ -448,6 +507,28 @@ void write_table(const std::string& path, const std::vector<DBFFieldDesc>& field
   table.close();
 }
 
+// Writes "UTF-8" into the code-page file beside the table at table_path
+// (its name with .cpg for the extension), which GIS readers and dbfread
+// consult to decode the texts. Written aside and renamed, as the table's
+// own writer does; this is the only file dbfmake writes besides the table.
+// Raises input_error when the file cannot be written.
+void write_code_page(const std::string& table_path) {
+  const std::string path = std::filesystem::path(table_path).replace_extension(".cpg").string();
+  const input_error failure{"the table is written, but not its code page file \"" + path +
+                            "\" that tells readers its texts are UTF-8"};
+  const std::string aside = create_file_beside(path, ".tmp");
+  if (aside.empty()) throw failure;
+  std::ofstream file(aside, std::ios::binary | std::ios::trunc);
+  file << "UTF-8";
+  file.close();
+  std::error_code error;
+  if (file) std::filesystem::rename(aside, path, error);
+  if (!file || error) {
+    std::remove(aside.c_str());
+    throw failure;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -466,6 +547,9 @@ int main(int argc, char** argv) {
       if (file.bad()) return report_failure(info, "cannot read \"" + input + "\"");
     }
     write_table(command_line.first("-o"), fields, records, count);
+    // Only texts hold bytes above 127; numbers and names are ASCII.
+    if (std::any_of(records.begin(), records.end(), [](char c) { return (unsigned char)c > 127; }))
+      write_code_page(command_line.first("-o"));
     return 0;
   });
 }

@@ -199,7 +199,7 @@ TEST_F(ToolsTest, BasingenErrors) {
     const Outcome r = run(BASINGEN_PATH, "-n 10 -seed 1 -t t.dbf");
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, usage);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "basingen: missing -g <geomorphology dbf>; see basingen --help\n");
     EXPECT_FALSE(fs::exists(path("t.dbf")));
   }
   {
@@ -358,6 +358,35 @@ TEST_F(ToolsTest, DbfmakeChoosesFieldsFromPlainNames) {
             "-3,ocean_survival,-.00125,,3,,\n");
 }
 
+// Empty columns after the last named one, as spreadsheets save them, are
+// left out; a column that mixes texts and comma numbers stays text.
+TEST_F(ToolsTest, DbfmakeLeavesOutTrailingEmptyColumns) {
+  ASSERT_EQ(run(DBFMAKE_PATH, "-i - -o plain.dbf", "A,NOTE\n1,\"1,5\"\n2,x\n").status, 0);
+  const Outcome made = run(DBFMAKE_PATH, "-i - -o t.dbf", "A,NOTE,,\r\n1,\"1,5\",,\r\n2,x,,\r\n");
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.out + made.err, "");
+  // The same table but for the date of writing in bytes 1 to 3.
+  EXPECT_EQ(file_text(path("t.dbf")).substr(4), file_text(path("plain.dbf")).substr(4));
+  EXPECT_EQ(run(DBFVIEW_PATH, "t.dbf").out, "A,NOTE\n1,\"1,5\"\n2,x\n");
+}
+
+// A table holding UTF-8 text gets a code page file beside it that says so;
+// one of ASCII alone does not.
+TEST_F(ToolsTest, DbfmakeWritesACodePageForUtf8Text) {
+  ASSERT_EQ(run(DBFMAKE_PATH, "-i - -o ascii.dbf", "NAME\nRio\n").status, 0);
+  EXPECT_FALSE(fs::exists(path("ascii.cpg")));
+  const Outcome made = run(DBFMAKE_PATH, "-i - -o rivers.dbf", "NAME,V\nR\xC3\xADo Ba\xC3\xB1o,1\n");
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.out + made.err, "");
+  EXPECT_EQ(file_text(path("rivers.cpg")), "UTF-8");
+  EXPECT_EQ(run(DBFVIEW_PATH, "rivers.dbf").out, "NAME,V\nR\xC3\xADo Ba\xC3\xB1o,1\n");
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path(".")))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"ascii.dbf", "rivers.dbf", "rivers.cpg", "stdin.txt",
+                                          "stdout.txt", "stderr.txt"}));
+}
+
 TEST_F(ToolsTest, DbfviewPrintsBasingenTables) {
   ASSERT_EQ(run(BASINGEN_PATH, "-n 3 -seed 1 -t t.dbf -g g.dbf").status, 0);
   const Outcome r = run(DBFVIEW_PATH, "t.dbf");
@@ -406,6 +435,20 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, DbfmakeErrorTest,
     testing::Values(
         MakeErrorCase{"empty", "", "the input is empty; it needs a header line"},
+        // What a spreadsheet in a European language saves.
+        MakeErrorCase{"plain_decimal_comma", "V\n1\n\"0,05\"\n",
+                      "line 3, column 1 (V): \"0,05\" looks like a decimal comma; write 0.05, or "
+                      "save the file with a point as the decimal separator"},
+        MakeErrorCase{"declared_decimal_comma", "V:N:8:3\n\" -1,5\"\n",
+                      "line 2, column 1 (V): \" -1,5\" looks like a decimal comma; write -1.5, or "
+                      "save the file with a point as the decimal separator"},
+        MakeErrorCase{"semicolons", "NAME;VALUE\nocean_survival;0,05\n",
+                      "line 1: \"NAME;VALUE\": the values are separated by semicolons; dbfmake "
+                      "reads commas: save the file as CSV with commas between values (and a "
+                      "point as the decimal separator)"},
+        MakeErrorCase{"value_under_no_name", "A,B,,\n1,2,,\n3,4,x,\n",
+                      "line 3, column 3: \"x\" stands in a column with no field name; name the "
+                      "column or delete it"},
         MakeErrorCase{"no_width", "NAME:C\n",
                       "line 1, column 1: field \"NAME:C\": not three or four parts; write "
                       "NAME:TYPE:WIDTH[:DECIMALS], e.g. VALUE:N:20:8, or a plain name"},
@@ -461,10 +504,12 @@ TEST_F(ToolsTest, DbfviewAndDbfmakeUsageAndMissingFiles) {
     const Outcome r = run(DBFVIEW_PATH, "");
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, std::string("usage: ") + DBFVIEW_PATH + " \n\t<dbf>\n");
+    EXPECT_EQ(r.err, "dbfview: missing <dbf>; see dbfview --help\n");
   }
   {
     const Outcome r = run(DBFVIEW_PATH, "a.dbf b.dbf");
     EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "dbfview: unexpected \"b.dbf\" after <dbf>; see dbfview --help\n");
   }
   {
     const Outcome r = run(DBFVIEW_PATH, "missing.dbf");
@@ -481,6 +526,7 @@ TEST_F(ToolsTest, DbfviewAndDbfmakeUsageAndMissingFiles) {
   {
     const Outcome r = run(DBFMAKE_PATH, "-o t.dbf", "A:C:3\n");
     EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "dbfmake: missing -i <csv, or - for standard input>; see dbfmake --help\n");
     EXPECT_EQ(r.out, std::string("usage: ") + DBFMAKE_PATH +
                          " \n\t-i <csv, or - for standard input>\n\t-o <dbf>\n");
   }
