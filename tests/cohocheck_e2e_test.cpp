@@ -372,6 +372,9 @@ const ReachcapCase kReachcapCases[] = {
     {"clean", [](ReachcapBasin&) {}, 0,
      "note: reachcap writes SPAWNER_KL 0 for reaches whose SLOPE is at or above every slope class "
      "break: 1 reach: ARC_ID 2 SLOPE 0.16"},
+    {"flags table over the result",
+     [](ReachcapBasin& b) { b.args.insert(b.args.begin(), {"-f", "hab.dbf"}); }, 2,
+     "error: -f hab.dbf: is also the result table of -o; cohocheck does not write it"},
     {"missing parameter", [](ReachcapBasin& b) { b.parameters.rows.pop_back(); }, 2,
      "error: parameter \"coho.summer1.max_d50\" is in no -p table; reachcap stops with \"missing "
      "parameter: \"coho.summer1.max_d50\"\""},
