@@ -440,11 +440,12 @@ TEST_F(TableFileTest, PathsThatCannotBeOpened) {
   EXPECT_FALSE(std::filesystem::exists(dir_.path("no_such_folder")));
 }
 
+// As an ordinary user (root reads any file).
 TEST_F(TableFileTest, UnreadableFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
   write_sample();
   ASSERT_EQ(0, chmod(path_.c_str(), 0));
-  EXPECT_EQ("DBF Error: Unable to open \"" + path_ + "\" in mode \"read_only\"", opening_error());
+  EXPECT_EQ("DBF Error: Unable to open \"" + path_ + "\" in mode \"read_only\"",
+            as_ordinary_user(dir_.dir(), [&] { return opening_error(); }));
 }
 
 TEST_F(TableFileTest, AddFieldAfterAppendFails) {

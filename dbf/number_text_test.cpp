@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -184,6 +185,9 @@ TEST(NumberTextTest, LocaleWithDecimalComma) {
   }
   if (found == nullptr) {
     std::setlocale(LC_ALL, saved.c_str());
+    const char* required = std::getenv("COHO_REQUIRE_PEERS");
+    if (required != nullptr && std::string(required) == "1")
+      FAIL() << "no locale with a decimal comma installed and COHO_REQUIRE_PEERS=1";
     GTEST_SKIP() << "no locale with a decimal comma installed";
   }
   EXPECT_EQ(12.5, read("12.5"));

@@ -94,26 +94,28 @@ TEST(StagedTable, PathsThatCannotTakeAResult) {
   EXPECT_EQ(names_in(dir.dir()), std::set<std::string>{"folder"});
 }
 
+// As an ordinary user (root may write any file).
 TEST(StagedTable, ReadOnlyResultIsNotReplaced) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
   TempDir dir;
   const std::string path = dir.path("kept.dbf");
   write_file(path, "protected");
   fs::permissions(path, fs::perms::owner_read);
-  EXPECT_EQ(creation_message(path),
+  EXPECT_EQ(as_ordinary_user(dir.dir(), [&] { return creation_message(path); }),
             "DBF Error: Unable to open \"" + path + "\" in mode \"create_new\"");
   EXPECT_EQ(read_file(path), "protected");
   EXPECT_EQ(names_in(dir.dir()), std::set<std::string>{"kept.dbf"});
 }
 
+// As an ordinary user (root may write any folder).
 TEST(StagedTable, ReadOnlyFolderTakesNoResult) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any folder";
   TempDir dir;
   fs::create_directory(dir.path("locked"));
   fs::permissions(dir.path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(creation_message(dir.path("locked/out.dbf")),
+  const std::string path = dir.path("locked/out.dbf");
+  EXPECT_EQ(as_ordinary_user(dir.dir(), [&] { return creation_message(path); }),
             "DBF Error: Unable to open \"" + dir.path("locked/out.dbf") +
                 "\" in mode \"create_new\"");
+  EXPECT_EQ(names_in(dir.path("locked")), std::set<std::string>{});
 }
 
 TEST(StagedTable, ReplacedFileKeepsItsPermissionsNewFileGetsTheUsualOnes) {

@@ -211,7 +211,13 @@ const SpawnrunCase kSpawnrunCases[] = {
      "ARC_ID 99"},
     {"arc without habitat", [](SpawnrunBasin& b) { b.habitat.rows.pop_back(); }, 1,
      "warning: arcs without a habitat row; spawnrun gives them no capacity: 1 arc: ARC_ID 30"},
-    {"two habitat rows", [](SpawnrunBasin& b) { b.habitat.rows.push_back(b.habitat.rows[0]); }, 1,
+    // Three rows for arc 20 are still one arc.
+    {"three habitat rows",
+     [](SpawnrunBasin& b) {
+       b.habitat.rows.push_back(b.habitat.rows[0]);
+       b.habitat.rows.push_back(b.habitat.rows[0]);
+     },
+     1,
      "warning: arcs with several habitat rows; spawnrun uses the last of them in table order: 1 "
      "arc: ARC_ID 20"},
     {"no spawning capacity",
@@ -228,6 +234,23 @@ const SpawnrunCase kSpawnrunCases[] = {
        b.args.insert(b.args.begin(), {"-f", "hab.dbf"});
      },
      2, "error: -f hab.dbf: is also the input table of -i; cohocheck does not write it"},
+    // Earlier results of the run checked, which the flags table would replace.
+    {"flags table over the per-arc result",
+     [](SpawnrunBasin& b) {
+       b.args.insert(b.args.begin(), {"-f", "pop.dbf"});
+       b.after_writing = [](const ScratchDir& dir) {
+         write_table(dir / "pop.dbf", {{"EARLIER", 'C', 7, 0}}, {{"results"}});
+       };
+     },
+     2, "error: -f pop.dbf: is also the result table of -o; cohocheck does not write it"},
+    {"flags table over the cycle result",
+     [](SpawnrunBasin& b) {
+       b.args.insert(b.args.begin(), {"-f", "./cyc.dbf"});
+       b.after_writing = [](const ScratchDir& dir) {
+         write_table(dir / "cyc.dbf", {{"EARLIER", 'C', 7, 0}}, {{"results"}});
+       };
+     },
+     2, "error: -f ./cyc.dbf: is also the result table of -s; cohocheck does not write it"},
     {"result folder missing", [](SpawnrunBasin& b) { b.args[8] = "out/cyc.dbf"; }, 2,
      "error: -s out/cyc.dbf: the folder out does not exist; spawnrun cannot create the result"},
     {"fields missing and in other case",
@@ -388,6 +411,9 @@ const ReachcapCase kReachcapCases[] = {
     {"clean", [](ReachcapBasin&) {}, 0,
      "note: reachcap writes SPAWNER_KL 0 for reaches whose SLOPE is at or above every slope class "
      "break: 1 reach: ARC_ID 2 SLOPE 0.16"},
+    {"flags table over the result",
+     [](ReachcapBasin& b) { b.args.insert(b.args.begin(), {"-f", "hab.dbf"}); }, 2,
+     "error: -f hab.dbf: is also the result table of -o; cohocheck does not write it"},
     {"missing parameter", [](ReachcapBasin& b) { b.parameters.rows.pop_back(); }, 2,
      "error: parameter \"coho.summer1.max_d50\" is in no -p table; reachcap stops with \"missing "
      "parameter: \"coho.summer1.max_d50\"\""},

@@ -315,6 +315,27 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"TopologyNameTooLong", {"-t", std::string(300, 't') + ".dbf"}, nullptr,
                     "cannot look for the stream lines \"" + std::string(300, 't') +
                         ".shp\": File name too long"},
+        // Every other table the report reads, named as the report.
+        FailureCase{"ReportOverThePerArcTable", {"-r", "pop.dbf"}, nullptr,
+                    "result table \"pop.dbf\" is also the input table of -o"},
+        FailureCase{"ReportOverTheTopology", {"-r", "topo.dbf"}, nullptr,
+                    "result table \"topo.dbf\" is also the input table of -t"},
+        FailureCase{"ReportOverTheLinesShapes", {"-l", "lines.shp", "-r", "lines.shp"}, nullptr,
+                    "result table \"lines.shp\" is also the input table of -l"},
+        FailureCase{"ReportOverTheLinesAttributes", {"-l", "lines.shp", "-r", "lines.dbf"},
+                    nullptr, "result table \"lines.dbf\" is also the input table of -l"},
+        FailureCase{"ReportOverTheLinesBesideTheTopology", {"-r", "topo.shx"},
+                    [](ScratchDir& d) {
+                      write_table(d / "topo.shp", {{"OLD", 'C', 3, 0}}, {{"shp"}});
+                      write_table(d / "topo.shx", {{"OLD", 'C', 3, 0}}, {{"shx"}});
+                    },
+                    "result table \"topo.shx\" is also the input table of -t"},
+        FailureCase{"ReportOverTheSweep", {"-x", "sweep.dbf", "-r", "sweep.dbf"},
+                    [](ScratchDir& d) { write_table(d / "sweep.dbf", kSweepFields, {}); },
+                    "result table \"sweep.dbf\" is also the input table of -x"},
+        FailureCase{"ReportOverTheSensitivity", {"-e", "sens.dbf", "-r", "sens.dbf"},
+                    [](ScratchDir& d) { write_table(d / "sens.dbf", kSensitivityFields, {}); },
+                    "result table \"sens.dbf\" is also the input table of -e"},
         FailureCase{"ReportInAMissingFolder", {"-r", "no/report.html"}, nullptr,
                     "cannot write the report \"no/report.html\""}),
     [](const auto& info) { return std::string(info.param.name); });

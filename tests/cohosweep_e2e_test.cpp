@@ -3,11 +3,13 @@
 // overrides as the first -p table, and their cycle table summarised here.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <tuple>
 
 #include "dbf/dbf_cursor.h"
@@ -233,7 +235,7 @@ TEST_F(CohosweepTest, DesignRowsEqualTheProgramsRunOnTheScenariosTheyWrite) {
     EXPECT_EQ(read_table_undated(dir / "summary.dbf"),
               table_bytes(summary_layout(width), expected));
   }
-  // The ranking printed is the sensitivity table's.
+  // Every parameter has a rank of its own.
   const TableText sens = read_text(dir / "sens.dbf");
   ASSERT_FALSE(sens.rows.empty());
   std::map<double, std::string> by_rank;
@@ -241,6 +243,210 @@ TEST_F(CohosweepTest, DesignRowsEqualTheProgramsRunOnTheScenariosTheyWrite) {
     by_rank[read_number(row[8].data(), row[8].size())] = row[0];
   }
   EXPECT_EQ(by_rank.size(), sens.rows.size());
+}
+
+// The one-at-a-time design with habitat on the example basin, where
+// lowering some habitat parameters raises the spawners: ranks follow the
+// elasticity's magnitude whatever its sign, and the ranking printed is the
+// table's, line for line.
+TEST_F(CohosweepTest, SensitivityRanksByMagnitudeAndPrintsTheTablesRanking) {
+  const RunResult r = sweep({"-a", "sens.dbf", "-H", "-o", "summary.dbf"}, example_basin());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const TableText sens = read_text(dir / "sens.dbf");
+  ASSERT_EQ(sens.fields[0].name, "NAME");
+  ASSERT_EQ(sens.fields[7].name, "ELASTICITY");
+  ASSERT_EQ(sens.fields[8].name, "RANK");
+  struct Ranked {
+    std::string name;
+    double elasticity;
+  };
+  std::map<int, Ranked> by_rank;
+  for (const Row& row : sens.rows) {
+    const int rank = int(read_number(row[8].data(), row[8].size()));
+    const std::string name = row[0].substr(0, row[0].find_last_not_of(' ') + 1);
+    EXPECT_TRUE(by_rank.insert({rank, {name, read_number(row[7].data(), row[7].size())}}).second)
+        << "rank " << rank << " given twice";
+  }
+  ASSERT_GT(by_rank.size(), 100u);
+  EXPECT_EQ(by_rank.begin()->first, 1);
+  EXPECT_EQ(by_rank.rbegin()->first, int(by_rank.size()));
+
+  for (auto it = std::next(by_rank.begin()); it != by_rank.end(); ++it) {
+    const Ranked& above = std::prev(it)->second;
+    EXPECT_GE(std::fabs(above.elasticity), std::fabs(it->second.elasticity))
+        << above.name << " ranks above " << it->second.name;
+  }
+  // Some parameter whose elasticity is negative ranks above one whose
+  // elasticity is positive: the case a signed order gets wrong.
+  bool negative_above_positive = false;
+  for (auto a = by_rank.begin(); a != by_rank.end() && !negative_above_positive; ++a) {
+    if (a->second.elasticity >= 0) continue;
+    for (auto b = std::next(a); b != by_rank.end(); ++b)
+      if (b->second.elasticity > 0) negative_above_positive = true;
+  }
+  EXPECT_TRUE(negative_above_positive);
+
+  // The printed ranking: a heading, then one line per rank.
+  std::istringstream printed(r.out);
+  std::string line;
+  ASSERT_TRUE(std::getline(printed, line));
+  EXPECT_EQ(line, "rank  elasticity  parameter");
+  for (const auto& [rank, ranked] : by_rank) {
+    ASSERT_TRUE(std::getline(printed, line)) << "no line for rank " << rank;
+    std::istringstream fields(line);
+    int shown_rank = 0;
+    double shown_elasticity = 0;
+    std::string shown_name;
+    fields >> shown_rank >> shown_elasticity >> shown_name;
+    EXPECT_EQ(shown_rank, rank) << line;
+    EXPECT_NEAR(shown_elasticity, ranked.elasticity, 5e-6) << line;
+    EXPECT_EQ(shown_name, ranked.name) << line;
+  }
+  EXPECT_FALSE(std::getline(printed, line)) << line;
+}
+
+// Latin hypercube draws of seed 42: three draws over twenty ranges 0 to 3,
+// so that the stratum of a draw is its value's whole part. The values were
+// computed apart from the program, by a short script that follows the
+// documented generator: SplitMix64 from the seed; per range, in table
+// order, a Fisher-Yates shuffle of the strata (from the last position down,
+// each swapped with a position drawn uniformly at or below it); then per
+// draw and range a uniform number placed in the draw's stratum.
+TEST_F(CohosweepTest, LatinHypercubeDrawsOfASeedAndUnrestrictedStrata) {
+  std::vector<Row> ranges;
+  for (const char* stage : {"summer0", "winter0"})
+    for (const char* slope : {"1", "2", "3", "4", "5"})
+      for (const char* unit : {"pool", "riffle"})
+        ranges.push_back({std::string("coho.") + stage + "." + unit + ".slope" + slope +
+                              ".density",
+                          "0", "3"});
+  write_table(dir / "ranges.dbf", {{"NAME", 'C', 40, 0}, {"LOW", 'N', 12, 4}, {"HIGH", 'N', 12, 4}},
+              ranges);
+  const RunResult r = sweep({"-m", "3", "-r", "ranges.dbf", "-s", "42", "-l", "-o",
+                             "summary.dbf", "-w", "draws.dbf"},
+                            example_basin());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const TableText draws = read_text(dir / "draws.dbf");
+  ASSERT_EQ(draws.rows.size(), 3 * ranges.size());
+  auto value = [&](size_t draw, size_t range) {
+    const Row& row = draws.rows.at(draw * ranges.size() + range);
+    EXPECT_EQ(row[0].substr(0, row[0].find(' ')), "draw" + std::to_string(draw + 1));
+    EXPECT_EQ(row[1].substr(0, row[1].find(' ')), ranges[range][0]);
+    return read_number(row[2].data(), row[2].size());
+  };
+  const double expected[3][3] = {{0.530254134682, 1.15905491002, 2.27306443197},
+                                 {2.25914763262, 2.96480268501, 0.60951185779},
+                                 {1.01413681642, 0.730289055066, 1.24780684006}};
+  for (size_t d = 0; d < 3; ++d)
+    for (size_t p = 0; p < 3; ++p) EXPECT_NEAR(value(d, p), expected[d][p], 1e-11) << d << p;
+
+  // Each range's strata are an order of 0, 1, 2; over twenty ranges all six
+  // orders come up (in this seed), also those that leave a draw in the
+  // stratum of its own number.
+  std::set<std::vector<int>> orders;
+  for (size_t p = 0; p < ranges.size(); ++p) {
+    std::vector<int> order;
+    for (size_t d = 0; d < 3; ++d) order.push_back(int(value(d, p)));
+    EXPECT_EQ(std::set<int>(order.begin(), order.end()), (std::set<int>{0, 1, 2})) << p;
+    orders.insert(order);
+  }
+  EXPECT_EQ(orders.size(), 6u);
+}
+
+// Parts of a split run whose count does not divide the scenarios evenly:
+// seven rows (the baseline and six draws) in three parts and in four. Read
+// in order, the parts' rows are the whole run's rows, summary and scenario
+// table alike, each part with the whole's fields.
+TEST_F(CohosweepTest, UnevenPartsTogetherAreTheWhole) {
+  write_table(dir / "ranges.dbf", {{"NAME", 'C', 40, 0}, {"LOW", 'N', 12, 4}, {"HIGH", 'N', 12, 4}},
+              {{"ocean_survival", "0.02", "0.05"}, {"coho.spawner.slope2.min_width", "1", "6"}});
+  const std::vector<std::string> design = {"-m", "6", "-r", "ranges.dbf", "-s", "5", "-j", "1"};
+  auto with = [&](std::vector<std::string> more) {
+    more.insert(more.begin(), design.begin(), design.end());
+    return more;
+  };
+  ASSERT_EQ(sweep(with({"-o", "whole.dbf", "-w", "whole_draws.dbf"}), example_basin()).status, 0);
+  const TableText whole = read_text(dir / "whole.dbf");
+  const TableText whole_draws = read_text(dir / "whole_draws.dbf");
+  ASSERT_EQ(whole.rows.size(), 7u);
+  ASSERT_EQ(whole_draws.rows.size(), 12u);
+  for (int parts : {3, 4}) {
+    SCOPED_TRACE(std::to_string(parts) + " parts");
+    std::vector<Row> rows, draw_rows;
+    size_t smallest = SIZE_MAX, largest = 0;
+    for (int k = 1; k <= parts; ++k) {
+      const std::string part = std::to_string(k) + "/" + std::to_string(parts);
+      const RunResult r = sweep(with({"-k", part, "-o", "part.dbf", "-w", "part_draws.dbf"}),
+                                example_basin());
+      ASSERT_EQ(r.status, 0) << part << ": " << r.err;
+      const TableText summary = read_text(dir / "part.dbf");
+      const TableText part_draws = read_text(dir / "part_draws.dbf");
+      EXPECT_EQ(summary.fields.size(), whole.fields.size());
+      for (size_t i = 0; i < summary.fields.size() && i < whole.fields.size(); ++i) {
+        EXPECT_EQ(summary.fields[i].name, whole.fields[i].name);
+        EXPECT_EQ(summary.fields[i].width, whole.fields[i].width);
+      }
+      EXPECT_EQ(part_draws.fields.size(), whole_draws.fields.size());
+      for (size_t i = 0; i < part_draws.fields.size() && i < whole_draws.fields.size(); ++i)
+        EXPECT_EQ(part_draws.fields[i].width, whole_draws.fields[i].width);
+      smallest = std::min(smallest, summary.rows.size());
+      largest = std::max(largest, summary.rows.size());
+      rows.insert(rows.end(), summary.rows.begin(), summary.rows.end());
+      draw_rows.insert(draw_rows.end(), part_draws.rows.begin(), part_draws.rows.end());
+    }
+    EXPECT_EQ(rows, whole.rows);
+    EXPECT_EQ(draw_rows, whole_draws.rows);
+    EXPECT_EQ(largest - smallest, 1u);  // equal parts, as near as seven rows allow
+  }
+}
+
+// Every input table named as each result the design writes: refused with one
+// line before anything is read, and no file changed. The inputs are copies
+// of the example basin's tables, so that a run that went ahead would
+// succeed and replace the one named.
+TEST_F(CohosweepTest, ResultNamingAnInputIsRefused) {
+  const std::pair<const char*, const char*> copies[] = {{"topology.dbf", "topo.dbf"},
+                                                        {"geomorphology.dbf", "geo.dbf"},
+                                                        {"habitat_params.dbf", "hab_params.dbf"},
+                                                        {"coho_params.dbf", "pop_params.dbf"}};
+  for (const auto& [from, to] : copies) std::filesystem::copy_file(kExamples + from, dir / to);
+  write_table(dir / "scenarios.dbf", kScenarioFields, kScenarioRows);
+  write_table(dir / "ranges.dbf", {{"NAME", 'C', 40, 0}, {"LOW", 'N', 12, 4}, {"HIGH", 'N', 12, 4}},
+              {{"ocean_survival", "0.02", "0.05"}});
+  const BasinFiles local{"topo.dbf", "geo.dbf", "hab_params.dbf", "pop_params.dbf"};
+  const std::pair<const char*, const char*> inputs[] = {
+      {"-t", "topo.dbf"},      {"-g", "geo.dbf"},       {"-c", "hab_params.dbf"},
+      {"-p", "pop_params.dbf"}, {"-x", "scenarios.dbf"}, {"-r", "ranges.dbf"}};
+  const auto before = folder_snapshot(dir.path());
+  int runs = 0;
+  for (const char* result : {"-o", "-w", "-a"}) {
+    for (const auto& [option, path] : inputs) {
+      const std::string input = option;
+      // -a is a design of its own: it takes neither -x nor -r.
+      if (std::string(result) == "-a" && (input == "-x" || input == "-r")) continue;
+      std::vector<std::string> args;
+      if (input == "-r")
+        args = {"-m", "2", "-r", "ranges.dbf", "-s", "1"};
+      else if (std::string(result) == "-a")
+        args = {"-a", "sens.dbf"};
+      else
+        args = {"-x", "scenarios.dbf"};
+      args.insert(args.end(), {"-o", "summary.dbf"});
+      if (std::string(result) == "-w") args.insert(args.end(), {"-w", "written.dbf"});
+      for (size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == result) args[i + 1] = path;
+      SCOPED_TRACE(std::string(result) + " " + path);
+      const RunResult r = sweep(args, local);
+      ++runs;
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, std::string("cohosweep: result table \"") + path +
+                           "\" is also the input table of " + option + "\n");
+      EXPECT_EQ(folder_snapshot(dir.path()), before);
+    }
+  }
+  EXPECT_EQ(runs, 16);
 }
 
 // Progress shows only on a terminal (the runs above check that standard

@@ -65,16 +65,18 @@ class BrokenInputs : public ::testing::Test {
       write_file(dir / result, std::string("earlier ") + result);
   }
 
-  RunResult run_program(const Slot& slot) {
+  // With unprivileged, as an ordinary user (see run).
+  RunResult run_program(const Slot& slot, bool unprivileged = false) {
     const bool spawnrun = std::string(slot.program) == SPAWNRUN_PATH;
-    return run(slot.program, spawnrun ? kSpawnrunInputs : kReachcapArgs, dir.path());
+    return run(slot.program, spawnrun ? kSpawnrunInputs : kReachcapArgs, dir.path(),
+               unprivileged);
   }
 
   // The run printed exactly message, one line, ended with status 1 and left
   // the folder as it was before.
-  void expect_failure(const Slot& slot, const std::string& message) {
+  void expect_failure(const Slot& slot, const std::string& message, bool unprivileged = false) {
     const auto before = folder_snapshot(dir.path());
-    const RunResult r = run_program(slot);
+    const RunResult r = run_program(slot, unprivileged);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, message + "\n");
@@ -94,7 +96,7 @@ struct Breakage {
   const char* what;
   std::function<void(const std::string& path)> apply;
   Stop stop;
-  bool needs_permissions = false;  // root reads any file
+  bool needs_permissions = false;  // run as an ordinary user: root reads any file
 };
 
 const Breakage kBreakages[] = {
@@ -163,7 +165,7 @@ const Breakage kBreakages[] = {
        std::filesystem::create_directory(p);
      },
      Stop::kOpening},
-    // mode 000; skipped as root, who reads it anyway
+    // mode 000, for an ordinary user (root reads it anyway)
     {"unreadable_file", [](const std::string& p) { chmod(p.c_str(), 0); }, Stop::kOpening, true},
 };
 
@@ -176,7 +178,9 @@ class BrokenInput : public BrokenInputs,
 TEST_P(BrokenInput, EndsWithOneMessageNamingTheFile) {
   const Slot& slot = std::get<0>(GetParam());
   const Breakage& breakage = std::get<1>(GetParam());
-  if (breakage.needs_permissions && geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  // The ordinary user may enter the folder.
+  if (breakage.needs_permissions)
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
 
   const std::string path = dir / slot.file;
   breakage.apply(path);
@@ -189,7 +193,7 @@ TEST_P(BrokenInput, EndsWithOneMessageNamingTheFile) {
     message =
         "DBF Error: Unable to read record " + std::to_string(held) + " of \"" + slot.file + "\"";
   }
-  expect_failure(slot, message);
+  expect_failure(slot, message, breakage.needs_permissions);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, BrokenInput,

@@ -191,15 +191,27 @@ INSTANTIATE_TEST_SUITE_P(
         Move{"all_negative", -100000000001, 13}),
     [](const ::testing::TestParamInfo<Move>& info) { return std::string(info.param.what); });
 
-// A reach of 100 km or more widens LENGTH in both result tables.
-TEST(LongReaches, WidenLength) {
+// A LENGTH whose text with the result's three decimals is wider than the
+// usual field widens LENGTH in both result tables: a reach of 100 km or
+// more, and a large negative NoData value, whose minus sign and decimals
+// both count.
+struct WideLength {
+  const char* what;
+  const char* given;     // arc 1's LENGTH in the input tables
+  const char* expected;  // its text in both results, 10 characters
+};
+
+class WideLengths : public ::testing::TestWithParam<WideLength> {};
+
+TEST_P(WideLengths, WidenLength) {
+  const WideLength& c = GetParam();
   ScratchDir dir;
   TableLayout topology = read_layout(EXAMPLES_DIR "/topology.dbf");
   TableLayout geomorphology = read_layout(EXAMPLES_DIR "/geomorphology.dbf");
   ASSERT_EQ(topology.rows[0][0], "1");
   ASSERT_EQ(geomorphology.rows[0][0], "1");
-  topology.rows[0][3] = "123456.789";  // LENGTH of arc 1 in both
-  geomorphology.rows[0][1] = "123456.789";
+  topology.rows[0][3] = c.given;  // LENGTH of arc 1 in both
+  geomorphology.rows[0][1] = c.given;
   write_layout(dir / "topo.dbf", topology);
   write_layout(dir / "geo.dbf", geomorphology);
   ASSERT_EQ(run(REACHCAP_PATH,
@@ -215,14 +227,21 @@ TEST(LongReaches, WidenLength) {
             0);
   const TableLayout habitat = read_layout(dir / "hab.dbf");
   EXPECT_EQ(habitat.fields[1].width, 10);
-  EXPECT_EQ(habitat.rows[0][1], "123456.789");
+  EXPECT_EQ(habitat.rows[0][1], c.expected);
   const TableLayout population = read_layout(dir / "pop.dbf");
   EXPECT_EQ(population.fields[1].width, 10);
   // Every arc's LENGTH as the topology gives it.
   std::map<std::string, std::string> lengths;
   for (const Row& row : topology.rows) lengths[row[0]] = row[3];
+  lengths["1"] = c.expected;
   for (const Row& row : population.rows) EXPECT_EQ(row[1], lengths.at(row[0])) << row[0];
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Reaches, WideLengths,
+    ::testing::Values(WideLength{"over_100_km", "123456.789", "123456.789"},
+                      WideLength{"negative_no_data", "-99999", "-99999.000"}),
+    [](const ::testing::TestParamInfo<WideLength>& info) { return std::string(info.param.what); });
 
 // An identifier that no field of 20 characters holds fails the run with one
 // line instead of becoming asterisks that read back as 0; nothing is written.

@@ -13,8 +13,9 @@
 //
 // A plain-named column of whole numbers becomes N with the width they need
 // and 0 decimals; of other numbers N with the most decimals written; of
-// anything else C as wide as the longest value. Empty values count for no
-// type. A number written with a leading zero ("007") is taken as text, so
+// anything else C as wide as the longest value. Empty or blank values count
+// for no type; a column of nothing else is C as wide as its widest value
+// (at least 1). A number written with a leading zero ("007") is taken as text, so
 // that it keeps its zero.
 //
 // Every further line is one record with one value per field. Values may be
@@ -300,8 +301,10 @@ input_error decimal_comma_error(const std::string& where, const std::string& val
 class ColumnShape {
  public:
   void add(const std::string& value, int line) {
-    if (trimmed(value).empty()) return;
+    // Blanks too: a text field must hold every value as it is written.
     longest_ = std::max(longest_, value.size());
+    if (trimmed(value).empty()) return;
+    has_value_ = true;
     NumberShape shape;
     if (!has_leading_zero(value) && is_number(value, &shape)) {
       whole_digits_ = std::max(whole_digits_, shape.whole_digits);
@@ -321,7 +324,7 @@ class ColumnShape {
   // The field for name; raises input_error when no field can hold the
   // values, or when they are numbers but for a decimal comma.
   DBFFieldDesc field(const std::string& name, size_t column) const {
-    if (longest_ == 0) return DBFFieldDesc{name, 'C', 1, 0};
+    if (!has_value_) return DBFFieldDesc{name, 'C', int(std::max<size_t>(1, longest_)), 0};
     if (comma_line_ != 0 && !text_) {
       throw decimal_comma_error(place(comma_line_, column, name), comma_value_);
     }
@@ -345,6 +348,7 @@ class ColumnShape {
   bool text_ = false;     // a value that is neither a number nor one with a decimal comma
   int comma_line_ = 0;    // the first value with a decimal comma, 0 for none
   std::string comma_value_;
+  bool has_value_ = false;  // a value other than blanks seen
   size_t longest_ = 0;
   int whole_digits_ = 1;
   int decimals_ = 0;

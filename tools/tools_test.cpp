@@ -387,6 +387,28 @@ TEST_F(ToolsTest, DbfmakeWritesACodePageForUtf8Text) {
                                           "stdout.txt", "stderr.txt"}));
 }
 
+// Plain-named numeric columns worked out by hand: DEPTH's negative value
+// comes before a positive one and still gets its sign's character (N 3 0);
+// COUNT's blanks-only value leaves it numeric (N 1 0) with that record
+// blank; LEVEL's only value is two blanks, which its text field (C 2)
+// holds as they are.
+TEST_F(ToolsTest, DbfmakeKeepsSignsAndBlanksOfPlainNumericColumns) {
+  const Outcome made = run(DBFMAKE_PATH, "-i - -o t.dbf", "DEPTH,COUNT,LEVEL\n-12,4,\n5,   ,  \n");
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.out + made.err, "");
+  DBFTable table(path("t.dbf").string(), read_only);
+  const std::vector<DBFFieldDesc> expected = {
+      {"DEPTH", 'N', 3, 0}, {"COUNT", 'N', 1, 0}, {"LEVEL", 'C', 2, 0}};
+  ASSERT_EQ(table.fields().size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const DBFFieldDesc& f = table.fields()[i];
+    EXPECT_EQ(f.type, expected[i].type) << f.name;
+    EXPECT_EQ(f.width, expected[i].width) << f.name;
+    EXPECT_EQ(f.decimals, expected[i].decimals) << f.name;
+  }
+  EXPECT_EQ(run(DBFVIEW_PATH, "t.dbf").out, "DEPTH,COUNT,LEVEL\n-12,4,\n5,,\n");
+}
+
 TEST_F(ToolsTest, DbfviewPrintsBasingenTables) {
   ASSERT_EQ(run(BASINGEN_PATH, "-n 3 -seed 1 -t t.dbf -g g.dbf").status, 0);
   const Outcome r = run(DBFVIEW_PATH, "t.dbf");
