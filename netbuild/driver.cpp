@@ -184,6 +184,15 @@ int run(const CommandLine& line) {
   }
 
   const LineLayer layer(request);
+  std::optional<ElevationModel> dem;
+  if (!dem_path.empty()) dem.emplace(dem_path, layer.layer().GetSpatialRef());
+  // The same-file guard once more, over every file the layer and the
+  // elevation model are read from (a shapefile's .dbf among them).
+  for (const std::string& file : layer.files()) inputs.push_back({"-l", file});
+  if (dem) {
+    for (const std::string& file : dem->files()) inputs.push_back({"-e", file});
+  }
+  check_result_paths(inputs, results);
   const std::vector<double>& ids = layer.ids();
   size_t next_field = 0;
   const std::vector<double>* area_of_feature =
@@ -208,10 +217,8 @@ int run(const CommandLine& line) {
     return v;
   };
 
-  std::optional<ElevationModel> dem;
   std::vector<double> node_elevation;
-  if (!dem_path.empty()) {
-    dem.emplace(dem_path, layer.layer().GetSpatialRef());
+  if (dem) {
     node_elevation.resize(size_t(net.node_count()));
     for (int32_t n = 0; n < net.node_count(); ++n) {
       const double z = dem->at(net.node_x[size_t(n)], net.node_y[size_t(n)]);

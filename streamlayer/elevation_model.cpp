@@ -7,6 +7,7 @@
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
+#include "streamlayer/dataset_files.h"
 #include "streamlayer/layer_error.h"
 
 ElevationModel::ElevationModel(const std::string& path, const OGRSpatialReference* layer_srs)
@@ -43,6 +44,8 @@ ElevationModel::ElevationModel(const std::string& path, const OGRSpatialReferenc
     }
   }
 }
+
+std::vector<std::string> ElevationModel::files() const { return dataset_files(*dataset_, path_); }
 
 ElevationModel::~ElevationModel() {
   if (transform_ != nullptr) OGRCoordinateTransformation::DestroyCT(transform_);

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class GDALDataset;
 class OGRCoordinateTransformation;
@@ -25,6 +26,10 @@ class ElevationModel {
   double at(double x, double y);
 
   const std::string& path() const { return path_; }
+
+  // Every file the raster is read from: the path and the files beside it
+  // that belong to it (a world file, .prj, .aux.xml, ...).
+  std::vector<std::string> files() const;
 
  private:
   std::string path_;

@@ -27,8 +27,9 @@ std::vector<FindingKind> kinds(const std::vector<Finding>& findings) {
 }
 
 TEST(Outlets, AsDigitisedAreTheNodesWhereLinesEndAndNoneStarts) {
-  // Part 1: 0 -> mouth at (0,0) from two tributaries, one drawn upstream.
-  // Part 2: a single line.
+  // The first connected part: a line to the mouth at (0,0) and two
+  // tributaries, one drawn upstream.
+  // The second: a single line.
   const BuiltNetwork net = network({{{0, 10}, {0, 0}},
                                     {{-5, 15}, {0, 10}},
                                     {{0, 10}, {5, 15}},

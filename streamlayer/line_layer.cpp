@@ -7,6 +7,7 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include "streamlayer/dataset_files.h"
 #include "streamlayer/layer_error.h"
 
 namespace {
@@ -173,6 +174,8 @@ LineLayer::LineLayer(const LineLayerRequest& request) : path_(request.path) {
                              " are used more than once (" + list + "); ARC_IDs must be unique"};
   }
 }
+
+std::vector<std::string> LineLayer::files() const { return dataset_files(*dataset_, path_); }
 
 LineLayer::~LineLayer() {
   if (dataset_ != nullptr) GDALClose(dataset_);

@@ -46,6 +46,10 @@ class LineLayer {
   OGRLayer& layer() const { return *layer_; }
   const std::string& path() const { return path_; }
 
+  // Every file the layer is read from: the path and the files beside it
+  // that belong to it (a shapefile's .dbf, .shx, .prj, ...).
+  std::vector<std::string> files() const;
+
  private:
   std::string path_;
   GDALDataset* dataset_ = nullptr;

@@ -195,6 +195,73 @@ TEST_F(Netbuild, GeographicLengthsAreGeodesicsOnTheEllipsoid) {
   }
 }
 
+// The texts of one field of every record of a table written by netbuild
+// (offset from the record's start, deletion flag included).
+std::vector<std::string> column(const std::string& path, size_t offset, size_t width) {
+  const std::string bytes = read_file(path);
+  const size_t header = size_t(uint8_t(bytes[8]) | uint8_t(bytes[9]) << 8);
+  const size_t record = size_t(uint8_t(bytes[10]) | uint8_t(bytes[11]) << 8);
+  std::vector<std::string> texts;
+  for (size_t at = header; at + record <= bytes.size(); at += record) {
+    texts.push_back(bytes.substr(at + offset, width));
+  }
+  return texts;
+}
+
+// Two lines drawn upstream from the mouth at (500000, 5000000), with Z:
+// 10 m at the mouth, 20 m 100 m up, 35 m 200 m up. Local areas 3 and 5 km².
+std::vector<Feature> chain_with_z() {
+  return {{"[[500000, 5000000, 10], [500000, 5000100, 20]]", R"("ID": 1, "LOCAL": 3)"},
+          {"[[500000, 5000100, 20], [500000, 5000200, 35]]", R"("ID": 2, "LOCAL": 5)"}};
+}
+
+TEST_F(Netbuild, OutletPointAndZValuesGiveDirectionAndSlope) {
+  write_geojson(dir / "chain.geojson", chain_with_z());
+  const RunResult r = netbuild({"-l", "chain.geojson", "-k", "ID", "-x", "500003,4999990", "-t",
+                                "topo.dbf", "-g", "geo.dbf", "-o", "chain.gpkg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("reaches turned: 2 of 2\n"), std::string::npos) << r.out;
+  // Slopes from the Z values of the ends: 10 m over 100 m, 15 m over 100 m.
+  EXPECT_EQ(column(dir / "geo.dbf", 22, 10), (std::vector<std::string>{"   .100000", "   .150000"}));
+  EXPECT_EQ(read_map(dir / "chain.gpkg")[1].points.back(), std::make_pair(500000.0, 5000100.0));
+}
+
+TEST_F(Netbuild, ElevationModelGivesOutletAndSlopeAndLocalAreasAccumulate) {
+  write_geojson(dir / "chain.geojson", chain_with_z());
+  // Cell centres every 100 m from (500000, 5000000); elevation 10 m plus
+  // 0.1 m per metre north, which bilinear interpolation gives exactly.
+  FILE* dem = std::fopen((dir / "dem.asc").c_str(), "w");
+  std::fputs("ncols 2\nnrows 4\nxllcorner 499950\nyllcorner 4999950\ncellsize 100\n"
+             "40 40\n30 30\n20 20\n10 10\n", dem);
+  std::fclose(dem);
+  write_parameters(dir / "coef.dbf", {{"BF_WIDTH_A", "1"}, {"BF_WIDTH_B", "1"}});
+  const RunResult r = netbuild({"-l", "chain.geojson", "-k", "ID", "-e", "dem.asc", "-L", "LOCAL",
+                                "-c", "coef.dbf", "-t", "topo.dbf", "-g", "geo.dbf", "-o",
+                                "chain.gpkg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("outlets: 1 (lowest end of each part on the elevation model)\n"),
+            std::string::npos) << r.out;
+  // TNODE_ of line 1 is the mouth, node 1.
+  EXPECT_EQ(column(dir / "topo.dbf", 19, 9), (std::vector<std::string>{"        1", "        2"}));
+  EXPECT_EQ(column(dir / "geo.dbf", 22, 10), (std::vector<std::string>{"   .100000", "   .100000"}));
+  // BF_WIDTH = area: 3 + 5 below the confluence, 5 above.
+  EXPECT_EQ(column(dir / "geo.dbf", 32, 10), (std::vector<std::string>{"     8.000", "     5.000"}));
+}
+
+TEST_F(Netbuild, RefusesToWriteOverAFileOfTheShapefileItReads) {
+  ASSERT_EQ(run(BASINGEN_PATH, {"-n", "50", "-seed", "1", "-t", "t.dbf", "-g", "g.dbf", "-l",
+                                "lines.shp"},
+                dir.path())
+                .status,
+            0);
+  const auto before = folder_snapshot(dir.path());
+  const RunResult r = netbuild({"-l", "lines.shp", "-k", "ARC_ID", "-u", "1", "-a", "1", "-t",
+                                "lines.dbf", "-g", "geo.dbf", "-o", "lines.gpkg"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "netbuild: result table \"lines.dbf\" is also the input table of -l\n");
+  EXPECT_EQ(folder_snapshot(dir.path()), before);
+}
+
 // basingen's network: ARC_ID -> the ARC_ID it drains into (0 at a mouth).
 std::map<long, long> downstream_of(const std::string& topology_path,
                                    const std::map<long, long>& arc_of = {}) {
