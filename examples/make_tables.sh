@@ -10,3 +10,4 @@ bin=${1:-../build}/tools
 "$bin/basingen" -n 300 -seed 2024 -t topology.dbf -g geomorphology.dbf -l streams.shp
 "$bin/dbfmake" -i habitat_params.csv -o habitat_params.dbf
 "$bin/dbfmake" -i coho_params.csv -o coho_params.dbf
+"$bin/dbfmake" -i channel_coefficients.csv -o channel_coefficients.dbf
