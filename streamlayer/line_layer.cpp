@@ -118,6 +118,17 @@ LineLayer::LineLayer(const LineLayerRequest& request) : path_(request.path) {
   for (const std::string& field : request.number_fields) number_index.push_back(field_index(field, "the channel"));
   numbers_.resize(request.number_fields.size());
 
+  // Only the geometry and the fields asked for are read in this pass.
+  std::vector<std::string> ignored;
+  for (int i = 0; i < definition->GetFieldCount(); ++i) {
+    bool wanted = i == id_index;
+    for (int k : number_index) wanted = wanted || i == k;
+    if (!wanted) ignored.push_back(definition->GetFieldDefn(i)->GetNameRef());
+  }
+  std::vector<const char*> names;
+  for (const std::string& n : ignored) names.push_back(n.c_str());
+  names.push_back(nullptr);
+  layer_->SetIgnoredFields(names.data());
   layer_->ResetReading();
   int32_t feature = 0;
   for (auto& f : *layer_) {
@@ -153,6 +164,7 @@ LineLayer::LineLayer(const LineLayerRequest& request) : path_(request.path) {
   }
   // z is kept only when every point has one.
   if (parts_.has_z() && parts_.z.size() != parts_.x.size()) parts_.z.clear();
+  layer_->SetIgnoredFields(nullptr);
   if (ids_.empty()) throw stream_layer_error{name + " holds no lines"};
 
   // Unique ids.

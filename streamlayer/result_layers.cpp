@@ -68,6 +68,9 @@ void write_stream_lines(GDALDataset& dataset, const std::string& layer_name,
   check(layer->StartTransaction() == OGRERR_NONE, layer_name);
   OGRFeature out(layer->GetLayerDefn());
   int32_t reach = 0, feature = 0;
+  // The geometry is the network's: only the fields are read again.
+  const char* const no_geometry[] = {"OGR_GEOMETRY", nullptr};
+  input.SetIgnoredFields(const_cast<const char**>(no_geometry));
   input.ResetReading();
   for (auto& f : input) {
     for (; reach < network.reach_count() && network.lines.feature[size_t(reach)] == feature; ++reach) {
@@ -95,6 +98,7 @@ void write_stream_lines(GDALDataset& dataset, const std::string& layer_name,
     }
     ++feature;
   }
+  input.SetIgnoredFields(nullptr);
   check(layer->CommitTransaction() == OGRERR_NONE, layer_name);
 }
 
