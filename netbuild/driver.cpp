@@ -238,14 +238,18 @@ int run(const CommandLine& line) {
   if (line.has("-a") || line.has("-x")) {
     chosen = "named";
     if (line.has("-a")) {
+      // Reaches by the id of their line, so that many outlets cost no scan each.
+      std::vector<std::pair<double, int32_t>> by_id(static_cast<size_t>(reaches));
+      for (int32_t r = 0; r < reaches; ++r) by_id[size_t(r)] = {ids[size_t(net.lines.feature[size_t(r)])], r};
+      std::sort(by_id.begin(), by_id.end());
       for (const std::string& text : line.values("-a")) {
         const double id = parse_number(text, "outlet ARC_ID");
-        int32_t node = -2;
-        for (int32_t r = 0; r < reaches && node < 0; ++r) {
-          if (ids[size_t(net.lines.feature[size_t(r)])] != id) continue;
-          node = outlet_end(graph, r);
+        auto it = std::lower_bound(by_id.begin(), by_id.end(), std::make_pair(id, int32_t{-1}));
+        if (it == by_id.end() || it->first != id) {
+          throw program_failure{"outlet ARC_ID " + text + " is not a line of \"" + lines_path + "\""};
         }
-        if (node == -2) throw program_failure{"outlet ARC_ID " + text + " is not a line of \"" + lines_path + "\""};
+        int32_t node = -1;
+        for (; it != by_id.end() && it->first == id && node < 0; ++it) node = outlet_end(graph, it->second);
         if (node < 0) {
           throw program_failure{"outlet ARC_ID " + text +
                                 " is joined to other lines at both ends; name its outlet with -x X,Y"};

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <algorithm>
+#include <memory>
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
@@ -46,6 +47,13 @@ bool add_lines(const OGRGeometry* geometry, int32_t feature, LineParts& parts) {
       if (!add_lines(part, feature, parts)) return false;
     }
     return true;
+  }
+  if (OGR_GT_IsNonLinear(type)) {
+    // Arcs of curves, as File Geodatabases hold them: as the lines GDAL
+    // approximates them with.
+    std::unique_ptr<OGRGeometry> linear(geometry->getLinearGeometry());
+    const OGRwkbGeometryType flat = linear ? wkbFlatten(linear->getGeometryType()) : wkbUnknown;
+    if (flat == wkbLineString || flat == wkbMultiLineString) return add_lines(linear.get(), feature, parts);
   }
   return false;
 }

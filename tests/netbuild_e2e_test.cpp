@@ -248,6 +248,18 @@ TEST_F(Netbuild, ElevationModelGivesOutletAndSlopeAndLocalAreasAccumulate) {
   EXPECT_EQ(column(dir / "geo.dbf", 32, 10), (std::vector<std::string>{"     8.000", "     5.000"}));
 }
 
+TEST_F(Netbuild, CurvesAreMeasuredAlongTheLinesThatApproximateThem) {
+  // A half circle of radius 50 in a layer without a reference system, in
+  // metres (-u 1): 50 pi = 157.08 m long.
+  FILE* csv = std::fopen((dir / "arc.csv").c_str(), "w");
+  std::fputs("WKT,ID\n\"CIRCULARSTRING (0 0,50 50,100 0)\",1\n", csv);
+  std::fclose(csv);
+  const RunResult r = netbuild({"-l", "arc.csv", "-u", "1", "-t", "topo.dbf", "-g", "geo.dbf", "-o",
+                                "arc.gpkg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NEAR(std::stod(column(dir / "topo.dbf", 28, 12)[0]), 50 * M_PI, 50 * M_PI * 0.001);
+}
+
 TEST_F(Netbuild, RefusesToWriteOverAFileOfTheShapefileItReads) {
   ASSERT_EQ(run(BASINGEN_PATH, {"-n", "50", "-seed", "1", "-t", "t.dbf", "-g", "g.dbf", "-l",
                                 "lines.shp"},
