@@ -209,10 +209,13 @@ std::vector<std::string> column(const std::string& path, size_t offset, size_t w
 }
 
 // Two lines drawn upstream from the mouth at (500000, 5000000), with Z:
-// 10 m at the mouth, 20 m 100 m up, 35 m 200 m up. Local areas 3 and 5 km².
+// 10 m at the mouth, 20 m 100 m up, 35 m 200 m up. Local areas 3 and 5 km²,
+// drainage areas 8 and 5 km², grain sizes 40 and 25 mm.
 std::vector<Feature> chain_with_z() {
-  return {{"[[500000, 5000000, 10], [500000, 5000100, 20]]", R"("ID": 1, "LOCAL": 3)"},
-          {"[[500000, 5000100, 20], [500000, 5000200, 35]]", R"("ID": 2, "LOCAL": 5)"}};
+  return {{"[[500000, 5000000, 10], [500000, 5000100, 20]]",
+           R"("ID": 1, "LOCAL": 3, "AREA": 8, "GRAIN": 40)"},
+          {"[[500000, 5000100, 20], [500000, 5000200, 35]]",
+           R"("ID": 2, "LOCAL": 5, "AREA": 5, "GRAIN": 25)"}};
 }
 
 TEST_F(Netbuild, OutletPointAndZValuesGiveDirectionAndSlope) {
@@ -224,6 +227,19 @@ TEST_F(Netbuild, OutletPointAndZValuesGiveDirectionAndSlope) {
   // Slopes from the Z values of the ends: 10 m over 100 m, 15 m over 100 m.
   EXPECT_EQ(column(dir / "geo.dbf", 22, 10), (std::vector<std::string>{"   .100000", "   .150000"}));
   EXPECT_EQ(read_map(dir / "chain.gpkg")[1].points.back(), std::make_pair(500000.0, 5000100.0));
+}
+
+TEST_F(Netbuild, DrainageAreaGivesTheOutletAndAFieldTheGrainSize) {
+  write_geojson(dir / "chain.geojson", chain_with_z());
+  const RunResult r = netbuild({"-l", "chain.geojson", "-k", "ID", "-A", "AREA", "-D", "GRAIN",
+                                "-t", "topo.dbf", "-g", "geo.dbf", "-o", "chain.gpkg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The outlet is the free end of line 1, the larger area: the mouth.
+  EXPECT_NE(r.out.find("outlets: 1 (free end of each part's reach of largest drainage area)\n"
+                       "reaches turned: 2 of 2\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(column(dir / "geo.dbf", 92, 10), (std::vector<std::string>{"     40.00", "     25.00"}));
 }
 
 TEST_F(Netbuild, ElevationModelGivesOutletAndSlopeAndLocalAreasAccumulate) {
