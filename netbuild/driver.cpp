@@ -7,7 +7,6 @@
 #include <iostream>
 #include <limits>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -174,14 +173,7 @@ int run(const CommandLine& line) {
   for (const std::string* f : {&area_field, &slope_field, &d50_field})
     if (!f->empty()) request.number_fields.push_back(*f);
   ChannelCoefficients coefficients;
-  if (!coefficients_path.empty()) {
-    try {
-      coefficients = read_channel_coefficients(coefficients_path);
-    } catch (const std::invalid_argument& e) {
-      throw program_failure{std::string(e.what()) + " in \"" + coefficients_path +
-                            "\" is out of range"};
-    }
-  }
+  if (!coefficients_path.empty()) coefficients = read_channel_coefficients(coefficients_path);
 
   const LineLayer layer(request);
   std::optional<ElevationModel> dem;

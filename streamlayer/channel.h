@@ -30,9 +30,10 @@ struct ChannelCoefficients {
 
 // The coefficients of the NAME/VALUE table at path; names it does not hold
 // keep their defaults (NaN for alpha and beta). Raises the table errors of
-// ParameterSet::load, and std::invalid_argument holding the coefficient's
-// name when MIN_SLOPE < 0, TAU_C or WATER_DENSITY <= 0, or SEDIMENT_DENSITY
-// is not above WATER_DENSITY.
+// the table library, and stream_layer_error naming the table for a name
+// that is no coefficient (the coefficients listed), a name given twice, an
+// alpha without its beta or a beta without its alpha, MIN_SLOPE < 0, TAU_C
+// or WATER_DENSITY <= 0, or SEDIMENT_DENSITY not above WATER_DENSITY.
 ChannelCoefficients read_channel_coefficients(const std::string& path);
 
 // alpha * area^beta; NaN unless alpha, beta and area > 0 are given.

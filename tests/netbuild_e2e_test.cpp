@@ -464,6 +464,7 @@ TEST_P(Fails, WithOneLineAndNothingWritten) {
   FILE* csv = std::fopen((dir / "nocrs.csv").c_str(), "w");
   std::fputs("WKT,ID\n\"LINESTRING (0 0,10 0)\",1\n", csv);
   std::fclose(csv);
+  write_parameters(dir / "coef.dbf", {{"BF_WIDTH_A", "2"}, {"BF_WIDHT_B", "0.3"}});
   FILE* earlier = std::fopen((dir / "topo.dbf").c_str(), "w");
   std::fputs("an earlier result", earlier);
   std::fclose(earlier);
@@ -501,6 +502,11 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"dem_not_covering", kTwo, kUtm10, {"-l", "in.geojson", "-k", "ID", "-e", "dem.asc"},
                 "the elevation model \"dem.asc\" gives no elevation at the line end "
                 "500000,5000000; it must cover every line"},
+        Failure{"unknown_coefficient", kTwo, kUtm10, {"-l", "in.geojson", "-a", "7", "-c", "coef.dbf"},
+                "unknown coefficient \"BF_WIDHT_B\" in \"coef.dbf\"; the coefficients are "
+                "BF_WIDTH_A, BF_WIDTH_B, BF_DEPTH_A, BF_DEPTH_B, SL_WIDTH_A, SL_WIDTH_B, SL_DEPTH_A, "
+                "SL_DEPTH_B, WB_WIDTH_A, WB_WIDTH_B, WB_DEPTH_A, WB_DEPTH_B, MIN_SLOPE, TAU_C, "
+                "SEDIMENT_DENSITY, WATER_DENSITY"},
         // Lines 7 and 8 both drawn away from the node they share: two
         // outlets as digitised in their part, none named.
         Failure{"direction_unclear",
