@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstring>
 #include <numeric>
 #include <set>
@@ -213,12 +214,28 @@ BuiltNetwork build_network(const LineParts& in, const GroundMetric& metric, doub
     CellIndex cells(x0, y0, cell);
     for (size_t i = 0; i + 1 < in.x.size(); ++i) {
       if (part_of_point[i] < 0) continue;
-      const double ax = std::min(in.x[i], in.x[i + 1]) - reach_units;
-      const double bx = std::max(in.x[i], in.x[i + 1]) + reach_units;
-      const double ay = std::min(in.y[i], in.y[i + 1]) - reach_units;
-      const double by = std::max(in.y[i], in.y[i + 1]) + reach_units;
-      for (int64_t cx = cells.cx(ax); cx <= cells.cx(bx); ++cx)
-        for (int64_t cy = cells.cy(ay); cy <= cells.cy(by); ++cy) cells.add(cx, cy, int64_t(i));
+      // A long segment is filed piece by piece, each piece no longer than a
+      // cell, so that a long diagonal fills a band of cells, not its box.
+      const double dx = in.x[i + 1] - in.x[i], dy = in.y[i + 1] - in.y[i];
+      const int64_t pieces = std::max<int64_t>(1, int64_t(std::ceil(std::max(std::fabs(dx), std::fabs(dy)) / cell)));
+      int64_t last_cx = INT64_MIN, last_cy = INT64_MIN;
+      for (int64_t k = 0; k < pieces; ++k) {
+        const double t0 = double(k) / double(pieces), t1 = double(k + 1) / double(pieces);
+        const double x0p = in.x[i] + t0 * dx, x1p = in.x[i] + t1 * dx;
+        const double y0p = in.y[i] + t0 * dy, y1p = in.y[i] + t1 * dy;
+        const int64_t cx0 = cells.cx(std::min(x0p, x1p) - reach_units), cx1 = cells.cx(std::max(x0p, x1p) + reach_units);
+        const int64_t cy0 = cells.cy(std::min(y0p, y1p) - reach_units), cy1 = cells.cy(std::max(y0p, y1p) + reach_units);
+        for (int64_t cx = cx0; cx <= cx1; ++cx)
+          for (int64_t cy = cy0; cy <= cy1; ++cy) {
+            // Cells the previous piece filed already are skipped where it is
+            // cheap to tell; a segment filed twice in a cell is visited twice,
+            // which the search below allows.
+            if (cx == last_cx && cy == last_cy) continue;
+            cells.add(cx, cy, int64_t(i));
+          }
+        last_cx = cx1;
+        last_cy = cy1;
+      }
     }
     cells.seal();
 

@@ -1,5 +1,6 @@
 #include "streamlayer/network_builder.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,24 @@ TEST(Build, EndsOfAClusterShareTheFirstEndsPlace) {
     EXPECT_EQ(net.lines.x[size_t(net.lines.begin(r))], 0);
     EXPECT_EQ(net.lines.y[size_t(net.lines.begin(r))], 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Build, FindsAnEndBesideALongDiagonalAmongShortLines) {
+  // One straight 14 km diagonal, a hundred 1 m lines elsewhere (so that the
+  // search cells are small), and a tributary ending 0.5 m beside the
+  // diagonal's middle: the diagonal is split there.
+  std::vector<std::vector<Line>> features{{{{0, 0}, {10000, 10000}}}};
+  for (int i = 0; i < 100; ++i) features.push_back({{{-100.0 - i * 3, 0}, {-99.0 - i * 3, 0}}});
+  features.push_back({{{5000, 5100}, {5000 - 0.5 / std::sqrt(2.0), 5000 + 0.5 / std::sqrt(2.0)}}});
+  const BuiltNetwork net = build_network(layer(features), GroundMetric::planar(1), 1);
+  ASSERT_EQ(net.reach_count(), 103);
+  EXPECT_EQ(net.lines.feature[1], 0);  // the diagonal's second piece
+  EXPECT_NEAR(net.lines.x[size_t(net.lines.begin(1))], 5000, 1e-9);
+  EXPECT_NEAR(net.lines.y[size_t(net.lines.begin(1))], 5000, 1e-9);
 }
 
 }  // namespace
