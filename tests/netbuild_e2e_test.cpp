@@ -276,6 +276,39 @@ TEST_F(Netbuild, CurvesAreMeasuredAlongTheLinesThatApproximateThem) {
   EXPECT_NEAR(std::stod(column(dir / "topo.dbf", 28, 12)[0]), 50 * M_PI, 50 * M_PI * 0.001);
 }
 
+TEST_F(Netbuild, TakesTheLayerNamedInAFileOfSeveral) {
+  // A GeoPackage holding a layer of points and a layer of one line.
+  GDALAllRegister();
+  GDALDataset* file = GetGDALDriverManager()->GetDriverByName("GPKG")->Create(
+      (dir / "two.gpkg").c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+  ASSERT_NE(file, nullptr);
+  OGRSpatialReference utm;
+  utm.importFromEPSG(32610);
+  OGRLayer* gauges = file->CreateLayer("gauges", &utm, wkbPoint, nullptr);
+  OGRFeature gauge(gauges->GetLayerDefn());
+  gauge.SetGeometryDirectly(new OGRPoint(500000, 5000000));
+  ASSERT_EQ(gauges->CreateFeature(&gauge), OGRERR_NONE);
+  OGRLayer* streams = file->CreateLayer("streams", &utm, wkbLineString, nullptr);
+  OGRFeature stream(streams->GetLayerDefn());
+  auto* line = new OGRLineString();
+  line->addPoint(500000, 5000000);
+  line->addPoint(500030, 5000040);
+  stream.SetGeometryDirectly(line);
+  ASSERT_EQ(streams->CreateFeature(&stream), OGRERR_NONE);
+  GDALClose(file);
+
+  const std::vector<std::string> results{"-t", "topo.dbf", "-g", "geo.dbf", "-o", "out.gpkg"};
+  std::vector<std::string> args{"-l", "two.gpkg"};
+  args.insert(args.end(), results.begin(), results.end());
+  const RunResult unnamed = netbuild(args);
+  EXPECT_EQ(unnamed.status, 1);
+  EXPECT_EQ(unnamed.err, "netbuild: \"two.gpkg\" holds 2 layers; name the stream layer with -y\n");
+  args.insert(args.end(), {"-y", "streams"});
+  const RunResult named = netbuild(args);
+  ASSERT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(column(dir / "topo.dbf", 28, 12), (std::vector<std::string>{"      50.000"}));
+}
+
 TEST_F(Netbuild, RefusesToWriteOverAFileOfTheShapefileItReads) {
   ASSERT_EQ(run(BASINGEN_PATH, {"-n", "50", "-seed", "1", "-t", "t.dbf", "-g", "g.dbf", "-l",
                                 "lines.shp"},
