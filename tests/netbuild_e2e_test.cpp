@@ -475,6 +475,54 @@ TEST_F(Netbuild, TurnedLinesGiveSpawnrunTheSameResults) {
   EXPECT_EQ(read_table_undated(dir / "topo_cycles.dbf"), read_table_undated(dir / "built_cycles.dbf"));
 }
 
+TEST_F(Netbuild, TablesOfTheExampleLinesPassCohocheck) {
+  // The example basin's lines, each with its own drainage area of 1 km² per
+  // 1.5 km of channel and a slope of 1 %, through netbuild with the example
+  // coefficients: cohocheck finds nothing in the tables for reachcap and
+  // spawnrun.
+  const StreamLines lines = read_stream_lines(COHO_SOURCE_DIR "/examples/streams.shp");
+  std::vector<Feature> features;
+  char buffer[64];
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string text = "[";
+    double length = 0;
+    for (size_t k = lines.begin(i); k < lines.end(i); ++k) {
+      std::snprintf(buffer, sizeof buffer, "%s[%.17g, %.17g]", k > lines.begin(i) ? ", " : "",
+                    lines.x()[k], lines.y()[k]);
+      text += buffer;
+      if (k > lines.begin(i)) {
+        length += std::hypot(lines.x()[k] - lines.x()[k - 1], lines.y()[k] - lines.y()[k - 1]);
+      }
+    }
+    std::snprintf(buffer, sizeof buffer, "%.6f", length / 1500);
+    features.push_back({text + "]", "\"ARC_ID\": " + std::to_string(long(lines.arc_id(i))) +
+                                        ", \"LOCAL\": " + buffer + ", \"SLOPE\": 0.01"});
+  }
+  write_geojson(dir / "streams.geojson", features);
+  const std::string examples = COHO_SOURCE_DIR "/examples/";
+  const RunResult built = netbuild({"-l", "streams.geojson", "-k", "ARC_ID", "-L", "LOCAL", "-s",
+                                    "SLOPE", "-c", examples + "channel_coefficients.dbf", "-t",
+                                    "topo.dbf", "-g", "geo.dbf", "-o", "streams.gpkg"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_NE(built.out.find("fields left blank: none\n"), std::string::npos) << built.out;
+  const RunResult reachcap = run(COHOCHECK_PATH,
+                                 {"reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p",
+                                  examples + "habitat_params.dbf"},
+                                 dir.path());
+  EXPECT_EQ(reachcap.status, 0) << reachcap.out << reachcap.err;
+  EXPECT_NE(reachcap.out.find("0 errors, 0 warnings"), std::string::npos) << reachcap.out;
+  ASSERT_EQ(run(REACHCAP_PATH, {"-i", "geo.dbf", "-o", "hab.dbf", "-p", examples + "habitat_params.dbf"},
+                dir.path())
+                .status,
+            0);
+  const RunResult spawnrun = run(COHOCHECK_PATH,
+                                 {"spawnrun", "-t", "topo.dbf", "-i", "hab.dbf", "-o", "pop.dbf",
+                                  "-s", "cycles.dbf", "-p", examples + "coho_params.dbf"},
+                                 dir.path());
+  EXPECT_EQ(spawnrun.status, 0) << spawnrun.out << spawnrun.err;
+  EXPECT_NE(spawnrun.out.find("0 errors, 0 warnings"), std::string::npos) << spawnrun.out;
+}
+
 // Each failure: one line naming what to fix, exit 1, the folder as it was
 // (an earlier result kept byte for byte).
 struct Failure {
