@@ -13,3 +13,4 @@ cd "$(dirname "$0")"
 "$bin/dbfmake" -i coho_params.csv -o coho_params.dbf
 "$bin/dbfmake" -i ranges.csv -o ranges.dbf
 "$bin/dbfmake" -i scenarios.csv -o scenarios.dbf
+"$bin/dbfmake" -i channel_coefficients.csv -o channel_coefficients.dbf

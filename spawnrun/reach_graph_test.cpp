@@ -1,4 +1,4 @@
-#include "netorient/reach_graph.h"
+#include "spawnrun/reach_graph.h"
 
 #include <cmath>
 #include <vector>

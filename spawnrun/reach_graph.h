@@ -1,8 +1,9 @@
 // The reaches of a topology table as an undirected network: each reach joins
 // the nodes at its two ends, whatever their FNODE_/TNODE_ order. netorient
-// searches it from the outlets to decide which way every reach flows.
-#ifndef NETORIENT_REACH_GRAPH_H_
-#define NETORIENT_REACH_GRAPH_H_
+// and netbuild search it from the outlets to decide which way every reach
+// flows.
+#ifndef SPAWNRUN_REACH_GRAPH_H_
+#define SPAWNRUN_REACH_GRAPH_H_
 
 #include <cstdint>
 #include <vector>
@@ -53,4 +54,4 @@ class ReachGraph {
   std::vector<Touch> touching_;     // reaches by node, from first_[n]
 };
 
-#endif  // NETORIENT_REACH_GRAPH_H_
+#endif  // SPAWNRUN_REACH_GRAPH_H_

@@ -1,4 +1,4 @@
-#include "netorient/orientation.h"
+#include "spawnrun/orientation.h"
 
 #include <string>
 #include <vector>

@@ -2,13 +2,13 @@
 // distance to the nearest outlet (the sum of LENGTH along the network), and
 // each reach drains toward its end nearer an outlet. From elevations: each
 // reach drains downhill.
-#ifndef NETORIENT_ORIENTATION_H_
-#define NETORIENT_ORIENTATION_H_
+#ifndef SPAWNRUN_ORIENTATION_H_
+#define SPAWNRUN_ORIENTATION_H_
 
 #include <cstdint>
 #include <vector>
 
-#include "netorient/reach_graph.h"
+#include "spawnrun/reach_graph.h"
 
 // What an orientation decided, reach by reach (table order).
 struct Orientation {
@@ -55,4 +55,4 @@ Orientation orient_downhill(const std::vector<double>& fnode_elevation,
 // applied: the reaches whose TNODE_ is the FNODE_ of no reach.
 int64_t count_river_systems(const ReachGraph& graph, const std::vector<uint8_t>& flip);
 
-#endif  // NETORIENT_ORIENTATION_H_
+#endif  // SPAWNRUN_ORIENTATION_H_

@@ -1,0 +1,433 @@
+#include "netbuild/driver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <cpl_error.h>
+#include <ogrsf_frmts.h>
+
+#include "dbf/dbf_cursor.h"
+#include "dbf/fitted_field.h"
+#include "dbf/number_text.h"
+#include "dbf/result_paths.h"
+#include "dbf/staged_table.h"
+#include "program/program.h"
+#include "spawnrun/orientation.h"
+#include "streamlayer/channel.h"
+#include "streamlayer/elevation_model.h"
+#include "streamlayer/flow_direction.h"
+#include "streamlayer/layer_error.h"
+#include "streamlayer/line_layer.h"
+#include "streamlayer/network_builder.h"
+#include "streamlayer/reach_keys.h"
+#include "streamlayer/result_layers.h"
+#include "streamlayer/staged_geopackage.h"
+
+namespace {
+
+const char kUsage[] =
+    "\n\t-l <lines>\n\t-t <topology dbf>\n\t-g <geomorphology dbf>\n\t-o <oriented lines gpkg>";
+const char kOptional[] =
+    "\n\t-y <layer name>\n\t-f <findings gpkg>\n\t-k <id field>\n\t-d <snap metres>"
+    "\n\t-a <outlet ARC_ID> [...]\n\t-x <X,Y> [...]\n\t-e <dem>\n\t-A <area field>"
+    "\n\t-L <local area field>\n\t-s <slope field>\n\t-D <D50 field>"
+    "\n\t-c <coefficients dbf>\n\t-u <metres per unit>";
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr size_t kShown = 3;  // examples of each finding in the report
+
+std::string text_of(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.15g", value);
+  return text;
+}
+
+std::string optional_value(const CommandLine& line, const char* option) {
+  return line.has(option) ? line.first(option) : std::string();
+}
+
+// A number given on the command line; what names it in the message.
+double parse_number(const std::string& text, const std::string& what) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  const double value = std::strtod(begin, &end);
+  if (text.empty() || end != begin + text.size() || !std::isfinite(value)) {
+    throw program_failure{what + " \"" + text + "\" is not a number"};
+  }
+  return value;
+}
+
+std::string stem(const std::string& path) { return std::filesystem::path(path).stem().string(); }
+
+// The node nearest to the point "X,Y" (in the layer's coordinates).
+int32_t nearest_node(const std::string& text, const BuiltNetwork& net, const GroundMetric& metric) {
+  const size_t comma = text.find(',');
+  if (comma == std::string::npos) {
+    throw program_failure{"outlet point \"" + text + "\" is not X,Y"};
+  }
+  const double x = parse_number(text.substr(0, comma), "outlet X");
+  const double y = parse_number(text.substr(comma + 1), "outlet Y");
+  int32_t best = -1;
+  double best_distance = INFINITY;
+  for (int32_t n = 0; n < net.node_count(); ++n) {
+    const double d = metric.distance(x, y, net.node_x[size_t(n)], net.node_y[size_t(n)]);
+    if (d < best_distance) best = n, best_distance = d;
+  }
+  return best;
+}
+
+// "the part of ARC_ID 4": a connected part named by its lowest line id.
+std::vector<double> part_names(const BuiltNetwork& net, const ReachGraph& graph,
+                               const NetworkParts& parts, const std::vector<double>& ids) {
+  std::vector<double> name(size_t(parts.count), INFINITY);
+  for (int32_t r = 0; r < graph.reach_count(); ++r) {
+    double& n = name[size_t(parts.of_node[size_t(graph.from(r))])];
+    n = std::min(n, ids[size_t(net.lines.feature[size_t(r)])]);
+  }
+  return name;
+}
+
+// Writes columns (one per field, one value per row) as the rows of a new
+// table; NaN leaves a field blank. Fields are the usual ones widened to
+// their values.
+void write_columns(DBFTable& table, const std::vector<DBFFieldDesc>& usual,
+                   const std::vector<const std::vector<double>*>& columns) {
+  std::vector<DBFFieldDesc> fields;
+  for (size_t f = 0; f < usual.size(); ++f) {
+    FittedField fitted(usual[f]);
+    for (double v : *columns[f]) fitted.fit(v);
+    fields.push_back(fitted.field());
+    table.add_field(fields.back());
+  }
+  DBFCursor cursor(table, 0);
+  const size_t rows = columns.empty() ? 0 : columns[0]->size();
+  for (size_t r = 0; r < rows; ++r) {
+    cursor.append();
+    char* record = cursor.record_for_update();
+    record[0] = ' ';
+    size_t offset = 1;
+    for (size_t f = 0; f < fields.size(); ++f) {
+      const double v = (*columns[f])[r];
+      if (std::isnan(v)) {
+        std::fill(record + offset, record + offset + fields[f].width, ' ');
+      } else {
+        format_number(v, fields[f].type, fields[f].width, fields[f].decimals, record + offset);
+      }
+      offset += size_t(fields[f].width);
+    }
+    cursor.next();
+  }
+  cursor.flush();
+}
+
+struct Channel {
+  std::vector<double> slope, size[kChannelSizes], d50;
+  int64_t clipped = 0;
+};
+
+int run(const CommandLine& line) {
+  CPLSetErrorHandler(CPLQuietErrorHandler);
+  const std::string lines_path = line.first("-l");
+  const std::string topology_path = line.first("-t");
+  const std::string geomorphology_path = line.first("-g");
+  const std::string oriented_path = line.first("-o");
+  const std::string findings_path = optional_value(line, "-f");
+  const std::string dem_path = optional_value(line, "-e");
+  const std::string coefficients_path = optional_value(line, "-c");
+  std::vector<TablePath> inputs{{"-l", lines_path}}, results;
+  if (!dem_path.empty()) inputs.push_back({"-e", dem_path});
+  if (!coefficients_path.empty()) inputs.push_back({"-c", coefficients_path});
+  results = {{"-t", topology_path}, {"-g", geomorphology_path}, {"-o", oriented_path}};
+  if (!findings_path.empty()) results.push_back({"-f", findings_path});
+  check_result_paths(inputs, results);
+
+  if (line.has("-A") && line.has("-L")) {
+    throw program_failure{"give the drainage area with -A or the local area with -L, not both"};
+  }
+  double tolerance = 0;
+  if (line.has("-d")) {
+    tolerance = parse_number(line.first("-d"), "snap tolerance");
+    if (tolerance < 0) throw program_failure{"snap tolerance " + line.first("-d") + " is below 0"};
+  }
+  LineLayerRequest request;
+  request.path = lines_path;
+  request.layer = optional_value(line, "-y");
+  request.id_field = optional_value(line, "-k");
+  if (line.has("-u")) {
+    request.metres_per_unit = parse_number(line.first("-u"), "metres per unit");
+    if (!(request.metres_per_unit > 0)) {
+      throw program_failure{"metres per unit " + line.first("-u") + " is not above 0"};
+    }
+  }
+  // The numeric fields read per feature, in this order when given.
+  const std::string area_field = line.has("-A") ? line.first("-A") : optional_value(line, "-L");
+  const std::string slope_field = optional_value(line, "-s");
+  const std::string d50_field = optional_value(line, "-D");
+  for (const std::string* f : {&area_field, &slope_field, &d50_field})
+    if (!f->empty()) request.number_fields.push_back(*f);
+  ChannelCoefficients coefficients;
+  if (!coefficients_path.empty()) coefficients = read_channel_coefficients(coefficients_path);
+
+  const LineLayer layer(request);
+  std::optional<ElevationModel> dem;
+  if (!dem_path.empty()) dem.emplace(dem_path, layer.layer().GetSpatialRef());
+  // The same-file guard once more, over every file the layer and the
+  // elevation model are read from (a shapefile's .dbf among them).
+  for (const std::string& file : layer.files()) inputs.push_back({"-l", file});
+  if (dem) {
+    for (const std::string& file : dem->files()) inputs.push_back({"-e", file});
+  }
+  check_result_paths(inputs, results);
+  const std::vector<double>& ids = layer.ids();
+  size_t next_field = 0;
+  const std::vector<double>* area_of_feature =
+      area_field.empty() ? nullptr : &layer.numbers(next_field++);
+  const std::vector<double>* slope_of_feature =
+      slope_field.empty() ? nullptr : &layer.numbers(next_field++);
+  const std::vector<double>* d50_of_feature =
+      d50_field.empty() ? nullptr : &layer.numbers(next_field++);
+  const GroundMetric& metric = layer.metric();
+
+  const BuiltNetwork net = build_network(layer.parts(), metric, tolerance);
+  if (net.reach_count() == 0) {
+    throw program_failure{"\"" + lines_path + "\" holds no line of any length"};
+  }
+  const int32_t reaches = net.reach_count();
+  const ReachGraph graph = digitised_graph(net);
+  const NetworkParts parts = connected_parts(graph);
+  const std::vector<double> length = reach_lengths(net, metric);
+  auto per_reach = [&](const std::vector<double>& of_feature) {
+    std::vector<double> v(static_cast<size_t>(reaches));
+    for (int32_t r = 0; r < reaches; ++r) v[size_t(r)] = of_feature[size_t(net.lines.feature[size_t(r)])];
+    return v;
+  };
+
+  std::vector<double> node_elevation;
+  if (dem) {
+    node_elevation.resize(size_t(net.node_count()));
+    for (int32_t n = 0; n < net.node_count(); ++n) {
+      const double z = dem->at(net.node_x[size_t(n)], net.node_y[size_t(n)]);
+      if (std::isnan(z)) {
+        throw program_failure{"the elevation model \"" + dem_path +
+                              "\" gives no elevation at the line end " +
+                              text_of(net.node_x[size_t(n)]) + "," + text_of(net.node_y[size_t(n)]) +
+                              "; it must cover every line"};
+      }
+      node_elevation[size_t(n)] = z;
+    }
+  }
+
+  // The outlets, and how they were chosen.
+  std::vector<int32_t> outlets;
+  std::string chosen;
+  if (line.has("-a") || line.has("-x")) {
+    chosen = "named";
+    if (line.has("-a")) {
+      // Reaches by the id of their line, so that many outlets cost no scan each.
+      std::vector<std::pair<double, int32_t>> by_id(static_cast<size_t>(reaches));
+      for (int32_t r = 0; r < reaches; ++r) by_id[size_t(r)] = {ids[size_t(net.lines.feature[size_t(r)])], r};
+      std::sort(by_id.begin(), by_id.end());
+      for (const std::string& text : line.values("-a")) {
+        const double id = parse_number(text, "outlet ARC_ID");
+        auto it = std::lower_bound(by_id.begin(), by_id.end(), std::make_pair(id, int32_t{-1}));
+        if (it == by_id.end() || it->first != id) {
+          throw program_failure{"outlet ARC_ID " + text + " is not a line of \"" + lines_path + "\""};
+        }
+        int32_t node = -1;
+        for (; it != by_id.end() && it->first == id && node < 0; ++it) node = outlet_end(graph, it->second);
+        if (node < 0) {
+          throw program_failure{"outlet ARC_ID " + text +
+                                " is joined to other lines at both ends; name its outlet with -x X,Y"};
+        }
+        outlets.push_back(node);
+      }
+    }
+    if (line.has("-x")) {
+      for (const std::string& text : line.values("-x")) outlets.push_back(nearest_node(text, net, metric));
+    }
+  } else if (dem) {
+    chosen = "lowest end of each part on the elevation model";
+    outlets = lowest_outlets(graph, parts, node_elevation);
+  } else if (line.has("-A")) {
+    chosen = "free end of each part's reach of largest drainage area";
+    outlets = largest_area_outlets(graph, parts, per_reach(*area_of_feature));
+    const std::vector<double> names = part_names(net, graph, parts, ids);
+    for (size_t p = 0; p < outlets.size(); ++p) {
+      if (outlets[p] < 0) {
+        throw program_failure{"the part of ARC_ID " + text_of(names[p]) +
+                              " has no reach with a drainage area and a free end; name its "
+                              "outlet with -a or -x"};
+      }
+    }
+  } else {
+    chosen = "as digitised";
+    const std::vector<std::vector<int32_t>> sinks = digitised_sinks(graph, parts);
+    const std::vector<double> names = part_names(net, graph, parts, ids);
+    std::string unclear;
+    int64_t count = 0;
+    for (size_t p = 0; p < sinks.size(); ++p) {
+      if (sinks[p].size() == 1) {
+        outlets.push_back(sinks[p][0]);
+        continue;
+      }
+      if (count++ < int64_t(kShown)) {
+        unclear += std::string(unclear.empty() ? "" : ", ") + "ARC_ID " + text_of(names[p]) +
+                   " with " + std::to_string(sinks[p].size());
+      }
+    }
+    if (count > 0) {
+      throw program_failure{"the direction is unclear: " + std::to_string(count) + " of " +
+                            std::to_string(sinks.size()) +
+                            " connected parts have not exactly one outlet as digitised (" +
+                            unclear + (count > int64_t(kShown) ? ", ..." : "") +
+                            "); name the outlets with -a or -x, or orient by -e <dem> or "
+                            "-A <area field>"};
+    }
+  }
+  const Orientation orientation = orient_from_outlets(graph, length, outlets);
+  const std::vector<uint8_t>& flip = orientation.flip;
+  const ReachKeys keys = reach_keys(net, flip, ids, length);
+
+  // The channel.
+  Channel channel;
+  channel.slope.assign(size_t(reaches), kNaN);
+  for (int32_t r = 0; r < reaches; ++r) {
+    const size_t i = size_t(r);
+    double s = kNaN;
+    if (slope_of_feature != nullptr) {
+      s = (*slope_of_feature)[size_t(net.lines.feature[i])];
+    } else if (length[i] > 0) {
+      const int32_t up = flip[i] ? net.to[i] : net.from[i], down = flip[i] ? net.from[i] : net.to[i];
+      if (dem) {
+        s = (node_elevation[size_t(up)] - node_elevation[size_t(down)]) / length[i];
+      } else if (net.lines.has_z()) {
+        const size_t b = size_t(net.lines.begin(r)), e = size_t(net.lines.end(r) - 1);
+        s = (flip[i] ? net.lines.z[e] - net.lines.z[b] : net.lines.z[b] - net.lines.z[e]) / length[i];
+      }
+    }
+    if (s < coefficients.min_slope) {
+      s = coefficients.min_slope;
+      ++channel.clipped;
+    }
+    channel.slope[i] = s;
+  }
+  std::vector<double> area(size_t(reaches), kNaN);
+  if (line.has("-A")) {
+    area = per_reach(*area_of_feature);
+  } else if (line.has("-L")) {
+    // A feature's local area shared among its reaches by length.
+    std::vector<double> feature_length(ids.size(), 0);
+    for (int32_t r = 0; r < reaches; ++r) feature_length[size_t(net.lines.feature[size_t(r)])] += length[size_t(r)];
+    std::vector<double> local(static_cast<size_t>(reaches));
+    for (int32_t r = 0; r < reaches; ++r) {
+      const size_t f = size_t(net.lines.feature[size_t(r)]);
+      local[size_t(r)] = (*area_of_feature)[f] * length[size_t(r)] / feature_length[f];
+    }
+    area = accumulate_area(graph, flip, local);
+  }
+  for (int k = 0; k < kChannelSizes; ++k) {
+    channel.size[k].resize(static_cast<size_t>(reaches));
+    for (int32_t r = 0; r < reaches; ++r) {
+      channel.size[k][size_t(r)] =
+          hydraulic_geometry(coefficients.alpha[k], coefficients.beta[k], area[size_t(r)]);
+    }
+  }
+  channel.d50 = d50_of_feature != nullptr ? per_reach(*d50_of_feature)
+                                          : std::vector<double>(size_t(reaches), kNaN);
+  if (d50_of_feature == nullptr) {
+    for (int32_t r = 0; r < reaches; ++r) {
+      channel.d50[size_t(r)] = threshold_d50(channel.size[1][size_t(r)], channel.slope[size_t(r)], coefficients);
+    }
+  }
+
+  // The findings: the network's, then the flow's.
+  std::vector<Finding> findings = net.findings;
+  for (Finding& f : flow_findings(net, graph, flip, outlets)) findings.push_back(std::move(f));
+
+  // The results, each written aside and put in place together.
+  StagedGeoPackage oriented(oriented_path);
+  write_stream_lines(oriented.dataset(), stem(oriented_path), layer, net, flip, keys);
+  std::optional<StagedGeoPackage> findings_layer;
+  if (!findings_path.empty()) {
+    findings_layer.emplace(findings_path);
+    write_findings(findings_layer->dataset(), stem(findings_path), layer, findings, ids);
+  }
+  StagedTable topology(topology_path);
+  write_columns(topology.table(),
+                {{"ARC_ID", 'N', 9, 0}, {"FNODE_", 'N', 9, 0}, {"TNODE_", 'N', 9, 0},
+                 {"LENGTH", 'N', 12, 3}, {"PARENT", 'N', 9, 0}},
+                {&keys.arc_id, &keys.fnode, &keys.tnode, &keys.length, &keys.parent});
+  StagedTable geomorphology(geomorphology_path);
+  write_columns(geomorphology.table(),
+                {{"ARC_ID", 'N', 9, 0}, {"LENGTH", 'N', 12, 3}, {"SLOPE", 'N', 10, 6},
+                 {"BF_WIDTH", 'N', 10, 3}, {"BF_DEPTH", 'N', 10, 3}, {"SL_WIDTH", 'N', 10, 3},
+                 {"SL_DEPTH", 'N', 10, 3}, {"WB_WIDTH", 'N', 10, 3}, {"WB_DEPTH", 'N', 10, 3},
+                 {"D50", 'N', 10, 2}, {"PARENT", 'N', 9, 0}},
+                {&keys.arc_id, &keys.length, &channel.slope, &channel.size[0], &channel.size[1],
+                 &channel.size[2], &channel.size[3], &channel.size[4], &channel.size[5],
+                 &channel.d50, &keys.parent});
+  oriented.close();
+  if (findings_layer) findings_layer->close();
+  commit_all({&topology, &geomorphology});
+  oriented.commit();
+  if (findings_layer) findings_layer->commit();
+
+  // The report.
+  std::string report;
+  report += "lines: " + std::to_string(layer.feature_count()) + ", reaches: " +
+            std::to_string(reaches) + ", nodes: " + std::to_string(net.node_count()) +
+            ", connected parts: " + std::to_string(parts.count) + "\n";
+  report += "outlets: " + std::to_string(outlets.size()) + " (" + chosen + ")\n";
+  report += "reaches turned: " + std::to_string(orientation.flipped()) + " of " +
+            std::to_string(reaches) + "\n";
+  if (!orientation.unreached.empty()) {
+    report += "reaches no outlet reaches: " + std::to_string(orientation.unreached.size()) +
+              ", left as digitised\n";
+  }
+  report += "findings:\n";
+  for (int k = 0; k < kFindingKinds; ++k) {
+    std::string shown;
+    size_t count = 0;
+    for (const Finding& f : findings) {
+      if (int(f.kind) != k) continue;
+      if (count++ < kShown) {
+        shown += std::string(shown.empty() ? "" : "; ") + "lines " + line_list(f, ids) +
+                 (f.distance > 0 ? " at " + text_of(std::round(f.distance * 100) / 100) + " m" : "");
+      }
+    }
+    if (count == 0) continue;
+    report += "  " + std::string(finding_name(FindingKind(k))) + ": " + std::to_string(count) +
+              " (" + shown + (count > kShown ? "; ..." : "") + ")\n";
+  }
+  std::string blank;
+  auto count_blank = [&](const char* name, const std::vector<double>& v) {
+    const auto n = std::count_if(v.begin(), v.end(), [](double x) { return std::isnan(x); });
+    if (n > 0) blank += std::string(blank.empty() ? "" : ", ") + name + " " + std::to_string(n);
+  };
+  count_blank("SLOPE", channel.slope);
+  for (int k = 0; k < kChannelSizes; ++k) count_blank(kChannelSizeNames[k], channel.size[k]);
+  count_blank("D50", channel.d50);
+  report += "fields left blank: " + (blank.empty() ? std::string("none") : blank) + "\n";
+  report += "slopes raised to the minimum " + text_of(coefficients.min_slope) + ": " +
+            std::to_string(channel.clipped) + "\n";
+  std::cout << report << std::flush;
+  if (!std::cout) {
+    throw program_failure{"the results are written, but not the report: standard output "
+                          "cannot be written"};
+  }
+  return 0;
+}
+
+}  // namespace
+
+int netbuild_main(int argc, char** argv) {
+  const ProgramInfo info{"netbuild", kUsage, kNetbuildHelp, true, kOptional};
+  return run_program<stream_layer_error>(argc, argv, info, run);
+}

@@ -1,0 +1,44 @@
+// A digital elevation model read through GDAL (any raster it reads): the
+// elevation at a point of a line layer, interpolated bilinearly between the
+// centres of the four nearest cells.
+#ifndef STREAMLAYER_ELEVATION_MODEL_H_
+#define STREAMLAYER_ELEVATION_MODEL_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class GDALDataset;
+class OGRCoordinateTransformation;
+class OGRSpatialReference;
+
+class ElevationModel {
+ public:
+  // Opens the raster at path (its first band). Points are given in the
+  // reference system of layer_srs and transformed to the raster's when both
+  // have one and they differ. Raises stream_layer_error when the file is no
+  // raster GDAL reads, or the transformation cannot be made.
+  ElevationModel(const std::string& path, const OGRSpatialReference* layer_srs);
+  ~ElevationModel();
+
+  // The elevation at (x, y); NaN outside the raster, at a cell holding no
+  // data among the four, or when the raster cannot be read there.
+  double at(double x, double y);
+
+  const std::string& path() const { return path_; }
+
+  // Every file the raster is read from: the path and the files beside it
+  // that belong to it (a world file, .prj, .aux.xml, ...).
+  std::vector<std::string> files() const;
+
+ private:
+  std::string path_;
+  GDALDataset* dataset_ = nullptr;
+  OGRCoordinateTransformation* transform_ = nullptr;
+  double inverse_[6];  // pixel and line from x and y
+  double nodata_ = 0;
+  bool has_nodata_ = false;
+  int width_ = 0, height_ = 0;
+};
+
+#endif  // STREAMLAYER_ELEVATION_MODEL_H_

@@ -1,0 +1,126 @@
+#include "streamlayer/result_layers.h"
+
+#include <cstdio>
+#include <memory>
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include "streamlayer/layer_error.h"
+
+namespace {
+
+void check(bool ok, const std::string& what) {
+  if (!ok) throw stream_layer_error{"cannot write " + what + ": " + CPLGetLastErrorMsg()};
+}
+
+std::string id_text(double id) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.15g", id);
+  return text;
+}
+
+OGRLayer* create_layer(GDALDataset& dataset, const std::string& name,
+                       const OGRSpatialReference* srs, OGRwkbGeometryType type) {
+  OGRLayer* layer =
+      dataset.CreateLayer(name.c_str(), const_cast<OGRSpatialReference*>(srs), type, nullptr);
+  check(layer != nullptr, "the layer " + name);
+  return layer;
+}
+
+void add_field(OGRLayer* layer, const char* name, OGRFieldType type) {
+  OGRFieldDefn field(name, type);
+  check(layer->CreateField(&field) == OGRERR_NONE, std::string("the field ") + name);
+}
+
+}  // namespace
+
+std::string line_list(const Finding& finding, const std::vector<double>& ids) {
+  std::string text;
+  for (size_t i = 0; i < finding.features.size(); ++i) {
+    text += (i ? ", " : "") + id_text(ids[size_t(finding.features[i])]);
+  }
+  return text;
+}
+
+void write_stream_lines(GDALDataset& dataset, const std::string& layer_name,
+                        const LineLayer& source, const BuiltNetwork& network,
+                        const std::vector<uint8_t>& flip, const ReachKeys& keys) {
+  const bool z = network.lines.has_z();
+  OGRLayer& input = source.layer();
+  OGRLayer* layer = create_layer(dataset, layer_name, input.GetSpatialRef(),
+                                 z ? wkbLineString25D : wkbLineString);
+  const char* const own[] = {"ARC_ID", "PARENT", "FNODE_", "TNODE_", "LENGTH"};
+  for (int i = 0; i < 4; ++i) add_field(layer, own[i], OFTInteger64);
+  add_field(layer, "LENGTH", OFTReal);
+  // The source's fields after these, those of the same name left out.
+  OGRFeatureDefn* from = input.GetLayerDefn();
+  std::vector<int> map(size_t(from->GetFieldCount()), -1);
+  for (int i = 0; i < from->GetFieldCount(); ++i) {
+    OGRFieldDefn* field = from->GetFieldDefn(i);
+    bool clash = false;
+    for (const char* name : own) clash = clash || EQUAL(field->GetNameRef(), name);
+    if (clash) continue;
+    check(layer->CreateField(field) == OGRERR_NONE, std::string("the field ") + field->GetNameRef());
+    map[size_t(i)] = layer->GetLayerDefn()->GetFieldCount() - 1;
+  }
+
+  check(layer->StartTransaction() == OGRERR_NONE, layer_name);
+  OGRFeature out(layer->GetLayerDefn());
+  int32_t reach = 0, feature = 0;
+  // The geometry is the network's: only the fields are read again.
+  const char* const no_geometry[] = {"OGR_GEOMETRY", nullptr};
+  input.SetIgnoredFields(const_cast<const char**>(no_geometry));
+  input.ResetReading();
+  for (auto& f : input) {
+    for (; reach < network.reach_count() && network.lines.feature[size_t(reach)] == feature; ++reach) {
+      const size_t r = size_t(reach);
+      out.SetFrom(f.get(), map.data(), TRUE);
+      out.SetFID(OGRNullFID);
+      out.SetField(0, GIntBig(keys.arc_id[r]));
+      out.SetField(1, GIntBig(keys.parent[r]));
+      out.SetField(2, GIntBig(keys.fnode[r]));
+      out.SetField(3, GIntBig(keys.tnode[r]));
+      out.SetField(4, keys.length[r]);
+      auto line = std::make_unique<OGRLineString>();
+      const int64_t b = network.lines.begin(reach), e = network.lines.end(reach);
+      line->setNumPoints(int(e - b));
+      for (int64_t k = 0; k < e - b; ++k) {
+        const size_t i = size_t(flip[r] ? e - 1 - k : b + k);
+        if (z) {
+          line->setPoint(int(k), network.lines.x[i], network.lines.y[i], network.lines.z[i]);
+        } else {
+          line->setPoint(int(k), network.lines.x[i], network.lines.y[i]);
+        }
+      }
+      out.SetGeometryDirectly(line.release());
+      check(layer->CreateFeature(&out) == OGRERR_NONE, layer_name);
+    }
+    ++feature;
+  }
+  input.SetIgnoredFields(nullptr);
+  check(layer->CommitTransaction() == OGRERR_NONE, layer_name);
+}
+
+void write_findings(GDALDataset& dataset, const std::string& layer_name, const LineLayer& source,
+                    const std::vector<Finding>& findings, const std::vector<double>& ids) {
+  OGRLayer* layer = create_layer(dataset, layer_name, source.layer().GetSpatialRef(), wkbPoint);
+  add_field(layer, "WHAT", OFTString);
+  add_field(layer, "LINES", OFTString);
+  add_field(layer, "DISTANCE", OFTReal);
+  check(layer->StartTransaction() == OGRERR_NONE, layer_name);
+  OGRFeature out(layer->GetLayerDefn());
+  for (const Finding& finding : findings) {
+    out.SetFID(OGRNullFID);
+    out.SetField(0, finding_name(finding.kind));
+    out.SetField(1, line_list(finding, ids).c_str());
+    if (finding.distance >= 0) {
+      out.SetField(2, finding.distance);
+    } else {
+      out.SetFieldNull(2);
+    }
+    out.SetGeometryDirectly(new OGRPoint(finding.x, finding.y));
+    check(layer->CreateFeature(&out) == OGRERR_NONE, layer_name);
+  }
+  check(layer->CommitTransaction() == OGRERR_NONE, layer_name);
+}

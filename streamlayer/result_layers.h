@@ -1,0 +1,40 @@
+// The two map layers netbuild writes into GeoPackages: the stream lines,
+// each pointing downstream with its reach's keys and its feature's fields,
+// and the findings as points.
+#ifndef STREAMLAYER_RESULT_LAYERS_H_
+#define STREAMLAYER_RESULT_LAYERS_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "streamlayer/finding.h"
+#include "streamlayer/line_layer.h"
+#include "streamlayer/network_builder.h"
+
+class GDALDataset;
+
+// The keys of each reach, in the network's reach order.
+struct ReachKeys {
+  std::vector<double> arc_id, parent, fnode, tnode, length;
+};
+
+// Writes layer_name into dataset: one line per reach of network, its points
+// reversed where flip is 1 (so that each runs downstream), with ARC_ID,
+// PARENT, FNODE_, TNODE_ and LENGTH, then every field of the source feature
+// whose name is not one of those, in the source's reference system. Raises
+// stream_layer_error when GDAL cannot write it.
+void write_stream_lines(GDALDataset& dataset, const std::string& layer_name,
+                        const LineLayer& source, const BuiltNetwork& network,
+                        const std::vector<uint8_t>& flip, const ReachKeys& keys);
+
+// Writes layer_name into dataset: one point per finding, with WHAT (its
+// name), LINES (the ids of the lines concerned, comma-separated) and
+// DISTANCE (metres; null where it has none). ids: the id of each feature.
+void write_findings(GDALDataset& dataset, const std::string& layer_name, const LineLayer& source,
+                    const std::vector<Finding>& findings, const std::vector<double>& ids);
+
+// "7, 12, 19": the ids of a finding's lines.
+std::string line_list(const Finding& finding, const std::vector<double>& ids);
+
+#endif  // STREAMLAYER_RESULT_LAYERS_H_

@@ -1,0 +1,603 @@
+// netbuild run as a program on hand-made layers, each finding, direction and
+// channel field checked against a hand-worked answer; a geographic layer's
+// lengths against geodesics worked independently; basingen's lines turned,
+// moved and split coming back as basingen's network; and each failure one
+// line, exit 1, nothing written.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include "shapes/shapefile.h"
+#include "tests/e2e_support.h"
+
+namespace {
+
+const char kUtm10[] = R"("crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::32610"}},)";
+
+// A GeoJSON layer of line features, each "[[x,y],...]" with its properties.
+struct Feature {
+  std::string coordinates;  // the LineString's coordinates, or a whole geometry object
+  std::string properties;   // "\"ID\": 10, ..."
+};
+
+void write_geojson(const std::string& path, const std::vector<Feature>& features,
+                   const std::string& crs = kUtm10) {
+  std::string text = "{\"type\": \"FeatureCollection\", " + crs + " \"features\": [\n";
+  for (size_t i = 0; i < features.size(); ++i) {
+    const Feature& f = features[i];
+    const std::string geometry = f.coordinates[0] == '{'
+                                     ? f.coordinates
+                                     : "{\"type\": \"LineString\", \"coordinates\": " + f.coordinates + "}";
+    text += std::string(i ? ",\n" : "") + "{\"type\": \"Feature\", \"properties\": {" +
+            f.properties + "}, \"geometry\": " + geometry + "}";
+  }
+  text += "\n]}\n";
+  FILE* file = std::fopen(path.c_str(), "w");
+  std::fputs(text.c_str(), file);
+  std::fclose(file);
+}
+
+// The features of a GeoPackage's one layer: per feature, its fields as text
+// and its points.
+struct MapFeature {
+  std::map<std::string, std::string> fields;
+  std::vector<std::pair<double, double>> points;
+};
+
+std::vector<MapFeature> read_map(const std::string& path) {
+  GDALAllRegister();
+  std::vector<MapFeature> features;
+  auto* dataset = static_cast<GDALDataset*>(
+      GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+  if (dataset == nullptr) return features;
+  OGRLayer* layer = dataset->GetLayer(0);
+  for (auto& f : *layer) {
+    MapFeature m;
+    for (int i = 0; i < f->GetFieldCount(); ++i) {
+      m.fields[f->GetFieldDefnRef(i)->GetNameRef()] =
+          f->IsFieldSetAndNotNull(i) ? f->GetFieldAsString(i) : "<null>";
+    }
+    const OGRGeometry* g = f->GetGeometryRef();
+    if (wkbFlatten(g->getGeometryType()) == wkbPoint) {
+      m.points.push_back({g->toPoint()->getX(), g->toPoint()->getY()});
+    } else {
+      for (const auto& p : *g->toLineString()) m.points.push_back({p.getX(), p.getY()});
+    }
+    features.push_back(m);
+  }
+  GDALClose(dataset);
+  return features;
+}
+
+class Netbuild : public ::testing::Test {
+ protected:
+  RunResult netbuild(const std::vector<std::string>& args) {
+    return run(NETBUILD_PATH, args, dir.path());
+  }
+  ScratchDir dir;
+};
+
+const std::vector<DBFFieldDesc> kTopology = {{"ARC_ID", 'N', 9, 0},
+                                             {"FNODE_", 'N', 9, 0},
+                                             {"TNODE_", 'N', 9, 0},
+                                             {"LENGTH", 'N', 12, 3},
+                                             {"PARENT", 'N', 9, 0}};
+const std::vector<DBFFieldDesc> kGeomorphology = {
+    {"ARC_ID", 'N', 9, 0},    {"LENGTH", 'N', 12, 3},   {"SLOPE", 'N', 10, 6},
+    {"BF_WIDTH", 'N', 10, 3}, {"BF_DEPTH", 'N', 10, 3}, {"SL_WIDTH", 'N', 10, 3},
+    {"SL_DEPTH", 'N', 10, 3}, {"WB_WIDTH", 'N', 10, 3}, {"WB_DEPTH", 'N', 10, 3},
+    {"D50", 'N', 10, 2},      {"PARENT", 'N', 9, 0}};
+
+// Lines (UTM metres), tolerance 1 m, outlet line 10:
+// - 10 from the mouth (500000, 5000000) up to (500000, 5000100): drawn
+//   upstream, so it meets 11 with both ends converging there;
+// - 11 from (500000, 5000300) down to (500000, 5000100);
+// - 12 ends 0.4 m short of 11's interior at y = 5000200: 11 is split there,
+//   its upper piece the new ARC_ID 15;
+// - 13 ends 0.6 m from 11's upper end: joined;
+// - 14 ends 3 m short of the confluence: a near miss, a part of its own
+//   that no outlet reaches.
+std::vector<Feature> hand_layer() {
+  return {{"[[500000, 5000000], [500000, 5000100]]", R"("ID": 10, "NAME": "mouth", "AREA": 16, "SLOPE": 0.01)"},
+          {"[[500000, 5000300], [500000, 5000100]]", R"("ID": 11, "NAME": "main", "AREA": 9, "SLOPE": 0.02)"},
+          {"[[500100, 5000200], [500000.4, 5000200]]", R"("ID": 12, "NAME": "east", "AREA": 4, "SLOPE": 0.00005)"},
+          {"[[500050, 5000350], [500000.6, 5000300]]", R"("ID": 13, "NAME": "head", "AREA": 1, "SLOPE": 0.04)"},
+          {"[[499800, 5000100], [499997, 5000100]]", R"("ID": 14, "NAME": "short", "AREA": 2, "SLOPE": null)"}};
+}
+
+TEST_F(Netbuild, HandMadeLayerGivesTheHandWorkedNetworkChannelAndFindings) {
+  write_geojson(dir / "streams.geojson", hand_layer());
+  write_parameters(dir / "coef.dbf", {{"BF_WIDTH_A", "2"}, {"BF_WIDTH_B", "0.5"},
+                                      {"BF_DEPTH_A", "0.25"}, {"BF_DEPTH_B", "0.5"},
+                                      {"MIN_SLOPE", "0.0001"}});
+  const RunResult r = netbuild({"-l", "streams.geojson", "-k", "ID", "-d", "1", "-a", "10", "-A",
+                                "AREA", "-s", "SLOPE", "-c", "coef.dbf", "-t", "topo.dbf", "-g",
+                                "geo.dbf", "-o", "oriented.gpkg", "-f", "findings.gpkg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "lines: 5, reaches: 6, nodes: 8, connected parts: 2\n"
+            "outlets: 1 (named)\n"
+            "reaches turned: 1 of 6\n"
+            "reaches no outlet reaches: 1, left as digitised\n"
+            "findings:\n"
+            "  ends joined: 1 (lines 11, 13 at 0.6 m)\n"
+            "  near miss: 1 (lines 10, 14 at 3 m)\n"
+            "  end on a line: 1 (lines 12, 11 at 0.4 m)\n"
+            "  converging ends: 1 (lines 10, 11)\n"
+            "  outlet: 1 (lines 10)\n"
+            "fields left blank: SLOPE 1, SL_WIDTH 6, SL_DEPTH 6, WB_WIDTH 6, WB_DEPTH 6, D50 1\n"
+            "slopes raised to the minimum 0.0001: 1\n");
+  // Nodes by first end in input order: mouth 1, confluence 2, 11's head 3,
+  // 12's head 4, the split 5, 13's head 6, 14's ends 7 and 8.
+  EXPECT_EQ(read_table_undated(dir / "topo.dbf"),
+            table_bytes(kTopology, {{"       10", "        2", "        1", "     100.000", "       10"},
+                                    {"       15", "        3", "        5", "     100.000", "       11"},
+                                    {"       11", "        5", "        2", "     100.000", "       11"},
+                                    {"       12", "        4", "        5", "     100.000", "       12"},
+                                    {"       13", "        6", "        3", "      70.711", "       13"},
+                                    {"       14", "        7", "        8", "     197.000", "       14"}}));
+  // Widths 2 A^0.5, depths 0.25 A^0.5; D50 = h S / (1.65 * 0.047), mm.
+  const std::string blank(10, ' ');
+  EXPECT_EQ(read_table_undated(dir / "geo.dbf"),
+            table_bytes(kGeomorphology,
+                        {{"       10", "     100.000", "   .010000", "     8.000", "     1.000", blank, blank, blank, blank, "    128.95", "       10"},
+                         {"       15", "     100.000", "   .020000", "     6.000", "      .750", blank, blank, blank, blank, "    193.42", "       11"},
+                         {"       11", "     100.000", "   .020000", "     6.000", "      .750", blank, blank, blank, blank, "    193.42", "       11"},
+                         {"       12", "     100.000", "   .000100", "     4.000", "      .500", blank, blank, blank, blank, "       .64", "       12"},
+                         {"       13", "      70.711", "   .040000", "     2.000", "      .250", blank, blank, blank, blank, "    128.95", "       13"},
+                         {"       14", "     197.000", blank, "     2.828", "      .354", blank, blank, blank, blank, blank, "       14"}}));
+
+  const std::vector<MapFeature> lines = read_map(dir / "oriented.gpkg");
+  ASSERT_EQ(lines.size(), 6u);
+  // Line 10 turned to run down to the mouth; 12's end moved onto the split.
+  EXPECT_EQ(lines[0].points, (std::vector<std::pair<double, double>>{{500000, 5000100}, {500000, 5000000}}));
+  EXPECT_EQ(lines[3].points, (std::vector<std::pair<double, double>>{{500100, 5000200}, {500000, 5000200}}));
+  EXPECT_EQ(lines[1].points, (std::vector<std::pair<double, double>>{{500000, 5000300}, {500000, 5000200}}));
+  EXPECT_EQ(lines[1].fields.at("ARC_ID"), "15");
+  EXPECT_EQ(lines[1].fields.at("PARENT"), "11");
+  EXPECT_EQ(lines[1].fields.at("NAME"), "main");
+  EXPECT_EQ(lines[4].points.back(), std::make_pair(500000.0, 5000300.0));
+
+  const std::vector<MapFeature> found = read_map(dir / "findings.gpkg");
+  ASSERT_EQ(found.size(), 5u);
+  EXPECT_EQ(found[2].fields.at("WHAT"), "end on a line");
+  EXPECT_EQ(found[2].fields.at("LINES"), "12, 11");
+  EXPECT_NEAR(std::stod(found[2].fields.at("DISTANCE")), 0.4, 1e-6);
+  EXPECT_EQ(found[2].points[0], std::make_pair(500000.0, 5000200.0));
+  EXPECT_EQ(found[0].fields.at("WHAT"), "near miss");
+  EXPECT_EQ(found[0].points[0], std::make_pair(499997.0, 5000100.0));
+  EXPECT_EQ(found[4].fields.at("WHAT"), "outlet");
+  EXPECT_EQ(found[4].fields.at("DISTANCE"), "<null>");
+}
+
+TEST_F(Netbuild, GeographicLengthsAreGeodesicsOnTheEllipsoid) {
+  // GeoJSON without a crs member is in longitude and latitude on WGS84.
+  write_geojson(dir / "lines.geojson",
+                {{"[[0, 0], [0, 0.5], [0, 1]]", R"("ID": 1)"}, {"[[10, 0], [11, 0]]", R"("ID": 2)"}},
+                "");
+  const RunResult r = netbuild({"-l", "lines.geojson", "-k", "ID", "-t", "topo.dbf", "-g", "geo.dbf",
+                                "-o", "lines.gpkg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The meridian arc from the equator to 1 degree north on WGS84, and one
+  // degree of the equator (6378137 m * pi / 180), worked independently.
+  const double expected[] = {110574.389, 111319.491};
+  const std::string table = read_file(dir / "topo.dbf");
+  for (int i = 0; i < 2; ++i) {
+    const double length = std::stod(table.substr(size_t(32 * 6 + 1) + size_t(i) * 49 + 28, 12));
+    EXPECT_NEAR(length, expected[i], expected[i] * 0.001) << i;
+  }
+}
+
+// The texts of one field of every record of a table written by netbuild
+// (offset from the record's start, deletion flag included).
+std::vector<std::string> column(const std::string& path, size_t offset, size_t width) {
+  const std::string bytes = read_file(path);
+  const size_t header = size_t(uint8_t(bytes[8]) | uint8_t(bytes[9]) << 8);
+  const size_t record = size_t(uint8_t(bytes[10]) | uint8_t(bytes[11]) << 8);
+  std::vector<std::string> texts;
+  for (size_t at = header; at + record <= bytes.size(); at += record) {
+    texts.push_back(bytes.substr(at + offset, width));
+  }
+  return texts;
+}
+
+// Two lines drawn upstream from the mouth at (500000, 5000000), with Z:
+// 10 m at the mouth, 20 m 100 m up, 35 m 200 m up. Local areas 3 and 5 km²,
+// drainage areas 8 and 5 km², grain sizes 40 and 25 mm.
+std::vector<Feature> chain_with_z() {
+  return {{"[[500000, 5000000, 10], [500000, 5000100, 20]]",
+           R"("ID": 1, "LOCAL": 3, "AREA": 8, "GRAIN": 40)"},
+          {"[[500000, 5000100, 20], [500000, 5000200, 35]]",
+           R"("ID": 2, "LOCAL": 5, "AREA": 5, "GRAIN": 25)"}};
+}
+
+TEST_F(Netbuild, OutletPointAndZValuesGiveDirectionAndSlope) {
+  write_geojson(dir / "chain.geojson", chain_with_z());
+  const RunResult r = netbuild({"-l", "chain.geojson", "-k", "ID", "-x", "500003,4999990", "-t",
+                                "topo.dbf", "-g", "geo.dbf", "-o", "chain.gpkg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("reaches turned: 2 of 2\n"), std::string::npos) << r.out;
+  // Slopes from the Z values of the ends: 10 m over 100 m, 15 m over 100 m.
+  EXPECT_EQ(column(dir / "geo.dbf", 22, 10), (std::vector<std::string>{"   .100000", "   .150000"}));
+  EXPECT_EQ(read_map(dir / "chain.gpkg")[1].points.back(), std::make_pair(500000.0, 5000100.0));
+}
+
+TEST_F(Netbuild, DrainageAreaGivesTheOutletAndAFieldTheGrainSize) {
+  write_geojson(dir / "chain.geojson", chain_with_z());
+  const RunResult r = netbuild({"-l", "chain.geojson", "-k", "ID", "-A", "AREA", "-D", "GRAIN",
+                                "-t", "topo.dbf", "-g", "geo.dbf", "-o", "chain.gpkg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The outlet is the free end of line 1, the larger area: the mouth.
+  EXPECT_NE(r.out.find("outlets: 1 (free end of each part's reach of largest drainage area)\n"
+                       "reaches turned: 2 of 2\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(column(dir / "geo.dbf", 92, 10), (std::vector<std::string>{"     40.00", "     25.00"}));
+}
+
+TEST_F(Netbuild, ElevationModelGivesOutletAndSlopeAndLocalAreasAccumulate) {
+  write_geojson(dir / "chain.geojson", chain_with_z());
+  // Cell centres every 100 m from (500000, 5000000); elevation 10 m plus
+  // 0.1 m per metre north, which bilinear interpolation gives exactly.
+  FILE* dem = std::fopen((dir / "dem.asc").c_str(), "w");
+  std::fputs("ncols 2\nnrows 4\nxllcorner 499950\nyllcorner 4999950\ncellsize 100\n"
+             "40 40\n30 30\n20 20\n10 10\n", dem);
+  std::fclose(dem);
+  write_parameters(dir / "coef.dbf", {{"BF_WIDTH_A", "1"}, {"BF_WIDTH_B", "1"}});
+  const RunResult r = netbuild({"-l", "chain.geojson", "-k", "ID", "-e", "dem.asc", "-L", "LOCAL",
+                                "-c", "coef.dbf", "-t", "topo.dbf", "-g", "geo.dbf", "-o",
+                                "chain.gpkg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("outlets: 1 (lowest end of each part on the elevation model)\n"),
+            std::string::npos) << r.out;
+  // TNODE_ of line 1 is the mouth, node 1.
+  EXPECT_EQ(column(dir / "topo.dbf", 19, 9), (std::vector<std::string>{"        1", "        2"}));
+  EXPECT_EQ(column(dir / "geo.dbf", 22, 10), (std::vector<std::string>{"   .100000", "   .100000"}));
+  // BF_WIDTH = area: 3 + 5 below the confluence, 5 above.
+  EXPECT_EQ(column(dir / "geo.dbf", 32, 10), (std::vector<std::string>{"     8.000", "     5.000"}));
+}
+
+TEST_F(Netbuild, CurvesAreMeasuredAlongTheLinesThatApproximateThem) {
+  // A half circle of radius 50 in a layer without a reference system, in
+  // metres (-u 1): 50 pi = 157.08 m long.
+  FILE* csv = std::fopen((dir / "arc.csv").c_str(), "w");
+  std::fputs("WKT,ID\n\"CIRCULARSTRING (0 0,50 50,100 0)\",1\n", csv);
+  std::fclose(csv);
+  const RunResult r = netbuild({"-l", "arc.csv", "-u", "1", "-t", "topo.dbf", "-g", "geo.dbf", "-o",
+                                "arc.gpkg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NEAR(std::stod(column(dir / "topo.dbf", 28, 12)[0]), 50 * M_PI, 50 * M_PI * 0.001);
+}
+
+TEST_F(Netbuild, TakesTheLayerNamedInAFileOfSeveral) {
+  // A GeoPackage holding a layer of points and a layer of one line.
+  GDALAllRegister();
+  GDALDataset* file = GetGDALDriverManager()->GetDriverByName("GPKG")->Create(
+      (dir / "two.gpkg").c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+  ASSERT_NE(file, nullptr);
+  OGRSpatialReference utm;
+  utm.importFromEPSG(32610);
+  OGRLayer* gauges = file->CreateLayer("gauges", &utm, wkbPoint, nullptr);
+  OGRFeature gauge(gauges->GetLayerDefn());
+  gauge.SetGeometryDirectly(new OGRPoint(500000, 5000000));
+  ASSERT_EQ(gauges->CreateFeature(&gauge), OGRERR_NONE);
+  OGRLayer* streams = file->CreateLayer("streams", &utm, wkbLineString, nullptr);
+  OGRFeature stream(streams->GetLayerDefn());
+  auto* line = new OGRLineString();
+  line->addPoint(500000, 5000000);
+  line->addPoint(500030, 5000040);
+  stream.SetGeometryDirectly(line);
+  ASSERT_EQ(streams->CreateFeature(&stream), OGRERR_NONE);
+  GDALClose(file);
+
+  const std::vector<std::string> results{"-t", "topo.dbf", "-g", "geo.dbf", "-o", "out.gpkg"};
+  std::vector<std::string> args{"-l", "two.gpkg"};
+  args.insert(args.end(), results.begin(), results.end());
+  const RunResult unnamed = netbuild(args);
+  EXPECT_EQ(unnamed.status, 1);
+  EXPECT_EQ(unnamed.err, "netbuild: \"two.gpkg\" holds 2 layers; name the stream layer with -y\n");
+  args.insert(args.end(), {"-y", "streams"});
+  const RunResult named = netbuild(args);
+  ASSERT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(column(dir / "topo.dbf", 28, 12), (std::vector<std::string>{"      50.000"}));
+}
+
+TEST_F(Netbuild, RefusesToWriteOverAFileOfTheShapefileItReads) {
+  ASSERT_EQ(run(BASINGEN_PATH, {"-n", "50", "-seed", "1", "-t", "t.dbf", "-g", "g.dbf", "-l",
+                                "lines.shp"},
+                dir.path())
+                .status,
+            0);
+  const auto before = folder_snapshot(dir.path());
+  const RunResult r = netbuild({"-l", "lines.shp", "-k", "ARC_ID", "-u", "1", "-a", "1", "-t",
+                                "lines.dbf", "-g", "geo.dbf", "-o", "lines.gpkg"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "netbuild: result table \"lines.dbf\" is also the input table of -l\n");
+  EXPECT_EQ(folder_snapshot(dir.path()), before);
+}
+
+// basingen's network: ARC_ID -> the ARC_ID it drains into (0 at a mouth).
+std::map<long, long> downstream_of(const std::string& topology_path,
+                                   const std::map<long, long>& arc_of = {}) {
+  DBFTable table(topology_path, read_only);
+  std::map<long, long> below_node, arc_at;
+  std::vector<std::vector<double>> rows;
+  const std::string bytes = read_file(topology_path);
+  const size_t header = size_t(uint8_t(bytes[8]) | uint8_t(bytes[9]) << 8);
+  const size_t record = size_t(uint8_t(bytes[10]) | uint8_t(bytes[11]) << 8);
+  for (int32_t i = 0; i < table.record_count(); ++i) {
+    const std::string rec = bytes.substr(header + size_t(i) * record, record);
+    rows.push_back({std::stod(rec.substr(1, 9)), std::stod(rec.substr(10, 9)),
+                    std::stod(rec.substr(19, 9))});
+  }
+  auto arc = [&](long id) { auto it = arc_of.find(id); return it == arc_of.end() ? id : it->second; };
+  std::map<long, long> starts;  // node -> reach starting there
+  for (const auto& row : rows) starts[long(row[1])] = long(row[0]);
+  std::map<long, long> next;  // reach -> reach below (0 at a mouth)
+  for (const auto& row : rows) {
+    auto it = starts.find(long(row[2]));
+    next[long(row[0])] = it == starts.end() ? 0 : it->second;
+  }
+  // Between arcs: follow the pieces of an arc down to the next arc.
+  std::map<long, long> result;
+  for (const auto& [reach, below] : next) {
+    long down = below;
+    while (down != 0 && arc(down) == arc(reach)) down = next[down];
+    result[arc(reach)] = down == 0 ? 0 : arc(down);
+  }
+  return result;
+}
+
+TEST_F(Netbuild, BasingenLinesTurnedMovedAndSplitComeBackAsItsNetwork) {
+  ASSERT_EQ(run(BASINGEN_PATH, {"-n", "300", "-seed", "5", "-t", "topo.dbf", "-g", "geo.dbf", "-l",
+                                "lines.shp"},
+                dir.path())
+                .status,
+            0);
+  const StreamLines lines = read_stream_lines(dir / "lines.shp");
+  const std::map<long, long> original = downstream_of(dir / "topo.dbf");
+  std::vector<std::string> outlets;
+  for (const auto& [arc, below] : original)
+    if (below == 0) outlets.push_back(std::to_string(arc));
+
+  // Two lines in five turned round; every end moved by up to 0.02 m (the
+  // tolerance is 0.05 m: basingen draws some nodes 0.36 m apart, and one
+  // 0.1 m from another line); every seventh line that is no outlet split in two,
+  // its upper half given the ARC_ID + 100000.
+  std::vector<Feature> features;
+  std::map<long, long> arc_of;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const long arc = long(lines.arc_id(i));
+    std::vector<std::pair<double, double>> p;
+    for (size_t k = lines.begin(i); k < lines.end(i); ++k) p.push_back({lines.x()[k], lines.y()[k]});
+    const double jitter = 0.02 * std::sin(double(i) * 1.7);
+    p.front().first += jitter;
+    p.back().second -= jitter;
+    auto text = [](const std::vector<std::pair<double, double>>& q) {
+      std::string t = "[";
+      char buffer[64];
+      for (size_t k = 0; k < q.size(); ++k) {
+        std::snprintf(buffer, sizeof buffer, "%s[%.17g, %.17g]", k ? ", " : "", q[k].first, q[k].second);
+        t += buffer;
+      }
+      return t + "]";
+    };
+    if (i % 5 < 2) std::reverse(p.begin(), p.end());
+    const bool split = i % 7 == 3 && original.at(arc) != 0;
+    if (split && p.size() == 2) {
+      p.insert(p.begin() + 1, {(p[0].first + p[1].first) / 2, (p[0].second + p[1].second) / 2});
+    }
+    if (split) {
+      const size_t mid = p.size() / 2;
+      std::vector<std::pair<double, double>> a(p.begin(), p.begin() + long(mid) + 1), b(p.begin() + long(mid), p.end());
+      features.push_back({text(a), "\"ARC_ID\": " + std::to_string(arc)});
+      features.push_back({text(b), "\"ARC_ID\": " + std::to_string(arc + 100000)});
+      arc_of[arc + 100000] = arc;
+    } else {
+      features.push_back({text(p), "\"ARC_ID\": " + std::to_string(arc)});
+    }
+  }
+  write_geojson(dir / "moved.geojson", features);
+  std::vector<std::string> args{"-l", "moved.geojson", "-k", "ARC_ID", "-d", "0.05", "-t", "built.dbf",
+                                "-g", "built_geo.dbf", "-o", "built.gpkg", "-a"};
+  args.insert(args.end(), outlets.begin(), outlets.end());
+  const RunResult r = netbuild(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::map<long, long> rebuilt = downstream_of(dir / "built.dbf", arc_of);
+  EXPECT_EQ(rebuilt, original);
+  for (const auto& [arc, below] : original) {
+    if (rebuilt.count(arc) == 0 || rebuilt.at(arc) != below) {
+      ADD_FAILURE() << "ARC_ID " << arc << " drains into " << below << " in basingen's network, into "
+                    << (rebuilt.count(arc) ? std::to_string(rebuilt.at(arc)) : "nothing") << " rebuilt";
+    }
+  }
+  if (HasFailure()) std::fprintf(stderr, "%s", r.out.c_str());
+
+  // LENGTH is the length of each oriented line.
+  const std::vector<MapFeature> built = read_map(dir / "built.gpkg");
+  for (const MapFeature& f : built) {
+    double length = 0;
+    for (size_t k = 1; k < f.points.size(); ++k)
+      length += std::hypot(f.points[k].first - f.points[k - 1].first, f.points[k].second - f.points[k - 1].second);
+    EXPECT_NEAR(std::stod(f.fields.at("LENGTH")), length, 1e-6);
+  }
+}
+
+TEST_F(Netbuild, TurnedLinesGiveSpawnrunTheSameResults) {
+  ASSERT_EQ(run(BASINGEN_PATH, {"-n", "200", "-seed", "2", "-t", "topo.dbf", "-g", "geo.dbf", "-l",
+                                "lines.shp"},
+                dir.path())
+                .status,
+            0);
+  // Two lines in five turned round, nothing else: netbuild must give back
+  // the same topology, node numbers aside.
+  const StreamLines lines = read_stream_lines(dir / "lines.shp");
+  const std::map<long, long> original = downstream_of(dir / "topo.dbf");
+  std::vector<std::string> args{"-l", "lines.geojson", "-k", "ARC_ID", "-t", "built.dbf", "-g",
+                                "built_geo.dbf", "-o", "built.gpkg", "-a"};
+  for (const auto& [arc, below] : original)
+    if (below == 0) args.push_back(std::to_string(arc));
+  std::vector<Feature> features;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::vector<std::string> points;
+    char buffer[64];
+    for (size_t k = lines.begin(i); k < lines.end(i); ++k) {
+      std::snprintf(buffer, sizeof buffer, "[%.17g, %.17g]", lines.x()[k], lines.y()[k]);
+      points.push_back(buffer);
+    }
+    if (i % 5 < 2) std::reverse(points.begin(), points.end());
+    std::string text = "[";
+    for (size_t k = 0; k < points.size(); ++k) text += (k ? ", " : "") + points[k];
+    features.push_back({text + "]", "\"ARC_ID\": " + std::to_string(long(lines.arc_id(i)))});
+  }
+  write_geojson(dir / "lines.geojson", features);
+  const RunResult built = netbuild(args);
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(downstream_of(dir / "built.dbf"), original);
+
+  const std::string params = COHO_SOURCE_DIR "/examples/";
+  ASSERT_EQ(run(REACHCAP_PATH, {"-i", "geo.dbf", "-o", "hab.dbf", "-p", params + "habitat_params.dbf"}, dir.path()).status, 0);
+  for (const char* topology : {"topo", "built"}) {
+    const RunResult s = run(SPAWNRUN_PATH,
+                            {"-t", std::string(topology) + ".dbf", "-i", "hab.dbf", "-o",
+                             std::string(topology) + "_pop.dbf", "-s", std::string(topology) + "_cycles.dbf",
+                             "-p", params + "coho_params.dbf"},
+                            dir.path());
+    ASSERT_EQ(s.status, 0) << s.err;
+  }
+  EXPECT_EQ(read_table_undated(dir / "topo_cycles.dbf"), read_table_undated(dir / "built_cycles.dbf"));
+}
+
+TEST_F(Netbuild, TablesOfTheExampleLinesPassCohocheck) {
+  // The example basin's lines, each with its own drainage area of 1 km² per
+  // 1.5 km of channel and a slope of 1 %, through netbuild with the example
+  // coefficients: cohocheck finds nothing in the tables for reachcap and
+  // spawnrun.
+  const StreamLines lines = read_stream_lines(COHO_SOURCE_DIR "/examples/streams.shp");
+  std::vector<Feature> features;
+  char buffer[64];
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string text = "[";
+    double length = 0;
+    for (size_t k = lines.begin(i); k < lines.end(i); ++k) {
+      std::snprintf(buffer, sizeof buffer, "%s[%.17g, %.17g]", k > lines.begin(i) ? ", " : "",
+                    lines.x()[k], lines.y()[k]);
+      text += buffer;
+      if (k > lines.begin(i)) {
+        length += std::hypot(lines.x()[k] - lines.x()[k - 1], lines.y()[k] - lines.y()[k - 1]);
+      }
+    }
+    std::snprintf(buffer, sizeof buffer, "%.6f", length / 1500);
+    features.push_back({text + "]", "\"ARC_ID\": " + std::to_string(long(lines.arc_id(i))) +
+                                        ", \"LOCAL\": " + buffer + ", \"SLOPE\": 0.01"});
+  }
+  write_geojson(dir / "streams.geojson", features);
+  const std::string examples = COHO_SOURCE_DIR "/examples/";
+  const RunResult built = netbuild({"-l", "streams.geojson", "-k", "ARC_ID", "-L", "LOCAL", "-s",
+                                    "SLOPE", "-c", examples + "channel_coefficients.dbf", "-t",
+                                    "topo.dbf", "-g", "geo.dbf", "-o", "streams.gpkg"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_NE(built.out.find("fields left blank: none\n"), std::string::npos) << built.out;
+  const RunResult reachcap = run(COHOCHECK_PATH,
+                                 {"reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p",
+                                  examples + "habitat_params.dbf"},
+                                 dir.path());
+  EXPECT_EQ(reachcap.status, 0) << reachcap.out << reachcap.err;
+  EXPECT_NE(reachcap.out.find("0 errors, 0 warnings"), std::string::npos) << reachcap.out;
+  ASSERT_EQ(run(REACHCAP_PATH, {"-i", "geo.dbf", "-o", "hab.dbf", "-p", examples + "habitat_params.dbf"},
+                dir.path())
+                .status,
+            0);
+  const RunResult spawnrun = run(COHOCHECK_PATH,
+                                 {"spawnrun", "-t", "topo.dbf", "-i", "hab.dbf", "-o", "pop.dbf",
+                                  "-s", "cycles.dbf", "-p", examples + "coho_params.dbf"},
+                                 dir.path());
+  EXPECT_EQ(spawnrun.status, 0) << spawnrun.out << spawnrun.err;
+  EXPECT_NE(spawnrun.out.find("0 errors, 0 warnings"), std::string::npos) << spawnrun.out;
+}
+
+// Each failure: one line naming what to fix, exit 1, the folder as it was
+// (an earlier result kept byte for byte).
+struct Failure {
+  std::string name;
+  std::vector<Feature> features;
+  std::string crs;
+  std::vector<std::string> extra;
+  std::string message;
+};
+
+class Fails : public Netbuild, public testing::WithParamInterface<Failure> {};
+
+TEST_P(Fails, WithOneLineAndNothingWritten) {
+  const Failure& c = GetParam();
+  write_geojson(dir / "in.geojson", c.features, c.crs);
+  // A raster of 2 x 2 cells far from the lines, without a reference system.
+  FILE* dem = std::fopen((dir / "dem.asc").c_str(), "w");
+  std::fputs("ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 10\n1 2\n3 4\n", dem);
+  std::fclose(dem);
+  FILE* csv = std::fopen((dir / "nocrs.csv").c_str(), "w");
+  std::fputs("WKT,ID\n\"LINESTRING (0 0,10 0)\",1\n", csv);
+  std::fclose(csv);
+  write_parameters(dir / "coef.dbf", {{"BF_WIDTH_A", "2"}, {"BF_WIDHT_B", "0.3"}});
+  FILE* earlier = std::fopen((dir / "topo.dbf").c_str(), "w");
+  std::fputs("an earlier result", earlier);
+  std::fclose(earlier);
+  const auto before = folder_snapshot(dir.path());
+  std::vector<std::string> args{"-t", "topo.dbf", "-g", "geo.dbf", "-o", "out.gpkg", "-f", "found.gpkg"};
+  args.insert(args.end(), c.extra.begin(), c.extra.end());
+  const RunResult r = netbuild(args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "netbuild: " + c.message + "\n");
+  EXPECT_EQ(folder_snapshot(dir.path()), before);
+}
+
+const std::vector<Feature> kTwo = {{"[[500000, 5000000], [500000, 5000100]]", R"("ID": 7)"},
+                                   {"[[500000, 5000200], [500000, 5000100]]", R"("ID": 8)"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Fails,
+    testing::Values(
+        Failure{"not_lines",
+                {{R"({"type": "Point", "coordinates": [500000, 5000000]})", R"("ID": 1)"}},
+                kUtm10,
+                {"-l", "in.geojson"},
+                "feature 1 of \"in.geojson\" is a Point, not a line; netbuild reads line layers"},
+        Failure{"no_crs", {}, kUtm10, {"-l", "nocrs.csv"},
+                "\"nocrs.csv\" has no projected or geographic CRS; give its metres per coordinate "
+                "unit with -u (1 for metres)"},
+        Failure{"missing_field", kTwo, kUtm10, {"-l", "in.geojson", "-k", "REACH"},
+                "the field \"REACH\" of -k is not in \"in.geojson\""},
+        Failure{"duplicate_ids",
+                {kTwo[0], kTwo[1], {"[[500000, 5000100], [500000, 4999000]]", R"("ID": 7)"}},
+                kUtm10,
+                {"-l", "in.geojson", "-k", "ID"},
+                "1 ids of \"in.geojson\" are used more than once (7); ARC_IDs must be unique"},
+        Failure{"dem_not_covering", kTwo, kUtm10, {"-l", "in.geojson", "-k", "ID", "-e", "dem.asc"},
+                "the elevation model \"dem.asc\" gives no elevation at the line end "
+                "500000,5000000; it must cover every line"},
+        Failure{"unknown_coefficient", kTwo, kUtm10, {"-l", "in.geojson", "-a", "7", "-c", "coef.dbf"},
+                "unknown coefficient \"BF_WIDHT_B\" in \"coef.dbf\"; the coefficients are "
+                "BF_WIDTH_A, BF_WIDTH_B, BF_DEPTH_A, BF_DEPTH_B, SL_WIDTH_A, SL_WIDTH_B, SL_DEPTH_A, "
+                "SL_DEPTH_B, WB_WIDTH_A, WB_WIDTH_B, WB_DEPTH_A, WB_DEPTH_B, MIN_SLOPE, TAU_C, "
+                "SEDIMENT_DENSITY, WATER_DENSITY"},
+        // Lines 7 and 8 both drawn away from the node they share: two
+        // outlets as digitised in their part, none named.
+        Failure{"direction_unclear",
+                {{"[[500000, 5000100], [500000, 5000000]]", R"("ID": 7)"}, {"[[500000, 5000100], [500000, 5000200]]", R"("ID": 8)"},
+                 {"[[600000, 5000000], [600000, 5000100]]", R"("ID": 9)"}},
+                kUtm10,
+                {"-l", "in.geojson", "-k", "ID"},
+                "the direction is unclear: 1 of 2 connected parts have not exactly one outlet as "
+                "digitised (ARC_ID 7 with 2); name the outlets with -a or -x, or orient by -e "
+                "<dem> or -A <area field>"}),
+    [](const testing::TestParamInfo<Failure>& info) { return info.param.name; });
+
+}  // namespace
