@@ -4,6 +4,11 @@
 #ifndef SPAWNRUN_POPULATION_PARAMETERS_H_
 #define SPAWNRUN_POPULATION_PARAMETERS_H_
 
+#include <memory>
+
+#include "params/parameter_set.h"
+#include "spawnrun/sp_relation.h"
+
 enum PopulationParameter {
   kFractionFemale,
   kEggsPerFemale,
@@ -25,5 +30,21 @@ enum PopulationParameter {
 // kPopulationParameterNames[kOceanSurvival] is "ocean_survival". The order
 // decides which parameter a missing-parameter failure names.
 extern const char* const kPopulationParameterNames[kPopulationParameters];
+
+// The values of the fourteen parameters of one run, the two forms as their
+// relations.
+struct PopulationValues {
+  // Reads every parameter from set in the order above. Raises
+  // missing_parameter_exception for the first absent one and
+  // bad_parameter_exception for a form value that selects no form.
+  explicit PopulationValues(const ParameterSet& set);
+
+  double fraction_female, eggs_per_female, embryo_survival;
+  std::unique_ptr<SPRelation> summer_relation;
+  double summer_survival, summer_critical, summer_L50;
+  std::unique_ptr<SPRelation> winter_relation;
+  double winter_survival, winter_critical, winter_L50;
+  double smolt_survival, smolt_L50, ocean_survival;
+};
 
 #endif  // SPAWNRUN_POPULATION_PARAMETERS_H_
