@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <typeinfo>
 
+#include "spawnrun/lanes.h"
+
 #include "spawnrun/arc_array.h"
 #include "spawnrun/life_cycle_model.h"
 #include "spawnrun/rearing.h"
@@ -24,108 +26,116 @@
 namespace {
 
 constexpr std::size_t S = kBatchRuns;
+using Vec = Lanes<S>;
 
-// The habitat of the batch, with what the hand-out and the seasons derive
-// from it. W = 1: one habitat for every run, element arc. W = S: each run's
-// own, element arc × S + run.
-template <std::size_t W>
-struct HabitatLanes {
-  HabitatLanes(const StreamNetwork& network, const std::array<const HabitatColumns*, S>& habitat) {
-    const std::size_t n = network.size();
-    const ArcArray<double>& length = network.lengths();
-    for (ArcArray<double>* column : {&share, &spawner_kl, &egg_grav, &summer, &winter})
-      column->resize(n * W);
-    takes_share.resize(n * W);
-    ArcArray<double> capacity(n), lane_share;
-    ArcArray<std::uint8_t> lane_takes;
-    for (std::size_t lane = 0; lane < W; ++lane) {
-      const HabitatColumns& h = *habitat[lane];
-      for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t e = i * W + lane;
-        capacity[i] = h.SPAWNER_KL[i] * length[i];
-        spawner_kl[e] = h.SPAWNER_KL[i];
-        egg_grav[e] = h.EGG_GRAV_R[i];
-        summer[e] = h.SUMMER0_KL[i] * length[i];
-        winter[e] = h.WINTER0_KL[i] * length[i];
-      }
-      spawning_shares(network.downstream_offsets(), capacity, lane_share, lane_takes);
-      for (std::size_t i = 0; i < n; ++i) {
-        share[i * W + lane] = lane_share[i];
-        takes_share[i * W + lane] = lane_takes[i];
-      }
-    }
-  }
+// A per-arc value of every run: one double per arc when all runs have the
+// same (shared), else a row of S per arc.
+struct LaneColumn {
+  ArcArray<double> values;
+  bool shared = true;
 
-  // The element of run in arc i.
-  static std::size_t at(std::size_t i, std::size_t run) { return W == 1 ? i : i * W + run; }
-
-  ArcArray<double> share;            // as spawning_shares
-  ArcArray<std::uint8_t> takes_share;
-  ArcArray<double> spawner_kl;       // SPAWNER_KL
-  ArcArray<double> egg_grav;         // EGG_GRAV_R
-  ArcArray<double> summer;           // SUMMER0_KL × LENGTH
-  ArcArray<double> winter;           // WINTER0_KL × LENGTH
+  // The row of arc i.
+  Vec at(std::size_t i) const { return shared ? Vec(values[i]) : Vec::load(&values[i * S]); }
 };
 
-// One value per run.
-struct Lanes {
-  double v[S];
-  double& operator[](std::size_t run) { return v[run]; }
-  double operator[](std::size_t run) const { return v[run]; }
-};
+// A column of function(run, arc) for every run and arc; shared when
+// same(0, run) for every run.
+template <class Function, class Same>
+LaneColumn lane_column(std::size_t n, Function&& function, Same&& same) {
+  LaneColumn column;
+  for (std::size_t r = 1; r < S; ++r) column.shared = column.shared && same(r);
+  const std::size_t runs = column.shared ? 1 : S;
+  column.values.resize(n * runs);
+  for (std::size_t r = 0; r < runs; ++r)
+    for (std::size_t i = 0; i < n; ++i) column.values[i * runs + r] = function(r, i);
+  return column;
+}
 
-Lanes zeros() { return Lanes{}; }
+// The normalised production of u in every lane, with the operations of the
+// form's production (linear, hockey stick and Beverton-Holt lane-wide; any
+// other lane by lane).
+template <class Form>
+Vec production(const Form& form, const Vec& u) {
+  return Vec::each(u, [&](double v) { return form.production(v); });
+}
+Vec production(const SPLinear&, const Vec& u) { return u; }
+Vec production(const SPHockey&, const Vec& u) { return select(u < Vec(1.0), u, Vec(1.0)); }
+Vec production(const SPBevHolt&, const Vec& u) { return u / (Vec(1.0) + u); }
 
 // The constants of one season for every run.
-struct SeasonLanes {
-  Lanes survival;  // s
-  Lanes crowding;  // q, the rule's crowding stock
-  ArcArray<double> passage;  // exp(−(LENGTH × k)) of each run in each arc
+struct Season {
+  Vec survival;     // s
+  Vec crowding;     // q, the rule's crowding stock
+  LaneColumn passage;  // exp(−(LENGTH × k)) of each run in each arc
 };
 
-template <std::size_t W>
 class Batch {
  public:
   Batch(const StreamNetwork& network, const std::array<const HabitatColumns*, S>& habitat,
-        const std::array<const PopulationValues*, S>& values)
+        const std::array<const PopulationValues*, S>& values, bool shared_habitat)
       : n_(network.size()),
         offset_(network.downstream_offsets()),
         length_(network.lengths()),
-        habitat_(network, habitat),
         values_(values),
         counts_(n_ * S) {
-    smolt_passage_.resize(n_ * S);
+    const ArcArray<double>& length = length_;
+    auto same_habitat = [&](std::size_t) { return shared_habitat; };
+    auto habitat_column = [&](ArcArray<double> HabitatColumns::*field, bool by_length) {
+      return lane_column(
+          n_,
+          [&](std::size_t r, std::size_t i) {
+            const double v = ((*habitat[r]).*field)[i];
+            return by_length ? v * length[i] : v;
+          },
+          same_habitat);
+    };
+    spawner_kl_ = habitat_column(&HabitatColumns::SPAWNER_KL, false);
+    egg_grav_ = habitat_column(&HabitatColumns::EGG_GRAV_R, false);
+    summer_capacity_ = habitat_column(&HabitatColumns::SUMMER0_KL, true);
+    winter_capacity_ = habitat_column(&HabitatColumns::WINTER0_KL, true);
+    // The hand-out's shares, and where they are taken, as 1 or 0.
+    std::array<ArcArray<double>, S> shares;
+    std::array<ArcArray<std::uint8_t>, S> takes;
+    for (std::size_t r = 0; r < (shared_habitat ? 1 : S); ++r) {
+      ArcArray<double> capacity(n_);
+      for (std::size_t i = 0; i < n_; ++i) capacity[i] = (*habitat[r]).SPAWNER_KL[i] * length[i];
+      spawning_shares(offset_, std::move(capacity), shares[r], takes[r]);
+    }
+    share_ = lane_column(n_, [&](std::size_t r, std::size_t i) { return shares[r][i]; }, same_habitat);
+    takes_share_ = lane_column(n_, [&](std::size_t r, std::size_t i) { return takes[r][i] ? 1.0 : 0.0; },
+                               same_habitat);
+    Vec smolt_k;
     for (std::size_t r = 0; r < S; ++r) {
       const PopulationValues& p = *values[r];
       egg_[r] = p.eggs_per_female * p.embryo_survival;
+      fraction_female_[r] = p.fraction_female;
       smolt_survival_[r] = p.smolt_survival;
-      season(summer_, r, RearingRule(*p.summer_relation, p.summer_survival, p.summer_critical,
-                                     p.summer_L50));
-      season(winter_, r, RearingRule(*p.winter_relation, p.winter_survival, p.winter_critical,
-                                     p.winter_L50));
-      const double smolt_k = -(std::log(0.5) / p.smolt_L50);
-      for (std::size_t i = 0; i < n_; ++i) smolt_passage_[i * S + r] = std::exp(-(length_[i] * smolt_k));
+      ocean_survival_[r] = p.ocean_survival;
+      smolt_k[r] = -(std::log(0.5) / p.smolt_L50);
     }
+    smolt_passage_ = passage(smolt_k);
+    season(summer_, [](const PopulationValues& p) {
+      return RearingRule(*p.summer_relation, p.summer_survival, p.summer_critical, p.summer_L50);
+    });
+    season(winter_, [](const PopulationValues& p) {
+      return RearingRule(*p.winter_relation, p.winter_survival, p.winter_critical, p.winter_L50);
+    });
   }
 
   void run(std::vector<CycleTotals>& totals) {
-    Lanes spawners;
-    for (std::size_t r = 0; r < S; ++r) spawners[r] = LifeCycleModel::kFirstSpawners;
+    Vec spawners(LifeCycleModel::kFirstSpawners);
     const SPRelation& summer_form = *values_[0]->summer_relation;
     const SPRelation& winter_form = *values_[0]->winter_relation;
     for (int cycle = 0; cycle < LifeCycleModel::kCycles; ++cycle) {
-      Lanes females;
-      for (std::size_t r = 0; r < S; ++r) females[r] = spawners[r] * values_[r]->fraction_female;
-      hand_out(females);
-      Lanes redds = zeros(), fry = zeros(), juveniles = zeros(), smolts = zeros();
+      hand_out(spawners * fraction_female_);
+      Vec redds(0.0), fry(0.0), juveniles(0.0), smolts(0.0);
       incubate(redds, fry);
-      with_form(summer_form, [&](const auto& form) { rear(form, habitat_.summer, summer_); });
-      Lanes ones;
-      for (std::size_t r = 0; r < S; ++r) ones[r] = 1.0;
-      end_season(ones, juveniles);
-      with_form(winter_form, [&](const auto& form) { rear(form, habitat_.winter, winter_); });
+      with_form(summer_form, [&](const auto& form) { rear(form, summer_capacity_, summer_); });
+      end_season(Vec(1.0), juveniles);
+      with_form(winter_form, [&](const auto& form) { rear(form, winter_capacity_, winter_); });
       end_season(smolt_survival_, smolts);
-      const Lanes production = migrate();
+      const Vec production = migrate();
+      spawners = production * ocean_survival_;
       for (std::size_t r = 0; r < totals.size(); ++r) {
         CycleRecord& record = totals[r][std::size_t(cycle)];
         record.CYCLE = cycle;
@@ -134,119 +144,114 @@ class Batch {
         record.JUVENILE = juveniles[r];
         record.SMOLT = smolts[r];
         record.PRODUCTION = production[r];
-        record.SPAWNER = production[r] * values_[r]->ocean_survival;
+        record.SPAWNER = spawners[r];
       }
-      for (std::size_t r = 0; r < S; ++r) spawners[r] = production[r] * values_[r]->ocean_survival;
     }
   }
 
  private:
-  void season(SeasonLanes& lanes, std::size_t r, const RearingRule& rule) {
-    lanes.survival[r] = rule.background_survival;
-    lanes.crowding[r] = rule.crowding_stock();
-    lanes.passage.resize(n_ * S);
-    for (std::size_t i = 0; i < n_; ++i)
-      lanes.passage[i * S + r] = std::exp(-(length_[i] * rule.decay_rate));
+  // exp(−(LENGTH × k)) of every run in every arc.
+  LaneColumn passage(const Vec& k) {
+    return lane_column(
+        n_, [&](std::size_t r, std::size_t i) { return std::exp(-(length_[i] * k[r])); },
+        [&](std::size_t r) { return k[r] == k[0]; });
   }
 
+  template <class Rule>
+  void season(Season& season, Rule&& rule_of) {
+    Vec k;
+    for (std::size_t r = 0; r < S; ++r) {
+      const RearingRule rule = rule_of(*values_[r]);
+      season.survival[r] = rule.background_survival;
+      season.crowding[r] = rule.crowding_stock();
+      k[r] = rule.decay_rate;
+    }
+    season.passage = passage(k);
+  }
+
+  double* row(std::size_t i) { return &counts_[i * S]; }
+
   // The redds of each arc, as counts: take_share with the model's division.
-  void hand_out(const Lanes& females) {
-    Lanes pool = females;
-    const double* share = habitat_.share.data();
-    const std::uint8_t* takes = habitat_.takes_share.data();
+  void hand_out(const Vec& females) {
+    Vec pool = females;
     for (std::size_t i = 0; i < n_; ++i) {
       const std::int32_t d = offset_[i];
-      double* source = d != 0 ? &counts_[(i + d) * S] : pool.v;
-      double* fish = &counts_[i * S];
-      Lanes f, left;
-      for (std::size_t r = 0; r < S; ++r) {
-        const std::size_t e = habitat_.at(i, r);
-        f[r] = takes[e] ? share[e] * source[r] : 0.0;
-        left[r] = source[r] - f[r];
-      }
-      for (std::size_t r = 0; r < S; ++r) source[r] = left[r];
-      for (std::size_t r = 0; r < S; ++r) fish[r] = f[r];
+      const Vec source = d != 0 ? Vec::load(row(i + d)) : pool;
+      const Vec fish = select(takes_share_.at(i) != Vec(0.0), share_.at(i) * source, Vec(0.0));
+      if (d != 0)
+        (source - fish).store(row(i + d));
+      else
+        pool = source - fish;
+      fish.store(row(i));
     }
   }
 
   // Redd and fry totals; leaves the fry counts.
-  void incubate(Lanes& redds, Lanes& fry) {
+  void incubate(Vec& redds, Vec& fry) {
     for (std::size_t i = 0; i < n_; ++i) {
-      const double length = length_[i];
-      double* count = &counts_[i * S];
-      Lanes redd, hatched;
-      for (std::size_t r = 0; r < S; ++r) {
-        redd[r] = density_of(count[r], length);
-        redds[r] += length * redd[r];
-      }
-      for (std::size_t r = 0; r < S; ++r) {
-        const std::size_t e = habitat_.at(i, r);
-        hatched[r] = fry_density(redd[r], habitat_.spawner_kl[e], habitat_.egg_grav[e] * egg_[r]);
-      }
-      for (std::size_t r = 0; r < S; ++r) {
-        fry[r] += length * hatched[r];
-        count[r] = length * hatched[r];
-      }
+      const Vec length(length_[i]);
+      const Vec count = Vec::load(row(i));
+      const Vec redd = length_[i] > 0 ? count / length : Vec(0.0);
+      redds = redds + length * redd;
+      // fry_density in every lane.
+      const Vec K = spawner_kl_.at(i);
+      const auto has_capacity = K > Vec(0.0);
+      const Vec egg_factor = egg_grav_.at(i) * egg_;
+      const Vec power = -redd / K;
+      Vec decline;
+      for (std::size_t r = 0; r < S; ++r) decline[r] = has_capacity[r] ? std::exp(power[r]) : 0.0;
+      const Vec hatched = select(has_capacity, (egg_factor * K) * (Vec(1.0) - decline), Vec(0.0));
+      fry = fry + length * hatched;
+      (length * hatched).store(row(i));
     }
   }
 
   // rear_arc in every arc, downstream.
   template <class Form>
-  void rear(const Form& form, const ArcArray<double>& capacity, const SeasonLanes& season) {
-    Lanes lost = zeros();
-    const Lanes& s = season.survival;
-    const Lanes& q = season.crowding;
+  void rear(const Form& form, const LaneColumn& capacity, const Season& season) {
+    Vec lost(0.0);
+    const Vec& s = season.survival;
+    const Vec& q = season.crowding;
     for (std::size_t i = n_; i-- > 0;) {
       const std::int32_t d = offset_[i];
-      double* downstream = d != 0 ? &counts_[(i + d) * S] : lost.v;
-      double* count = &counts_[i * S];
-      const double* passage = &season.passage[i * S];
-      Lanes x, down, K;
-      for (std::size_t r = 0; r < S; ++r) {
-        x[r] = count[r];
-        down[r] = downstream[r];
-        K[r] = capacity[habitat_.at(i, r)];
+      Vec x = Vec::load(row(i));
+      const Vec K = capacity.at(i);
+      const Vec threshold = q * (K / s);
+      const auto leave = x > threshold;
+      if (any_of(leave)) {
+        const Vec down = d != 0 ? Vec::load(row(i + d)) : lost;
+        const Vec arriving = select(leave, down + (x - threshold) * season.passage.at(i), down);
+        if (d != 0)
+          arriving.store(row(i + d));
+        else
+          lost = arriving;
+        x = select(leave, threshold, x);
       }
-      for (std::size_t r = 0; r < S; ++r) {
-        const double threshold = q[r] * (K[r] / s[r]);
-        const bool leave = x[r] > threshold;
-        const double arriving = down[r] + (x[r] - threshold) * passage[r];
-        down[r] = leave ? arriving : down[r];
-        x[r] = leave ? threshold : x[r];
-      }
-      for (std::size_t r = 0; r < S; ++r) {
-        const double survivors = K[r] * form.production((x[r] * s[r]) / K[r]);
-        x[r] = K[r] > 0 ? survivors : 0.0;
-      }
-      for (std::size_t r = 0; r < S; ++r) downstream[r] = down[r];
-      for (std::size_t r = 0; r < S; ++r) count[r] = x[r];
+      select(K > Vec(0.0), K * production(form, (x * s) / K), Vec(0.0)).store(row(i));
     }
   }
 
   // The survivors' total; leaves LENGTH × density × next_survival.
-  void end_season(const Lanes& next_survival, Lanes& total) {
+  void end_season(const Vec& next_survival, Vec& total) {
     for (std::size_t i = 0; i < n_; ++i) {
-      const double length = length_[i];
-      double* count = &counts_[i * S];
-      for (std::size_t r = 0; r < S; ++r) {
-        const double density = density_of(count[r], length);
-        total[r] += length * density;
-        count[r] = length * density * next_survival[r];
-      }
+      const Vec length(length_[i]);
+      const Vec count = Vec::load(row(i));
+      const Vec density = length_[i] > 0 ? count / length : Vec(0.0);
+      total = total + length * density;
+      (length * density * next_survival).store(row(i));
     }
   }
 
   // The smolts that reach the sea, added in the order the pass meets them.
-  Lanes migrate() {
-    Lanes production = zeros();
+  Vec migrate() {
+    Vec production(0.0);
     for (std::size_t i = n_; i-- > 0;) {
       const std::int32_t d = offset_[i];
-      double* downstream = d != 0 ? &counts_[(i + d) * S] : production.v;
-      const double* count = &counts_[i * S];
-      const double* passage = &smolt_passage_[i * S];
-      Lanes moved;
-      for (std::size_t r = 0; r < S; ++r) moved[r] = downstream[r] + count[r] * passage[r];
-      for (std::size_t r = 0; r < S; ++r) downstream[r] = moved[r];
+      const Vec moved = Vec::load(row(i)) * smolt_passage_.at(i);
+      if (d != 0)
+        (Vec::load(row(i + d)) + moved).store(row(i + d));
+      else
+        production = production + moved;
     }
     return production;
   }
@@ -254,11 +259,11 @@ class Batch {
   const std::size_t n_;
   const ArcArray<std::int32_t>& offset_;
   const ArcArray<double>& length_;
-  const HabitatLanes<W> habitat_;
   const std::array<const PopulationValues*, S> values_;
-  Lanes egg_, smolt_survival_;
-  SeasonLanes summer_, winter_;
-  ArcArray<double> smolt_passage_;
+  LaneColumn spawner_kl_, egg_grav_, summer_capacity_, winter_capacity_, share_, takes_share_;
+  Vec egg_, fraction_female_, smolt_survival_, ocean_survival_;
+  Season summer_, winter_;
+  LaneColumn smolt_passage_;
   ArcArray<double> counts_;
 };
 
@@ -281,9 +286,6 @@ std::vector<CycleTotals> run_batch(const StreamNetwork& network, const std::vect
     shared = shared && run.habitat == runs[0].habitat;
   }
   std::vector<CycleTotals> totals(runs.size());
-  if (shared)
-    Batch<1>(network, habitat, values).run(totals);
-  else
-    Batch<S>(network, habitat, values).run(totals);
+  Batch(network, habitat, values, shared).run(totals);
   return totals;
 }
