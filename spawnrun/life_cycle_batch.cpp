@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <typeinfo>
 
 #include "spawnrun/lanes.h"
@@ -38,6 +39,8 @@ struct LaneColumn {
   Vec at(std::size_t i) const { return shared ? Vec(values[i]) : Vec::load(&values[i * S]); }
 };
 
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 // A column of function(run, arc) for every run and arc; shared when
 // same(0, run) for every run.
 template <class Function, class Same>
@@ -64,9 +67,9 @@ Vec production(const SPBevHolt&, const Vec& u) { return u / (Vec(1.0) + u); }
 
 // The constants of one season for every run.
 struct Season {
-  Vec survival;     // s
-  Vec crowding;     // q, the rule's crowding stock
-  LaneColumn passage;  // exp(−(LENGTH × k)) of each run in each arc
+  Vec survival;          // s
+  LaneColumn threshold;  // q × (K / s), the count above which fish leave an arc
+  LaneColumn passage;    // exp(−(LENGTH × k)) of each run in each arc
 };
 
 class Batch {
@@ -114,10 +117,10 @@ class Batch {
       smolt_k[r] = -(std::log(0.5) / p.smolt_L50);
     }
     smolt_passage_ = passage(smolt_k);
-    season(summer_, [](const PopulationValues& p) {
+    season(summer_, summer_capacity_, [](const PopulationValues& p) {
       return RearingRule(*p.summer_relation, p.summer_survival, p.summer_critical, p.summer_L50);
     });
-    season(winter_, [](const PopulationValues& p) {
+    season(winter_, winter_capacity_, [](const PopulationValues& p) {
       return RearingRule(*p.winter_relation, p.winter_survival, p.winter_critical, p.winter_L50);
     });
   }
@@ -154,18 +157,29 @@ class Batch {
   LaneColumn passage(const Vec& k) {
     return lane_column(
         n_, [&](std::size_t r, std::size_t i) { return std::exp(-(length_[i] * k[r])); },
-        [&](std::size_t r) { return k[r] == k[0]; });
+        [&](std::size_t r) { return same_bits(k[r], k[0]); });
   }
 
+  // The season's constants; its thresholds, as rear_arc computes them,
+  // are the same in every cycle.
   template <class Rule>
-  void season(Season& season, Rule&& rule_of) {
-    Vec k;
+  void season(Season& season, const LaneColumn& capacity, Rule&& rule_of) {
+    Vec k, q;
     for (std::size_t r = 0; r < S; ++r) {
       const RearingRule rule = rule_of(*values_[r]);
       season.survival[r] = rule.background_survival;
-      season.crowding[r] = rule.crowding_stock();
+      q[r] = rule.crowding_stock();
       k[r] = rule.decay_rate;
     }
+    const Vec& s = season.survival;
+    season.threshold = lane_column(
+        n_,
+        [&](std::size_t r, std::size_t i) {
+          return q[r] * (capacity.values[capacity.shared ? i : i * S + r] / s[r]);
+        },
+        [&](std::size_t r) {
+          return capacity.shared && same_bits(q[r], q[0]) && same_bits(s[r], s[0]);
+        });
     season.passage = passage(k);
   }
 
@@ -211,12 +225,11 @@ class Batch {
   void rear(const Form& form, const LaneColumn& capacity, const Season& season) {
     Vec lost(0.0);
     const Vec& s = season.survival;
-    const Vec& q = season.crowding;
     for (std::size_t i = n_; i-- > 0;) {
       const std::int32_t d = offset_[i];
       Vec x = Vec::load(row(i));
       const Vec K = capacity.at(i);
-      const Vec threshold = q * (K / s);
+      const Vec threshold = season.threshold.at(i);
       const auto leave = x > threshold;
       if (any_of(leave)) {
         const Vec down = d != 0 ? Vec::load(row(i + d)) : lost;
