@@ -211,10 +211,13 @@ class Batch {
       const Vec K = spawner_kl_.at(i);
       const auto has_capacity = K > Vec(0.0);
       const Vec egg_factor = egg_grav_.at(i) * egg_;
-      const Vec power = -redd / K;
-      Vec decline;
-      for (std::size_t r = 0; r < S; ++r) decline[r] = has_capacity[r] ? std::exp(power[r]) : 0.0;
-      const Vec hatched = select(has_capacity, (egg_factor * K) * (Vec(1.0) - decline), Vec(0.0));
+      double decline[S];
+      (-redd / K).store(decline);
+      if (any_of(has_capacity)) {
+        for (std::size_t r = 0; r < S; ++r) decline[r] = std::exp(decline[r]);
+      }
+      const Vec hatched =
+          select(has_capacity, (egg_factor * K) * (Vec(1.0) - Vec::load(decline)), Vec(0.0));
       fry = fry + length * hatched;
       (length * hatched).store(row(i));
     }

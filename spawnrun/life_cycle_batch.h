@@ -33,11 +33,13 @@ using CycleTotals = std::array<CycleRecord, 20>;
 bool same_forms(const PopulationValues& a, const PopulationValues& b);
 
 // Runs 1 to kBatchRuns runs on network and returns their cycle totals, in
-// the order of runs. Runs whose habitat is the same object share its
-// columns; others get columns of their own. REQUIRES: every pair of runs
-// has same_forms; every habitat has one value per arc of network. Memory:
-// per arc 8 × (4 + 6 when the habitats differ) doubles besides the network.
-// Raises std::bad_alloc.
+// the order of runs. REQUIRES: every pair of runs has same_forms; every
+// habitat has one value per arc of network. Memory besides the network, per
+// arc: the fish of every run (8 doubles); and 11 columns, each one double
+// when every run has the same value there, else 8: the four capacities and
+// the two of the hand-out when all runs have the same habitat (the same
+// object), the three migration passages by each L50, and the two seasons'
+// crowding thresholds. Raises std::bad_alloc.
 std::vector<CycleTotals> run_batch(const StreamNetwork& network, const std::vector<BatchRun>& runs);
 
 #endif  // SPAWNRUN_LIFE_CYCLE_BATCH_H_
