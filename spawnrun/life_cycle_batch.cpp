@@ -207,17 +207,17 @@ class Batch {
       const Vec count = Vec::load(row(i));
       const Vec redd = length_[i] > 0 ? count / length : Vec(0.0);
       redds = redds + length * redd;
-      // fry_density in every lane.
+      // fry_density in every lane: 0 where there is no spawning capacity.
       const Vec K = spawner_kl_.at(i);
       const auto has_capacity = K > Vec(0.0);
-      const Vec egg_factor = egg_grav_.at(i) * egg_;
-      double decline[S];
-      (-redd / K).store(decline);
+      Vec hatched(0.0);
       if (any_of(has_capacity)) {
+        const Vec egg_factor = egg_grav_.at(i) * egg_;
+        double decline[S];
+        (-redd / K).store(decline);
         for (std::size_t r = 0; r < S; ++r) decline[r] = std::exp(decline[r]);
+        hatched = select(has_capacity, (egg_factor * K) * (Vec(1.0) - Vec::load(decline)), hatched);
       }
-      const Vec hatched =
-          select(has_capacity, (egg_factor * K) * (Vec(1.0) - Vec::load(decline)), Vec(0.0));
       fry = fry + length * hatched;
       (length * hatched).store(row(i));
     }
