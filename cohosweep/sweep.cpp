@@ -131,6 +131,7 @@ class Sweep {
     }
   }
 
+  // Reads scenario k's population parameters, or why they cannot be read.
   void read_values(size_t k) {
     try {
       values_[k] = std::make_unique<const PopulationValues>(
@@ -170,7 +171,10 @@ class Sweep {
           finish(ready[j], std::vector<CycleRecord>(totals[j].begin(), totals[j].end()));
       }
     } catch (const std::bad_alloc&) {
-      for (const size_t k : ready) outcomes_[k].failure = "out of memory";
+      for (const size_t k : ready) {
+        outcomes_[k].ok = false;
+        outcomes_[k].failure = "out of memory";
+      }
     }
     held.clear();
     for (const size_t k : batch) {
