@@ -8,13 +8,33 @@
 # and the model's cost per arc per cycle: the CPU time of population-only
 # scenarios (no capacities to recompute) beyond a baseline-only run, per
 # scenario, arc and cycle.
+# Then a Monte Carlo design: DRAWS draws of three population parameters
+# (ocean_survival, fraction_female, summer_background_survival), run by
+# cohosweep -m on one thread and on two; with --against, the same runs of the
+# cohosweep of another build folder (an older commit's), the two builds
+# taking turns, repetition by repetition. Prints each run, and per build the
+# model's cost per arc per cycle per scenario (CPU and wall time beyond a
+# baseline-only run), best, median and worst of the repetitions, and the
+# ratios between the builds and between two threads and one.
 #
-#   bench/sweep.sh [ARCS [REPEATS]]      (default 100000 arcs, 3 repetitions)
+#   bench/sweep.sh [--monte-carlo] [--against BUILD] [ARCS [REPEATS [DRAWS]]]
+#   (default 100000 arcs, 3 repetitions, 1000 draws; --monte-carlo runs only
+#   the Monte Carlo design)
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
+only_mc=0
+against=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --monte-carlo) only_mc=1; shift ;;
+    --against) against=$(cd "$2" && pwd); shift 2 ;;
+    *) break ;;
+  esac
+done
 arcs=${1:-100000}
 repeats=${2:-3}
+draws=${3:-1000}
 scripts/build.sh cohosweep reachcap spawnrun basingen dbfview dbfmake >/dev/null
 bin=$root/build
 examples=$root/examples
@@ -23,6 +43,83 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 "$bin/tools/basingen" -n "$arcs" -seed 1 -t topo.dbf -g geo.dbf
+# "wall cpu" of one run of the named function with its arguments.
+timed() {
+  local t0 t1 r0 r1 me=$BASHPID
+  read -r r0 < <(awk '{print $14+$15+$16+$17}' "/proc/$me/stat")
+  t0=$(date +%s.%N)
+  "$@"
+  t1=$(date +%s.%N)
+  read -r r1 < <(awk '{print $14+$15+$16+$17}' "/proc/$me/stat")
+  awk -v a="$t0" -v b="$t1" -v c="$r0" -v d="$r1" -v hz="$(getconf CLK_TCK)" \
+    'BEGIN { printf "%.2f %.2f\n", b - a, (d - c) / hz }'
+}
+
+monte_carlo() {
+  printf '%s\n' NAME:C:40,LOW:N:12:4,HIGH:N:12:4 ocean_survival,0.02,0.05 \
+    fraction_female,0.4,0.6 summer_background_survival,0.5,0.7 |
+    "$bin/tools/dbfmake" -i - -o ranges.dbf
+  { echo "SCENARIO:C:48,NAME:C:48,VALUE:F:20:13"; } | "$bin/tools/dbfmake" -i - -o none.dbf
+  local builds="this" build kind i r
+  [ -n "$against" ] && builds="this other"
+  mc() {  # build, draws or 0 (the baseline alone), threads
+    local sweep=$bin/cohosweep/cohosweep
+    [ "$1" = other ] && sweep=$against/cohosweep/cohosweep
+    set -- "$sweep" "$2" "$3"
+    local design=(-m "$2" -r ranges.dbf -s 7)
+    [ "$2" = 0 ] && design=(-x none.dbf)
+    "$1" -t topo.dbf -g geo.dbf -c "$examples/habitat_params.dbf" \
+      -p "$examples/coho_params.dbf" "${design[@]}" -o mc.dbf -j "$3"
+  }
+  echo "Monte Carlo: $draws draws, arcs $arcs, load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+  : >mc_runs
+  for ((i = 1; i <= repeats; i++)); do
+    for build in $builds; do
+      for kind in j1 j2 base; do
+        case $kind in
+          j1) r=$(timed mc "$build" "$draws" 1) ;;
+          j2) r=$(timed mc "$build" "$draws" 2) ;;
+          base) r=$(timed mc "$build" 0 1) ;;
+        esac
+        echo "$build $kind run $i: wall ${r% *} s, cpu ${r#* } s"
+        echo "$build $kind $r" >>mc_runs
+      done
+    done
+  done
+  echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+  # Per build: best, median and worst of each kind; ns per arc per cycle per
+  # scenario from each repetition's j1 run less the best baseline-only run.
+  awk -v n="$arcs" -v d="$draws" -v builds="$builds" '
+    { w[$1, $2, ++k[$1, $2]] = $3; c[$1, $2, k[$1, $2]] = $4 }
+    function sorted(a, b, kind, m,   i, j, t) {
+      for (i = 1; i <= m; i++) s[i] = a[b, kind, i]
+      for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (s[j] < s[i]) { t = s[i]; s[i] = s[j]; s[j] = t }
+    }
+    END {
+      nb = split(builds, bs, " ")
+      for (x = 1; x <= nb; x++) {
+        b = bs[x]; m = k[b, "j1"]
+        sorted(c, b, "base", m); base_c = s[1]
+        sorted(w, b, "base", m); base_w = s[1]
+        for (i = 1; i <= m; i++) { cj[i] = (c[b, "j1", i] - base_c) / (d * n * 20) * 1e9; wj[i] = (w[b, "j1", i] - base_w) / (d * n * 20) * 1e9 }
+        for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) { if (cj[j] < cj[i]) { t = cj[i]; cj[i] = cj[j]; cj[j] = t } if (wj[j] < wj[i]) { t = wj[i]; wj[i] = wj[j]; wj[j] = t } }
+        sorted(w, b, "j1", m); w1 = s[1]; w1m = s[int((m + 1) / 2)]; w1x = s[m]
+        sorted(w, b, "j2", m); w2 = s[1]; w2m = s[int((m + 1) / 2)]; w2x = s[m]
+        printf "%s build: ns per arc per cycle per scenario, -j 1: cpu %.2f (median %.2f, worst %.2f), wall %.2f (median %.2f, worst %.2f)\n", b, cj[1], cj[int((m + 1) / 2)], cj[m], wj[1], wj[int((m + 1) / 2)], wj[m]
+        printf "%s build: -j 1 wall %.2f s (median %.2f, worst %.2f), -j 2 wall %.2f s (median %.2f, worst %.2f); two threads over one %.2fx (best), %.2fx (median)\n", b, w1, w1m, w1x, w2, w2m, w2x, w1 / w2, w1m / w2m
+        sorted(w, b, "base", m); bw = s[1]; bwm = s[int((m + 1) / 2)]
+        sorted(c, b, "base", m); bc = s[1]; bcm = s[int((m + 1) / 2)]
+        printf "%s build: baseline alone, wall %.2f s (median %.2f), cpu %.2f s (median %.2f)\n", b, bw, bwm, bc, bcm
+        best_c[b] = cj[1]; med_c[b] = cj[int((m + 1) / 2)]; best_w[b] = wj[1]; med_w[b] = wj[int((m + 1) / 2)]
+      }
+      if (nb == 2)
+        printf "other over this, per scenario: cpu %.2fx (best) %.2fx (median); wall %.2fx (best) %.2fx (median)\n", best_c["other"] / best_c["this"], med_c["other"] / med_c["this"], best_w["other"] / best_w["this"], med_w["other"] / med_w["this"]
+    }' mc_runs
+}
+if [ $only_mc = 1 ]; then
+  monte_carlo
+  exit 0
+fi
 # The design depends only on the parameter tables: list it on the small
 # example basin and keep the first 200 scenarios (one row each).
 "$bin/cohosweep/cohosweep" -t "$examples/topology.dbf" -g "$examples/geomorphology.dbf" \
@@ -49,18 +146,6 @@ sweep() {  # scenario table, threads
   "$bin/cohosweep/cohosweep" -t topo.dbf -g geo.dbf -c "$examples/habitat_params.dbf" \
     -p "$examples/coho_params.dbf" -x "$1" -o summary.dbf -j "$2"
 }
-# "wall cpu" of one run of the named function with its arguments.
-timed() {
-  local t0 t1 r0 r1 me=$BASHPID
-  read -r r0 < <(awk '{print $14+$15+$16+$17}' "/proc/$me/stat")
-  t0=$(date +%s.%N)
-  "$@"
-  t1=$(date +%s.%N)
-  read -r r1 < <(awk '{print $14+$15+$16+$17}' "/proc/$me/stat")
-  awk -v a="$t0" -v b="$t1" -v c="$r0" -v d="$r1" -v hz="$(getconf CLK_TCK)" \
-    'BEGIN { printf "%.2f %.2f\n", b - a, (d - c) / hz }'
-}
-
 echo "arcs $arcs, load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 best() { sort -n | head -n 1; }
 declare -A wall cpu
@@ -91,3 +176,4 @@ awk -v wp="$w_processes" -v w1="$w_sweep1" -v w2="$w_sweep2" -v cp="$c_processes
   printf "two threads over one: %.2fx (wall)\n", w1 / w2
   printf "model cost per arc per cycle: %.1f ns (cpu of 24 population scenarios beyond the baseline)\n", (c24 - c0) / (24 * n * 20) * 1e9
 }'
+monte_carlo

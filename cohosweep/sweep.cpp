@@ -15,7 +15,9 @@
 
 #include "cohosweep/model_parameters.h"
 #include "program/program.h"
+#include "spawnrun/life_cycle_batch.h"
 #include "spawnrun/life_cycle_model.h"
+#include "spawnrun/population_parameters.h"
 #include "spawnrun/sp_relation.h"
 
 namespace {
@@ -61,7 +63,8 @@ class Sweep {
  public:
   Sweep(const Basin& basin, const std::vector<Scenario>& scenarios, size_t first)
       : basin_(basin), scenarios_(scenarios), first_(first), outcomes_(scenarios.size()),
-        group_of_(scenarios.size()) {
+        group_of_(scenarios.size()), values_(scenarios.size()),
+        value_failures_(scenarios.size()) {
     const size_t count = scenarios.size();
     const ModelParameters& names = model_parameters();
     std::map<std::string, size_t> group_by_key;
@@ -78,10 +81,30 @@ class Sweep {
       group_of_[k] = it->second;
       ++groups_[it->second]->remaining;
       members[it->second].push_back(k);
+      read_values(k);
     }
-    // The scenarios of a group run one after the other, so that few sets of
-    // capacities are alive at a time.
-    for (const std::vector<size_t>& m : members) order_.insert(order_.end(), m.begin(), m.end());
+    // The scenarios of a group go into batches one after the other, so that
+    // few sets of capacities are alive at a time. A batch takes scenarios of
+    // one pair of stock-production forms, each pair filling its own; one
+    // whose parameters cannot be read goes alone.
+    std::vector<std::vector<size_t>> open;  // one per pair of forms
+    for (const std::vector<size_t>& m : members) {
+      for (const size_t k : m) {
+        if (!values_[k]) {
+          batches_.push_back({k});
+          continue;
+        }
+        size_t pair = 0;
+        while (pair < open.size() && !same_forms(*values_[open[pair][0]], *values_[k])) ++pair;
+        if (pair == open.size()) open.emplace_back();
+        open[pair].push_back(k);
+        if (open[pair].size() == kBatchRuns) {
+          batches_.push_back(std::move(open[pair]));
+          open.erase(open.begin() + std::ptrdiff_t(pair));
+        }
+      }
+    }
+    for (std::vector<size_t>& batch : open) batches_.push_back(std::move(batch));
   }
 
   std::vector<Outcome> run(unsigned threads, const ProgressReport& progress) {
@@ -109,48 +132,101 @@ class Sweep {
  private:
   void work() {
     for (;;) {
-      const size_t k = next_.fetch_add(1);
-      if (k >= order_.size()) return;
-      run_one(order_[k]);
+      const size_t b = next_.fetch_add(1);
+      if (b >= batches_.size()) return;
+      run_batch_of(batches_[b]);
       std::lock_guard<std::mutex> lock(done_mutex_);
-      ++done_;
+      done_ += batches_[b].size();
       if (done_ == outcomes_.size()) done_changed_.notify_all();
     }
   }
 
-  void run_one(size_t k) {
-    const Scenario& scenario = scenarios_[k];
-    Outcome& outcome = outcomes_[k];
-    HabitatGroup& group = *groups_[group_of_[k]];
+  // Reads scenario k's population parameters, or why they cannot be read.
+  void read_values(size_t k) {
     try {
-      const ModelParameters& names = model_parameters();
-      for (const ParameterRecord& o : scenario.overrides)
-        if (!names.is_habitat(o.NAME) && !names.is_population(o.NAME))
-          throw program_failure{"\"" + o.NAME + "\" is a parameter of neither model" +
-                                names.did_you_mean(o.NAME)};
-      const std::shared_ptr<const Capacities> capacities = capacities_of(group);
-      if (!capacities) throw program_failure{group.failure};
-      const ParameterSet parameters = basin_.population_parameters(scenario.overrides);
-      const LifeCycleModel model(basin_.network(), *capacities, parameters);
-      outcome.row = summarise(model.cycles());
-      outcome.ok = true;
+      values_[k] = std::make_unique<const PopulationValues>(
+          basin_.population_parameters(scenarios_[k].overrides));
     } catch (const missing_parameter_exception& e) {
-      outcome.failure = e.message();
+      value_failures_[k] = e.message();
     } catch (const bad_parameter_exception& e) {
-      outcome.failure = e.message();
-    } catch (const program_failure& e) {
-      outcome.failure = e.message();
-    } catch (const std::bad_alloc&) {
-      outcome.failure = "out of memory";
-    } catch (const std::exception& e) {
-      // Anything else stops this scenario only: an exception that left a
-      // worker thread would end the process.
-      outcome.failure = e.what();
+      value_failures_[k] = e.message();
     }
-    outcome.row.SCENARIO = scenario.name;
-    outcome.row.NUMBER = double(first_ + k);
-    std::lock_guard<std::mutex> lock(group.mutex);
-    if (--group.remaining == 0) group.capacities.reset();
+  }
+
+  // Runs the scenarios of a batch that pass their checks: side by side, or
+  // one alone as spawnrun runs it.
+  void run_batch_of(const std::vector<size_t>& batch) {
+    std::vector<size_t> ready;
+    std::vector<std::shared_ptr<const Capacities>> held;
+    std::vector<BatchRun> runs;
+    for (const size_t k : batch) {
+      try {
+        std::shared_ptr<const Capacities> capacities = prepare(k);
+        runs.push_back(BatchRun{capacities.get(), values_[k].get()});
+        held.push_back(std::move(capacities));
+        ready.push_back(k);
+      } catch (const program_failure& e) {
+        outcomes_[k].failure = e.message();
+      }
+    }
+    try {
+      if (runs.size() == 1) {
+        const Scenario& scenario = scenarios_[ready[0]];
+        const LifeCycleModel model(basin_.network(), *held[0],
+                                   basin_.population_parameters(scenario.overrides));
+        finish(ready[0], model.cycles());
+      } else if (!runs.empty()) {
+        const std::vector<CycleTotals> totals = run_batch(basin_.network(), runs);
+        for (size_t j = 0; j < ready.size(); ++j)
+          finish(ready[j], std::vector<CycleRecord>(totals[j].begin(), totals[j].end()));
+      }
+    } catch (const std::bad_alloc&) {
+      for (const size_t k : ready) {
+        outcomes_[k].ok = false;
+        outcomes_[k].failure = "out of memory";
+      }
+    } catch (const std::exception& e) {
+      // Anything else stops this batch only: an exception that left a
+      // worker thread would end the process.
+      for (const size_t k : ready) {
+        outcomes_[k].ok = false;
+        outcomes_[k].failure = e.what();
+      }
+    }
+    held.clear();
+    for (const size_t k : batch) {
+      outcomes_[k].row.SCENARIO = scenarios_[k].name;
+      outcomes_[k].row.NUMBER = double(first_ + k);
+      HabitatGroup& group = *groups_[group_of_[k]];
+      std::lock_guard<std::mutex> lock(group.mutex);
+      if (--group.remaining == 0) group.capacities.reset();
+    }
+  }
+
+  // The capacities scenario k runs with, once its overrides, its capacities
+  // and its population parameters have passed, in that order; raises
+  // program_failure with the first failure.
+  std::shared_ptr<const Capacities> prepare(size_t k) {
+    const ModelParameters& names = model_parameters();
+    for (const ParameterRecord& o : scenarios_[k].overrides)
+      if (!names.is_habitat(o.NAME) && !names.is_population(o.NAME))
+        throw program_failure{"\"" + o.NAME + "\" is a parameter of neither model" +
+                              names.did_you_mean(o.NAME)};
+    HabitatGroup& group = *groups_[group_of_[k]];
+    const std::shared_ptr<const Capacities> capacities = capacities_of(group);
+    if (!capacities) throw program_failure{group.failure};
+    if (!values_[k]) throw program_failure{value_failures_[k]};
+    return capacities;
+  }
+
+  // Scenario k's summary row from its cycle totals, or why it has none.
+  void finish(size_t k, const std::vector<CycleRecord>& cycles) {
+    try {
+      outcomes_[k].row = summarise(cycles);
+      outcomes_[k].ok = true;
+    } catch (const program_failure& e) {
+      outcomes_[k].failure = e.message();
+    }
   }
 
   // The group's capacities, made on first use; null when they cannot be
@@ -164,6 +240,8 @@ class Sweep {
             basin_.capacities(basin_.habitat_parameters(group.overrides)));
       } catch (const missing_parameter_exception& e) {
         group.failure = e.message();
+      } catch (const std::bad_alloc&) {
+        group.failure = "out of memory";
       }
     }
     return group.capacities;
@@ -175,7 +253,10 @@ class Sweep {
   std::vector<Outcome> outcomes_;
   std::vector<size_t> group_of_;
   std::vector<std::unique_ptr<HabitatGroup>> groups_;
-  std::vector<size_t> order_;
+  // Each scenario's population parameters, or why they cannot be read.
+  std::vector<std::unique_ptr<const PopulationValues>> values_;
+  std::vector<std::string> value_failures_;
+  std::vector<std::vector<size_t>> batches_;  // of scenarios run together
   std::atomic<size_t> next_{0};
   std::mutex done_mutex_;
   std::condition_variable done_changed_;

@@ -32,6 +32,8 @@ using ProgressReport = std::function<void(size_t done, size_t total)>;
 // or unusable parameter, or a total that does not fit the summary; the
 // others run on. Capacities are computed once per distinct set of habitat
 // overrides, and kept only while scenarios still need them.
+// Scenarios with the same pair of stock-production forms run in batches, up
+// to kBatchRuns on a thread at a time (life_cycle_batch.h).
 std::vector<Outcome> run_scenarios(const Basin& basin, const std::vector<Scenario>& scenarios,
                                    size_t first, unsigned threads,
                                    const ProgressReport& progress = nullptr);

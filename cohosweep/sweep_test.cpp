@@ -9,6 +9,7 @@
 
 #include "cohosweep/designs.h"
 #include "cohosweep/model_parameters.h"
+#include "spawnrun/life_cycle_model.h"
 
 namespace {
 
@@ -80,6 +81,56 @@ TEST_F(SweepTest, ResultsDoNotDependOnThreadsPartsOrNeighbours) {
   EXPECT_NE(one[1].row.SPAWNER, one[0].row.SPAWNER);
   EXPECT_NE(one[40].row.SPAWNER, one[41].row.SPAWNER);
   EXPECT_NE(one[41].row.REDD, one[0].row.REDD);
+}
+
+// The row of one scenario run alone, as the sweep ran every scenario before
+// it ran them side by side: capacities, then the model, then the summary.
+Outcome alone(const Basin& basin, const Scenario& scenario, size_t number) {
+  Outcome outcome;
+  const ModelParameters& names = model_parameters();
+  std::vector<ParameterRecord> habitat;
+  for (const ParameterRecord& o : scenario.overrides)
+    if (names.is_habitat(o.NAME)) habitat.push_back(o);
+  const LifeCycleModel model(basin.network(), basin.capacities(basin.habitat_parameters(habitat)),
+                             basin.population_parameters(scenario.overrides));
+  outcome.row = summarise(model.cycles());
+  outcome.ok = true;
+  outcome.row.SCENARIO = scenario.name;
+  outcome.row.NUMBER = double(number);
+  return outcome;
+}
+
+// Batches mix habitats and sizes; scenarios of other forms go into other
+// batches, some of them of one scenario; 8 × 4 + 3 scenarios fill no whole
+// number of batches, and a part starting at 5 cuts every batch elsewhere.
+TEST_F(SweepTest, ScenariosRunSideBySideGiveTheRowsOfScenariosRunAlone) {
+  std::vector<Scenario> scenarios;
+  for (int i = 0; i < 35; ++i) {
+    Scenario s{"s" + std::to_string(i), {}};
+    s.overrides.push_back({"ocean_survival", 0.02 + 0.001 * i});
+    s.overrides.push_back({"fraction_female", 0.4 + 0.005 * i});
+    if (i % 5 == 1) s.overrides.push_back({"summer_sp_form", double(i % 4)});
+    if (i % 7 == 2) s.overrides.push_back({"winter_sp_form", double((i / 7) % 4)});
+    if (i % 3 == 0) s.overrides.push_back({"slope1.slope_break", 0.01 + 0.002 * i});
+    if (i % 4 == 1) s.overrides.push_back({"summer_migration_L50", 200.0 + 50 * i});
+    scenarios.push_back(s);
+  }
+  const std::vector<Outcome> one = run_scenarios(basin(), scenarios, 0, 1);
+  const std::vector<Outcome> two = run_scenarios(basin(), scenarios, 0, 2);
+  const std::vector<Outcome> part = run_scenarios(
+      basin(), std::vector<Scenario>(scenarios.begin() + 5, scenarios.begin() + 28), 5, 2);
+  for (size_t i = 0; i < scenarios.size(); ++i) {
+    const Outcome expected = alone(basin(), scenarios[i], i);
+    ASSERT_TRUE(one[i].ok) << one[i].failure;
+    EXPECT_TRUE(same(expected, one[i])) << i;
+    EXPECT_TRUE(same(expected, two[i])) << i;
+    if (i >= 5 && i < 28) {
+      EXPECT_TRUE(same(expected, part[i - 5])) << i;
+    }
+  }
+  // The forms and the habitat move the rows.
+  EXPECT_NE(one[1].row.SPAWNER, one[0].row.SPAWNER);
+  EXPECT_NE(one[3].row.REDD, one[4].row.REDD);
 }
 
 TEST_F(SweepTest, AFailingScenarioStopsOnlyItself) {

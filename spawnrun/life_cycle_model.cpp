@@ -22,41 +22,12 @@
 
 namespace {
 
-// The fourteen population parameters.
-struct Parameters {
-  explicit Parameters(const ParameterSet& set) {
-    // This order decides which parameter a failure names.
-    auto get = [&](PopulationParameter p) { return set.get(kPopulationParameterNames[p]); };
-    fraction_female = get(kFractionFemale);
-    eggs_per_female = get(kEggsPerFemale);
-    embryo_survival = get(kEmbryoSurvival);
-    summer_relation = read_sp_relation(set, kPopulationParameterNames[kSummerSpForm]);
-    summer_survival = get(kSummerSurvival);
-    summer_critical = get(kSummerCritical);
-    summer_L50 = get(kSummerL50);
-    winter_relation = read_sp_relation(set, kPopulationParameterNames[kWinterSpForm]);
-    winter_survival = get(kWinterSurvival);
-    winter_critical = get(kWinterCritical);
-    winter_L50 = get(kWinterL50);
-    smolt_survival = get(kSmoltSurvival);
-    smolt_L50 = get(kSmoltL50);
-    ocean_survival = get(kOceanSurvival);
-  }
-
-  double fraction_female, eggs_per_female, embryo_survival;
-  std::unique_ptr<SPRelation> summer_relation;
-  double summer_survival, summer_critical, summer_L50;
-  std::unique_ptr<SPRelation> winter_relation;
-  double winter_survival, winter_critical, winter_L50;
-  double smolt_survival, smolt_L50, ocean_survival;
-};
-
 // What the cycles need of each arc, in network order. These values are the
 // same in every cycle, so they are computed once, with the operations the
 // stage steps use; and lean arrays stream much faster than records. The
 // habitat columns become the model's own in place.
 struct ArcColumns {
-  ArcColumns(const StreamNetwork& network, HabitatColumns& habitat, const Parameters& p)
+  ArcColumns(const StreamNetwork& network, HabitatColumns& habitat, const PopulationValues& p)
       : size(network.size()),
         offset(network.downstream_offsets()),
         length(network.lengths()),
@@ -64,7 +35,7 @@ struct ArcColumns {
         egg_factor(std::move(habitat.EGG_GRAV_R)),
         summer_capacity(std::move(habitat.SUMMER0_KL)),
         winter_capacity(std::move(habitat.WINTER0_KL)) {
-    ArcArray<double> capacity(size);  // SPAWNER_KL × LENGTH, arc and all upstream
+    ArcArray<double> capacity(size);  // SPAWNER_KL × LENGTH
     smolt_passage.resize(size);
     const double e = p.eggs_per_female * p.embryo_survival;
     const double smolt_k = -(std::log(0.5) / p.smolt_L50);
@@ -76,22 +47,7 @@ struct ArcColumns {
       winter_capacity[i] = winter_capacity[i] * arc_length;
       smolt_passage[i] = std::exp(-(arc_length * smolt_k));
     }
-    double pool = 0;  // as the outlet pool gathers it
-    for (std::size_t i = size; i-- > 0;) {
-      const std::int32_t d = offset[i];
-      (d != 0 ? capacity[i + d] : pool) += capacity[i];
-    }
-    // take_share's division, with the remaining capacity of the source as
-    // the hand-out leaves it: it depends on the capacities alone.
-    share.resize(size);
-    takes_share.resize(size);
-    for (std::size_t i = 0; i < size; ++i) {
-      const std::int32_t d = offset[i];
-      double& source = d != 0 ? capacity[i + d] : pool;
-      takes_share[i] = source > 0;
-      share[i] = takes_share[i] ? capacity[i] / source : 0.0;
-      source -= capacity[i];
-    }
+    spawning_shares(offset, std::move(capacity), share, takes_share);
   }
 
   std::size_t size;
@@ -291,7 +247,7 @@ LifeCycleModel::LifeCycleModel(const StreamNetwork& network, HabitatColumns habi
 }
 
 void LifeCycleModel::run(HabitatColumns& habitat, const ParameterSet& parameters) {
-  const Parameters p(parameters);
+  const PopulationValues p(parameters);
   const RearingRule summer_rule(*p.summer_relation, p.summer_survival, p.summer_critical,
                                 p.summer_L50);
   const RearingRule winter_rule(*p.winter_relation, p.winter_survival, p.winter_critical,

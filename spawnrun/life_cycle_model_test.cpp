@@ -400,50 +400,9 @@ class LifeCycleModelRandom : public ::testing::TestWithParam<int> {};
 TEST_P(LifeCycleModelRandom, FusedRunEqualsThePlainRunBitForBit) {
   std::mt19937 random(GetParam());
   const bool wild = GetParam() >= 32;
-  std::uniform_real_distribution<double> u(0, 1);
-  const int n = 1 + static_cast<int>(u(random) * 80);
-  std::vector<TopologyRecord> rows;
-  for (int i = 0; i < n; ++i) {
-    TopologyRecord r;
-    r.ARC_ID = 1000 + i;
-    r.FNODE_ = i + 1;
-    const double roll = u(random);
-    r.TNODE_ = i == 0 || roll < 0.05 ? -1 - i                      // a new outlet
-               : roll < 0.1          ? std::floor(u(random) * n)   // anywhere, rings included
-                                     : 1 + std::floor(u(random) * i);  // into an earlier arc
-    r.LENGTH = u(random) < 0.05 ? 0 : 10 + 990 * u(random);
-    rows.push_back(r);
-  }
-  std::shuffle(rows.begin(), rows.end(), random);
-  const StreamNetwork network = StreamNetwork::build(rows);
-  ArcVector<CapacityRecord> habitat(network, CapacityRecord{});
-  for (std::size_t i = 0; i < network.size(); ++i) {
-    if (u(random) < 0.1) continue;
-    CapacityRecord& row = habitat[i];
-    row.ARC_ID = network.arc_ids()[i];
-    row.SPAWNER_KL = u(random) < 0.3 ? 0 : 0.05 * u(random);
-    if (wild) {
-      const double odd[] = {-0.0, -0.03, 1e308, -1e308, row.SPAWNER_KL};
-      row.SPAWNER_KL = odd[static_cast<int>(u(random) * 5)];
-    }
-    row.EGG_GRAV_R = 0.5 + 0.5 * u(random);
-    row.SUMMER0_KL = u(random) < 0.1 ? 0 : u(random);
-    row.WINTER0_KL = u(random) < 0.1 ? 0 : 0.5 * u(random);
-  }
-  const Parameters p = {{"fraction_female", wild ? -0.5 + u(random) : 0.4 + 0.2 * u(random)},
-                        {"eggs_per_female", 1000 + 3000 * u(random)},
-                        {"embryo_background_survival", 0.2 + 0.3 * u(random)},
-                        {"summer_sp_form", GetParam() % 4},
-                        {"summer_background_survival", 0.5 + 0.5 * u(random)},
-                        {"summer_critical_survival", u(random) < 0.1 ? 0 : 0.6 * u(random)},
-                        {"summer_migration_L50", 100 + 5000 * u(random)},
-                        {"winter_sp_form", GetParam() / 4 % 4},
-                        {"winter_background_survival", 0.5 + 0.5 * u(random)},
-                        {"winter_critical_survival", 0.6 * u(random)},
-                        {"winter_migration_L50", 100 + 5000 * u(random)},
-                        {"smolt_background_survival", 0.5 + 0.5 * u(random)},
-                        {"smolt_migration_L50", 1000 + 50000 * u(random)},
-                        {"ocean_survival", wild ? -0.05 + 0.1 * u(random) : 0.01 + 0.05 * u(random)}};
+  const StreamNetwork network = random_network(random);
+  const ArcVector<CapacityRecord> habitat = random_habitat(network, random, wild);
+  const Parameters p = random_parameters(random, wild, GetParam() % 4, GetParam() / 4 % 4);
 
   const LifeCycleModel model(network, TestBasin::columns_of(habitat), parameter_set(p));
   {

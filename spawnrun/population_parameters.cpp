@@ -31,3 +31,21 @@ ParameterSense population_parameter_sense(PopulationParameter parameter) {
       return ParameterSense::kFraction;
   }
 }
+
+PopulationValues::PopulationValues(const ParameterSet& set) {
+  auto get = [&](PopulationParameter p) { return set.get(kPopulationParameterNames[p]); };
+  fraction_female = get(kFractionFemale);
+  eggs_per_female = get(kEggsPerFemale);
+  embryo_survival = get(kEmbryoSurvival);
+  summer_relation = read_sp_relation(set, kPopulationParameterNames[kSummerSpForm]);
+  summer_survival = get(kSummerSurvival);
+  summer_critical = get(kSummerCritical);
+  summer_L50 = get(kSummerL50);
+  winter_relation = read_sp_relation(set, kPopulationParameterNames[kWinterSpForm]);
+  winter_survival = get(kWinterSurvival);
+  winter_critical = get(kWinterCritical);
+  winter_L50 = get(kWinterL50);
+  smolt_survival = get(kSmoltSurvival);
+  smolt_L50 = get(kSmoltL50);
+  ocean_survival = get(kOceanSurvival);
+}

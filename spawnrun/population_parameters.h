@@ -4,7 +4,11 @@
 #ifndef SPAWNRUN_POPULATION_PARAMETERS_H_
 #define SPAWNRUN_POPULATION_PARAMETERS_H_
 
+#include <memory>
+
 #include "params/parameter_sense.h"
+#include "params/parameter_set.h"
+#include "spawnrun/sp_relation.h"
 
 enum PopulationParameter {
   kFractionFemale,
@@ -33,5 +37,21 @@ extern const char* const kPopulationParameterNames[kPopulationParameters];
 // parameters select a stock-production form. The run uses values as they are;
 // this is for the programs that point out or refuse one outside its sense.
 ParameterSense population_parameter_sense(PopulationParameter parameter);
+
+// The values of the fourteen parameters of one run, the two forms as their
+// relations.
+struct PopulationValues {
+  // Reads every parameter from set in the order above. Raises
+  // missing_parameter_exception for the first absent one and
+  // bad_parameter_exception for a form value that selects no form.
+  explicit PopulationValues(const ParameterSet& set);
+
+  double fraction_female, eggs_per_female, embryo_survival;
+  std::unique_ptr<SPRelation> summer_relation;
+  double summer_survival, summer_critical, summer_L50;
+  std::unique_ptr<SPRelation> winter_relation;
+  double winter_survival, winter_critical, winter_L50;
+  double smolt_survival, smolt_L50, ocean_survival;
+};
 
 #endif  // SPAWNRUN_POPULATION_PARAMETERS_H_

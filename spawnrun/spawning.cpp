@@ -39,3 +39,25 @@ StageDensity incubate(const StageDensity& redds, const ArcVector<CapacityRecord>
   fry.compute_total();
   return fry;
 }
+
+void spawning_shares(const ArcArray<std::int32_t>& offset, ArcArray<double> capacity,
+                     ArcArray<double>& share, ArcArray<std::uint8_t>& takes_share) {
+  const std::size_t size = offset.size();
+  ArcArray<double>& gathered = capacity;  // arc and all upstream
+  double pool = 0;                        // as the outlet pool gathers it
+  for (std::size_t i = size; i-- > 0;) {
+    const std::int32_t d = offset[i];
+    (d != 0 ? gathered[i + d] : pool) += gathered[i];
+  }
+  // take_share's division, with the remaining capacity of the source as the
+  // hand-out leaves it: it depends on the capacities alone.
+  share.resize(size);
+  takes_share.resize(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::int32_t d = offset[i];
+    double& source = d != 0 ? gathered[i + d] : pool;
+    takes_share[i] = source > 0;
+    share[i] = takes_share[i] ? gathered[i] / source : 0.0;
+    source -= gathered[i];
+  }
+}

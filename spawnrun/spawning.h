@@ -5,6 +5,7 @@
 #define SPAWNRUN_SPAWNING_H_
 
 #include <cmath>
+#include <cstdint>
 
 #include "spawnrun/arc_vector.h"
 #include "spawnrun/records.h"
@@ -32,6 +33,16 @@ inline double take_share(double arc_capacity, double& source_capacity, double& s
   source_fish -= share;
   return share;
 }
+
+// What take_share divides, made once for any number of hand-outs: with
+// capacity the spawning capacity of each arc alone (SPAWNER_KL × LENGTH) and
+// offset the network's downstream offsets, takes_share[i] is 1 where the
+// arc's source still holds capacity when the arc's turn comes, and share[i]
+// is then the arc's capacity (its own and all upstream) over the source's
+// remaining capacity; elsewhere both are 0 and the arc takes no fish. An arc
+// takes share[i] × the fish its source still holds.
+void spawning_shares(const ArcArray<std::int32_t>& offset, ArcArray<double> capacity,
+                     ArcArray<double>& share, ArcArray<std::uint8_t>& takes_share);
 
 // Fry per unit of LENGTH from r redds per unit of LENGTH in an arc holding K
 // redds per unit of LENGTH: (egg_factor × K) × (1 − exp(−r / K)), 0 where K

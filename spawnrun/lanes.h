@@ -1,0 +1,152 @@
+// Lanes: N doubles that arithmetic works on side by side, one value per
+// lane, each operation the IEEE operation on every lane, nothing fused or
+// reordered. Where the standard library has std::experimental::simd it
+// carries the lanes in the machine's vector registers; elsewhere they are a
+// plain array that the compiler may vectorise.
+#ifndef SPAWNRUN_LANES_H_
+#define SPAWNRUN_LANES_H_
+
+#include <cstddef>
+
+// Each operation is a few instructions: inlined always, as a compiler
+// that sees the whole of a loop vectorises it best.
+#if defined(__GNUC__)
+#define SPAWNRUN_LANES_INLINE inline __attribute__((always_inline))
+#else
+#define SPAWNRUN_LANES_INLINE inline
+#endif
+
+#if __has_include(<experimental/simd>)
+#include <experimental/simd>
+#define SPAWNRUN_LANES_SIMD 1
+#else
+#include <array>
+#endif
+
+#if SPAWNRUN_LANES_SIMD
+
+template <std::size_t N>
+struct Lanes {
+  using Vector = std::experimental::fixed_size_simd<double, N>;
+  using Mask = typename Vector::mask_type;
+
+  Lanes() = default;
+  explicit Lanes(double value) : v(value) {}
+  Lanes(const Vector& vector) : v(vector) {}
+
+  // The lanes from, or to, N doubles at p.
+  SPAWNRUN_LANES_INLINE static Lanes load(const double* p) { return Vector(p, std::experimental::element_aligned); }
+  SPAWNRUN_LANES_INLINE void store(double* p) const { v.copy_to(p, std::experimental::element_aligned); }
+
+  decltype(auto) operator[](std::size_t lane) { return v[lane]; }
+  double operator[](std::size_t lane) const { return v[lane]; }
+
+  // f(lane value) in every lane, one lane at a time.
+  template <class F>
+  static Lanes each(const Lanes& a, F&& f) {
+    return Vector([&](auto lane) { return f(double(a.v[lane])); });
+  }
+
+  Vector v;
+};
+
+template <std::size_t N>
+SPAWNRUN_LANES_INLINE Lanes<N> operator+(const Lanes<N>& a, const Lanes<N>& b) { return Lanes<N>(a.v + b.v); }
+template <std::size_t N>
+SPAWNRUN_LANES_INLINE Lanes<N> operator-(const Lanes<N>& a, const Lanes<N>& b) { return Lanes<N>(a.v - b.v); }
+template <std::size_t N>
+SPAWNRUN_LANES_INLINE Lanes<N> operator*(const Lanes<N>& a, const Lanes<N>& b) { return Lanes<N>(a.v * b.v); }
+template <std::size_t N>
+SPAWNRUN_LANES_INLINE Lanes<N> operator/(const Lanes<N>& a, const Lanes<N>& b) { return Lanes<N>(a.v / b.v); }
+template <std::size_t N>
+SPAWNRUN_LANES_INLINE Lanes<N> operator-(const Lanes<N>& a) { return Lanes<N>(-a.v); }
+template <std::size_t N>
+SPAWNRUN_LANES_INLINE typename Lanes<N>::Mask operator<(const Lanes<N>& a, const Lanes<N>& b) { return a.v < b.v; }
+template <std::size_t N>
+SPAWNRUN_LANES_INLINE typename Lanes<N>::Mask operator>(const Lanes<N>& a, const Lanes<N>& b) { return a.v > b.v; }
+template <std::size_t N>
+SPAWNRUN_LANES_INLINE typename Lanes<N>::Mask operator!=(const Lanes<N>& a, const Lanes<N>& b) { return a.v != b.v; }
+
+// mask ? a : b in every lane.
+template <std::size_t N>
+SPAWNRUN_LANES_INLINE Lanes<N> select(const typename Lanes<N>::Mask& mask, const Lanes<N>& a, const Lanes<N>& b) {
+  typename Lanes<N>::Vector chosen = b.v;
+  std::experimental::where(mask, chosen) = a.v;
+  return Lanes<N>(chosen);
+}
+
+// Whether mask is true in some lane.
+template <class Mask>
+SPAWNRUN_LANES_INLINE bool any_of(const Mask& mask) { return std::experimental::any_of(mask); }
+
+#else
+
+template <std::size_t N>
+struct Lanes {
+  using Mask = std::array<bool, N>;
+
+  Lanes() = default;
+  explicit Lanes(double value) { v.fill(value); }
+
+  static Lanes load(const double* p) {
+    Lanes a;
+    for (std::size_t i = 0; i < N; ++i) a.v[i] = p[i];
+    return a;
+  }
+  void store(double* p) const {
+    for (std::size_t i = 0; i < N; ++i) p[i] = v[i];
+  }
+
+  double& operator[](std::size_t lane) { return v[lane]; }
+  double operator[](std::size_t lane) const { return v[lane]; }
+
+  template <class F>
+  static Lanes each(const Lanes& a, F&& f) {
+    Lanes r;
+    for (std::size_t i = 0; i < N; ++i) r.v[i] = f(a.v[i]);
+    return r;
+  }
+
+  std::array<double, N> v;
+};
+
+#define SPAWNRUN_LANES_OP(op, R)                                   \
+  template <std::size_t N>                                         \
+  R operator op(const Lanes<N>& a, const Lanes<N>& b) {            \
+    R r;                                                           \
+    for (std::size_t i = 0; i < N; ++i) r[i] = a.v[i] op b.v[i];   \
+    return r;                                                      \
+  }
+SPAWNRUN_LANES_OP(+, Lanes<N>)
+SPAWNRUN_LANES_OP(-, Lanes<N>)
+SPAWNRUN_LANES_OP(*, Lanes<N>)
+SPAWNRUN_LANES_OP(/, Lanes<N>)
+SPAWNRUN_LANES_OP(<, typename Lanes<N>::Mask)
+SPAWNRUN_LANES_OP(>, typename Lanes<N>::Mask)
+SPAWNRUN_LANES_OP(!=, typename Lanes<N>::Mask)
+#undef SPAWNRUN_LANES_OP
+
+template <std::size_t N>
+Lanes<N> operator-(const Lanes<N>& a) {
+  Lanes<N> r;
+  for (std::size_t i = 0; i < N; ++i) r.v[i] = -a.v[i];
+  return r;
+}
+
+template <std::size_t N>
+Lanes<N> select(const typename Lanes<N>::Mask& mask, const Lanes<N>& a, const Lanes<N>& b) {
+  Lanes<N> r;
+  for (std::size_t i = 0; i < N; ++i) r.v[i] = mask[i] ? a.v[i] : b.v[i];
+  return r;
+}
+
+template <std::size_t N>
+bool any_of(const std::array<bool, N>& mask) {
+  for (bool m : mask)
+    if (m) return true;
+  return false;
+}
+
+#endif
+
+#endif  // SPAWNRUN_LANES_H_
