@@ -16,6 +16,7 @@
 
 #include "cmdline/command_line.h"
 #include "dbf/dbf_error.h"
+#include "dbf/result_file.h"
 #include "dbf/result_paths.h"
 #include "params/parameter_set.h"
 
@@ -86,7 +87,7 @@ int run(const ProgramInfo& info, Body& body) {
 //   output, 255;
 // - otherwise what body returns, or 1 when it raises command_line_exception,
 //   DBFException, missing_parameter_exception, result_path_clash (from
-//   check_result_paths), program_failure or one of the Extra types (each
+//   check_result_paths), result_file_error, program_failure or one of the Extra types (each
 //   with message()): the failure's line on standard error.
 template <class... Extra, class Body>
 int run_program(int argc, char** argv, const ProgramInfo& info, Body&& body) {
@@ -105,6 +106,8 @@ int run_program(int argc, char** argv, const ProgramInfo& info, Body&& body) {
   } catch (const missing_parameter_exception& e) {
     return report_failure(info, e.message());
   } catch (const result_path_clash& e) {
+    return report_failure(info, e.message());
+  } catch (const result_file_error& e) {
     return report_failure(info, e.message());
   } catch (const program_failure& e) {
     return report_failure(info, e.message());
