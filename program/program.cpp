@@ -1,7 +1,12 @@
 #include "program/program.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <iostream>
+
+#include "dbf/result_file.h"
 
 std::string version_line(const ProgramInfo& info) {
   return std::string(info.name) + " " + COHO_VERSION + "\n";
@@ -13,7 +18,28 @@ int report_failure(const ProgramInfo& info, const std::string& message) {
   return kExitFailure;
 }
 
+namespace {
+
+extern "C" void stop_run(int signal) {
+  remove_unfinished_results();
+  _exit(128 + signal);
+}
+
+}  // namespace
+
 namespace program_internal {
+
+void install_stop_handlers() {
+  struct sigaction action = {};
+  action.sa_handler = stop_run;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
+  for (int signal : kStopSignals) {
+    struct sigaction before = {};
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
+}
 
 int preamble(int argc, char** argv, const CommandLine& command_line, const ProgramInfo& info) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {

@@ -58,6 +58,12 @@ int report_failure(const ProgramInfo& info, const std::string& message);
 
 namespace program_internal {
 
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporary and lock files of
+// the results being written (remove_unfinished_results) and end the program
+// with status 128 + the signal's number, every result path left as it was.
+// A signal ignored when the program started (nohup) stays ignored.
+void install_stop_handlers();
+
 // Handles --help, --version and a command line that does not fit. Returns
 // the exit status when one of them applies, -1 when the body is to run.
 int preamble(int argc, char** argv, const CommandLine& command_line, const ProgramInfo& info);
@@ -85,12 +91,15 @@ int run(const ProgramInfo& info, Body& body) {
 // - the only argument "--version": version_line(info) on standard output, 0;
 // - a command line that does not fit info.usage: the usage line on standard
 //   output, 255;
+// - stopped by SIGINT, SIGTERM or SIGHUP: no temporary file left, every
+//   result path as it was, 128 + the signal's number (install_stop_handlers);
 // - otherwise what body returns, or 1 when it raises command_line_exception,
 //   DBFException, missing_parameter_exception, result_path_clash (from
 //   check_result_paths), result_file_error, program_failure or one of the Extra types (each
 //   with message()): the failure's line on standard error.
 template <class... Extra, class Body>
 int run_program(int argc, char** argv, const ProgramInfo& info, Body&& body) {
+  program_internal::install_stop_handlers();
   auto guarded = [&]() -> int {
     const CommandLine command_line(argc, argv);
     const int status = program_internal::preamble(argc, argv, command_line, info);
