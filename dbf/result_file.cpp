@@ -167,24 +167,20 @@ ResultFile::ResultFile(const std::string& path) : path_(path), target_(path) {
 
   // The lock first: a run refused leaves no file behind.
   lock_ = (folder / lock_name(name)).string();
-  lock_slot_ = remember(lock_);
-  if (lock_slot_ < 0) fail(result_file_error::cannot_create);
+  if (lock_.size() >= PATH_MAX) fail(result_file_error::cannot_create);
   for (;;) {
-    lock_descriptor_ = open_retrying(lock_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0666);
-    if (lock_descriptor_ < 0) {
-      // Not ours to remove.
-      forget(lock_slot_);
-      fail(result_file_error::cannot_create);
-    }
+    // Read-only: a lock file another user left stays usable.
+    lock_descriptor_ = open_retrying(lock_.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW, 0666);
+    if (lock_descriptor_ < 0) fail(result_file_error::cannot_create);
     int locked;
     do {
       locked = flock(lock_descriptor_, LOCK_EX | LOCK_NB);
     } while (locked != 0 && errno == EINTR);
     if (locked != 0) {
+      // Another run's lock: not ours to remove.
       const bool busy = errno == EWOULDBLOCK;
       ::close(lock_descriptor_);
       lock_descriptor_ = -1;
-      forget(lock_slot_);
       fail(busy ? result_file_error::busy : result_file_error::cannot_create);
     }
     // The run before may have removed the file between our open and our
@@ -196,6 +192,10 @@ ResultFile::ResultFile(const std::string& path) : path_(path), target_(path) {
     ::close(lock_descriptor_);
     lock_descriptor_ = -1;
   }
+  // Ours now, to remove on a stop signal too. (Stopped just before, the run
+  // leaves the lock file, which holds back no later run.)
+  lock_slot_ = remember(lock_);
+  if (lock_slot_ < 0) fail(result_file_error::cannot_create);
 
   const std::string base = "." + cut(name, kNameMax - 14) + ".";
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
