@@ -165,6 +165,8 @@ ResultFile::ResultFile(const std::string& path) : path_(path), target_(path) {
   const fs::path folder = folder_of(target);
   const std::string name = target.filename().string();
 
+  // A stop signal waits until the files made here are recorded for removal.
+  SignalsHeld held;
   // The lock first: a run refused leaves no file behind.
   lock_ = (folder / lock_name(name)).string();
   if (lock_.size() >= PATH_MAX) fail(result_file_error::cannot_create);
@@ -192,8 +194,7 @@ ResultFile::ResultFile(const std::string& path) : path_(path), target_(path) {
     ::close(lock_descriptor_);
     lock_descriptor_ = -1;
   }
-  // Ours now, to remove on a stop signal too. (Stopped just before, the run
-  // leaves the lock file, which holds back no later run.)
+  // Ours now, to remove on a stop signal too.
   lock_slot_ = remember(lock_);
   if (lock_slot_ < 0) fail(result_file_error::cannot_create);
 
