@@ -15,7 +15,8 @@
 #include "cohosweep/records.h"
 #include "cohoreport/report_page.h"
 #include "cohoreport/schematic.h"
-#include "dbf/aside_file.h"
+#include "dbf/descriptor_io.h"
+#include "dbf/result_file.h"
 #include "dbf/result_paths.h"
 #include "dbf/typed_table.h"
 #include "program/program.h"
@@ -65,20 +66,18 @@ std::string with_extension(const std::string& path, const char* extension) {
   return fs::path(path).replace_extension(extension).string();
 }
 
-// Writes bytes to a new file beside path and renames it onto path, so that
-// path holds the old report or the whole new one, never part of one.
+// Writes bytes as the result at path (result_file.h): path holds the old
+// report or the whole new one, never part of one.
 void write_aside(const std::string& path, const std::string& bytes) {
   const program_failure failure{"cannot write the report \"" + path + "\""};
-  const std::string aside = create_file_beside(path, ".tmp");
-  if (aside.empty()) throw failure;
-  std::FILE* file = std::fopen(aside.c_str(), "wb");
-  bool written = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (file != nullptr && std::fclose(file) != 0) written = false;
-  std::error_code error;
-  if (written) fs::rename(aside, path, error);
-  if (!written || error) {
-    std::remove(aside.c_str());
-    throw failure;
+  try {
+    ResultFile result(path);
+    if (!write_at(result.descriptor(), bytes.data(), bytes.size(), 0)) throw failure;
+    result.commit();
+  } catch (const result_file_error& e) {
+    if (e.cause() == result_file_error::cannot_create || e.cause() == result_file_error::cannot_write)
+      throw failure;
+    throw;
   }
 }
 
@@ -127,7 +126,7 @@ int make_report(const CommandLine& command_line) {
   if (!lines_path.empty()) {
     sources.push_back({"stream lines", lines_path});
     const char* option = command_line.has("-l") ? "-l" : "-t";
-    for (const char* ext : {".shp", ".shx", ".dbf"}) read.push_back({option, with_extension(lines_path, ext)});
+    for (const std::string& member : shapefile_members(lines_path)) read.push_back({option, member});
   }
   for (const auto& [option, label] : {std::pair{"-x", "sweep summary"}, std::pair{"-e", "sensitivity"}}) {
     if (!command_line.has(option)) continue;

@@ -241,8 +241,9 @@ int sweep(const CommandLine& line) {
     results.push_back(staged(line.first("-a"), sensitivity_fields(sensitivity_rows),
                              [&](DBFTable& table) { write_sensitivity(table, sensitivity_rows); }));
   // Every table complete before any replaces its path.
-  for (const auto& result : results) result->close();
-  for (const auto& result : results) result->commit();
+  std::vector<StagedTable*> tables;
+  for (const auto& result : results) tables.push_back(result.get());
+  commit_all(tables);
   if (sensitivity_ok) {
     print_ranking(sensitivity_rows, std::cout);
     std::cout << std::flush;

@@ -3,29 +3,19 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <string>
+
+#include "dbf/descriptor_io.h"
 
 namespace {
 
 // Bytes of the file a cursor keeps in memory; at least two records.
 constexpr int64_t kBlockSize = 1 << 16;
 
-std::ios_base::openmode stream_mode(std::ios_base::openmode table_mode) {
-  return (table_mode & std::ios_base::out)
-             ? std::ios_base::in | std::ios_base::out | std::ios_base::binary
-             : std::ios_base::in | std::ios_base::binary;
-}
-
 }  // namespace
 
 DBFCursor::DBFCursor(DBFTable& table, int64_t index)
     : table_(table), position_(table.record_offset(index)) {
-  if (!file_.open(table_.path(), stream_mode(table_.mode())))
-    throw table_creation_error(table_.shown_path(), table_.mode());
-  // The cursor does its own buffering: positioned reads and writes of whole
-  // blocks go straight to the file.
-  file_.pubsetbuf(nullptr, 0);
   block_.resize(size_t(std::max<int64_t>(kBlockSize, 2 * (table_.record_length() + 1))));
 }
 
@@ -114,16 +104,9 @@ bool DBFCursor::cover(int64_t offset, int64_t size) {
   flush();
   block_start_ = offset;
   block_len_ = 0;
-  if (file_.pubseekoff(offset, std::ios_base::beg, std::ios_base::in) !=
-      std::streampos(offset))
-    return false;
-  try {
-    block_len_ = file_.sgetn(block_.data(), std::streamsize(block_.size()));
-  } catch (const std::exception&) {
-    // The unbuffered filebuf raises on a failed read(); so does nothing else.
-    block_len_ = 0;
-    return false;
-  }
+  const int64_t got = read_at(table_.descriptor(), block_.data(), block_.size(), offset);
+  if (got < 0) return false;
+  block_len_ = got;
   return block_len_ >= size;
 }
 
@@ -132,9 +115,7 @@ void DBFCursor::flush() {
   const int64_t begin = dirty_begin_;
   const int64_t size = dirty_end_ - dirty_begin_;
   dirty_begin_ = dirty_end_ = 0;
-  if (file_.pubseekoff(begin, std::ios_base::beg, std::ios_base::out) !=
-          std::streampos(begin) ||
-      file_.sputn(at(begin), size) != size || file_.pubsync() != 0)
+  if (!write_at(table_.descriptor(), at(begin), size_t(size), begin))
     throw table_io_error("write record " + std::to_string(index_of(begin)) + " of",
                          table_.shown_path());
 }

@@ -1,6 +1,8 @@
 // DBFCursor: a position in one table's records and the current record's
-// bytes. A cursor reads and writes through a file stream of its own and keeps
-// a block of the file in memory, so that reading a table front to back or
+// bytes. A cursor reads and writes through its table's descriptor with
+// positioned reads and writes, so that cursors on one table, on one thread or
+// several, share the one open file without moving each other's place; it
+// keeps a block of the file in memory, so that reading a table front to back or
 // appending records one by one costs one system call per block, not per
 // record. Changed bytes reach the file when the block is flushed: when the
 // cursor moves out of it, on flush(), and when the cursor is destroyed.
@@ -8,7 +10,6 @@
 #define DBF_DBF_CURSOR_H_
 
 #include <cstdint>
-#include <fstream>
 #include <vector>
 
 #include "dbf/dbf_table.h"
@@ -16,8 +17,7 @@
 class DBFCursor {
  public:
   // A cursor on record index of table (index may equal the record count).
-  // The table must outlive the cursor. Raises table_creation_error when the
-  // file cannot be opened.
+  // The table must outlive the cursor.
   DBFCursor(DBFTable& table, int64_t index);
 
   // Writes back what changed, swallowing errors; call flush() first to hear
@@ -63,7 +63,6 @@ class DBFCursor {
   bool writable() const;
 
   DBFTable& table_;
-  std::filebuf file_;
   int64_t position_;
   bool loaded_ = false;
 

@@ -1,9 +1,15 @@
 #include "dbf/dbf_table.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "dbf/descriptor_io.h"
 
 namespace {
 
@@ -42,25 +48,50 @@ std::string read_name(const unsigned char* p) {
 DBFTable::DBFTable(std::string path, std::ios_base::openmode mode, std::string shown_as)
     : path_(std::move(path)), shown_as_(shown_as.empty() ? path_ : std::move(shown_as)),
       mode_(mode) {
+  int flags = (mode_ & std::ios_base::out) ? O_RDWR : O_RDONLY;
+  if (mode_ & std::ios_base::trunc) flags |= O_CREAT | O_TRUNC;
+  do {
+    descriptor_ = ::open(path_.c_str(), flags | O_CLOEXEC, 0666);
+  } while (descriptor_ < 0 && errno == EINTR);
+  if (descriptor_ < 0) throw table_creation_error(shown_as_, mode_);
+  owns_descriptor_ = true;
+  try {
+    start();
+  } catch (...) {
+    ::close(descriptor_);
+    throw;
+  }
+}
+
+DBFTable::DBFTable(int descriptor, std::string path, std::ios_base::openmode mode,
+                   std::string shown_as)
+    : path_(std::move(path)), shown_as_(shown_as.empty() ? path_ : std::move(shown_as)),
+      mode_(mode), descriptor_(descriptor) {
+  if (mode_ & std::ios_base::trunc) {
+    // A device written in place cannot be cut; a file must be.
+    struct stat status;
+    if (fstat(descriptor_, &status) != 0 ||
+        (S_ISREG(status.st_mode) && ftruncate(descriptor_, 0) != 0))
+      throw table_creation_error(shown_as_, mode_);
+  }
+  start();
+}
+
+void DBFTable::start() {
   if (mode_ & std::ios_base::trunc) {
     header_length_ = kHeaderSize + 1;
     record_length_ = 1;
     header_dirty_ = true;
-    std::ofstream created(path_, std::ios_base::out | std::ios_base::trunc |
-                                     std::ios_base::binary);
-    if (!created) throw table_creation_error(shown_as_, mode_);
   } else {
     read_header();
   }
 }
 
 void DBFTable::read_header() {
-  std::ifstream in(path_, std::ios_base::in | std::ios_base::binary);
-  if (!in) throw table_creation_error(shown_as_, mode_);
   // The fixed header: only the first 12 bytes must be there.
   unsigned char header[kHeaderSize] = {};
-  in.read(reinterpret_cast<char*>(header), kHeaderSize);
-  if (in.gcount() < 12) throw table_creation_error(shown_as_, mode_);
+  const int64_t got = read_at(descriptor_, header, kHeaderSize, 0);
+  if (got < 12) throw table_creation_error(shown_as_, mode_);
   // dBase 7 descriptors are 48 bytes from offset 68: read as these, every
   // name and value would be garbage.
   if ((header[0] & kLevelMask) == kLevel7) throw table_creation_error(shown_as_, mode_);
@@ -71,13 +102,13 @@ void DBFTable::read_header() {
   if (header_length_ < kHeaderSize) throw table_creation_error(shown_as_, mode_);
 
   const int n = header_length_ / kDescriptorSize - 1;
-  if (n > 0 && in.gcount() < kHeaderSize) throw table_creation_error(shown_as_, mode_);
+  if (n > 0 && got < kHeaderSize) throw table_creation_error(shown_as_, mode_);
   std::vector<unsigned char> descriptors(size_t(n) * kDescriptorSize);
-  in.read(reinterpret_cast<char*>(descriptors.data()),
-          std::streamsize(descriptors.size()));
+  const int64_t described = read_at(descriptor_, descriptors.data(), descriptors.size(), kHeaderSize);
+  if (described < 0) throw table_creation_error(shown_as_, mode_);
   // Only the bytes after the decimal count of the last descriptor may be
   // missing at the end of the file.
-  if (n > 0 && in.gcount() < (n - 1) * kDescriptorSize + 18)
+  if (n > 0 && described < (n - 1) * kDescriptorSize + 18)
     throw table_creation_error(shown_as_, mode_);
 
   fields_.reserve(size_t(n));
@@ -115,10 +146,9 @@ void DBFTable::read_header() {
   // A record shorter than its fields would let a field run into the next
   // record.
   if (record_length_ < 1 + widths) throw table_creation_error(shown_as_, mode_);
-  in.clear();
-  in.seekg(0, std::ios_base::end);
-  const int64_t size = in ? int64_t(in.tellg()) : -1;
-  if (size < 0) throw table_creation_error(shown_as_, mode_);
+  struct stat status;
+  if (fstat(descriptor_, &status) != 0) throw table_creation_error(shown_as_, mode_);
+  const int64_t size = status.st_size;
   // A file shorter than its own header holds no records where it says. A
   // table without records may end inside its last descriptor, after the
   // decimal count (checked above): some writers leave out the rest.
@@ -135,6 +165,7 @@ DBFTable::~DBFTable() {
     // Destruction may happen while another failure unwinds; the header is
     // left as far as it was written.
   }
+  if (owns_descriptor_) ::close(descriptor_);
 }
 
 void DBFTable::add_field(const DBFFieldDesc& field) {
@@ -163,10 +194,6 @@ void DBFTable::close() {
 }
 
 void DBFTable::write_header() {
-  std::fstream out(path_, std::ios_base::in | std::ios_base::out |
-                              std::ios_base::binary);
-  if (!out) throw table_io_error("write the header of", shown_as_);
-
   std::time_t now = std::time(nullptr);
   const std::tm* local = std::localtime(&now);
   if (local == nullptr) throw table_io_error("write the header of", shown_as_);
@@ -175,8 +202,8 @@ void DBFTable::write_header() {
   dated[1] = char(local->tm_mon + 1);
   dated[2] = char(local->tm_mday);
   put32(dated + 3, record_count_);
-  out.seekp(1);
-  out.write(dated, sizeof dated);
+  if (!write_at(descriptor_, dated, sizeof dated, 1))
+    throw table_io_error("write the header of", shown_as_);
 
   if (header_dirty_) {
     std::string bytes(size_t(kHeaderSize - 8) + kDescriptorSize * fields_.size() + 1,
@@ -193,13 +220,10 @@ void DBFTable::write_header() {
       d += kDescriptorSize;
     }
     *d = kTerminator;
-    out.seekp(0);
-    out.put(kVersion);
-    out.seekp(8);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!write_at(descriptor_, &kVersion, 1, 0) ||
+        !write_at(descriptor_, bytes.data(), bytes.size(), 8))
+      throw table_io_error("write the header of", shown_as_);
   }
-  out.flush();
-  if (!out) throw table_io_error("write the header of", shown_as_);
   count_dirty_ = false;
   header_dirty_ = false;
 }

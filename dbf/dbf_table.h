@@ -69,8 +69,11 @@ struct DBFFieldDesc {
   int32_t decimals = 0;  // one byte in the file
 };
 
-// One open table file. The header is read when the table is opened and
-// written back, as far as it changed, when the table is closed or destroyed.
+// One open table file. The file is opened once, when the table is, and every
+// read and write of the table and of its cursors goes through that one
+// descriptor, so that a file renamed over the path while a program runs is
+// never mixed in. The header is read when the table is opened and written
+// back, as far as it changed, when the table is closed or destroyed.
 class DBFTable {
  public:
   // Opens the table at path. A mode holding the truncate flag creates the
@@ -80,6 +83,12 @@ class DBFTable {
   // shown_as, or path when it is empty: a result table written aside is
   // reported under the path the user gave (staged_table.h).
   DBFTable(std::string path, std::ios_base::openmode mode, std::string shown_as = {});
+
+  // The same on a file already open as descriptor, which path names and
+  // which the caller keeps open until the table is destroyed (the table
+  // never closes it). A mode holding the truncate flag empties the file.
+  DBFTable(int descriptor, std::string path, std::ios_base::openmode mode,
+           std::string shown_as = {});
 
   // Closes the table, swallowing any error: a table may be destroyed while
   // another failure unwinds.
@@ -107,6 +116,8 @@ class DBFTable {
   // The path that error messages name.
   const std::string& shown_path() const { return shown_as_; }
   std::ios_base::openmode mode() const { return mode_; }
+  // The descriptor every read and write goes through.
+  int descriptor() const { return descriptor_; }
 
   // Byte offset of record index.
   int64_t record_offset(int64_t index) const {
@@ -120,10 +131,13 @@ class DBFTable {
     ++record_count_;
     count_dirty_ = true;
   }
+  void start();
   void read_header();
   void write_header();
 
   std::string path_;
+  int descriptor_ = -1;
+  bool owns_descriptor_ = false;
   std::string shown_as_;
   std::ios_base::openmode mode_;
   int32_t record_count_ = 0;

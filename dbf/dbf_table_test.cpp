@@ -1,5 +1,6 @@
 #include "dbf/dbf_table.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -601,14 +602,18 @@ TEST_F(TableFileTest, ChangingARecordInPlace) {
 TEST_F(TableFileTest, HeaderThatCannotBeWritten) {
   DBFTable table(path_, create_new);
   table.add_field(kArcId);
-  std::filesystem::remove(path_);
+  // The table's descriptor now reads the file only.
+  const int reader = open(path_.c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(dup2(reader, table.descriptor()), table.descriptor());
+  close(reader);
   try {
     table.close();
     ADD_FAILURE() << "closed";
   } catch (const table_io_error& e) {
     EXPECT_EQ("DBF Error: Unable to write the header of \"" + path_ + "\"", e.message());
   }
-  EXPECT_FALSE(std::filesystem::exists(path_));
+  EXPECT_EQ(read_file(path_), "");
 }
 
 TEST_F(TableFileTest, RecordsThatCannotBeWritten) {

@@ -1,9 +1,11 @@
-// Result tables written aside. A StagedTable is a new table in a temporary
-// file in the folder of its result path. commit() renames it onto the path,
-// which within one folder replaces the old file at once: a reader sees the
-// old table or the new one, never part of one. Destroyed without a commit,
-// it removes the temporary file. A run that fails so leaves every result
-// path as it was: an earlier file byte for byte, or still absent.
+// Result tables written aside: the table face of the one result writer
+// (result_file.h), whose rules it follows. A StagedTable is a new table in a
+// temporary file in the folder of its result path, written through that
+// file's one descriptor. commit() renames it onto the path, which within one
+// folder replaces the old file at once: a reader sees the old table or the
+// new one, never part of one. Destroyed without a commit, it removes the
+// temporary file. A run that fails so leaves every result path as it was: an
+// earlier file byte for byte, or still absent.
 //
 //   StagedTable habitat(command_line.first("-o"));  // where the table is created
 //   for (const DBFFieldDesc& f : layout) habitat.table().add_field(f);
@@ -17,19 +19,24 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
 #include "dbf/dbf_table.h"
+#include "dbf/result_file.h"
 
 class StagedTable {
  public:
   // Creates the temporary file and opens it as a new table (no fields, no
   // records, mode create_new) whose error messages name path. A path that is
-  // a symbolic link stages and later replaces the file it points to; an
-  // existing path that is no regular file (a device such as /dev/null) is
-  // written in place, holding no earlier table to keep. Raises
-  // table_creation_error(path, create_new) when the temporary file cannot be
-  // created (a folder that is missing or may not be written), or when path
-  // is a folder or an existing file that may not be written: a table made
-  // read-only to protect it is never replaced.
+  // a symbolic link stages and later replaces the file it points to; a
+  // character device (such as /dev/null) is written in place, holding no
+  // earlier table to keep. Raises table_creation_error(path, create_new)
+  // when the temporary file cannot be created (a folder that is missing or
+  // may not be written), or when path is a folder or an existing file that
+  // may not be written: a table made read-only to protect it is never
+  // replaced. Raises result_file_error(not_regular) for another kind of
+  // file that is no regular file (a FIFO), result_file_error(busy) when
+  // another run is writing the same result.
   explicit StagedTable(const std::string& path);
 
   // Removes the temporary file unless committed. Never raises.
@@ -42,7 +49,7 @@ class StagedTable {
   DBFTable& table() { return *table_; }
 
   // The result path as given.
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return file_.path(); }
 
   // Empties the table to write it again: no fields, no records, as created.
   // REQUIRES: no cursor on the table; not yet committed. Raises
@@ -54,24 +61,30 @@ class StagedTable {
   // fail later. Raises table_io_error.
   void close();
 
-  // close(), then renames the temporary file onto the result path, giving it
-  // the permissions of the file it replaces (a new result keeps those of a
-  // newly created file). Does nothing when called again. Raises
-  // table_io_error("replace", path) when the rename fails; the temporary file
-  // is then removed at destruction and the path left as it was.
+  // close(), then flushes the file to the disk and renames it onto the
+  // result path, giving it the permissions of the file it replaces (a new
+  // result keeps those of a newly created file). Does nothing when called
+  // again. Raises table_io_error("replace", path) when the file cannot be
+  // flushed or renamed; the temporary file is then removed at destruction
+  // and the path left as it was.
   void commit();
 
+  // The file written.
+  ResultFile& file() { return file_; }
+
  private:
-  std::string path_;    // as given
-  std::string target_;  // the file replaced: path_, or what its link names
-  std::string staged_;  // the temporary file; empty when written in place
+  ResultFile file_;
   std::unique_ptr<DBFTable> table_;
-  bool committed_ = false;
 };
 
 // Completes the results of one run together: closes every table first, then
-// commits each in turn, so that a table that cannot be completed replaces no
-// result. Raises what close() and commit() raise.
+// commits them as commit_results does, so that a table that cannot be
+// completed replaces no result. Raises what close() and commit() raise.
 void commit_all(std::initializer_list<StagedTable*> tables);
+
+// The same for tables and other results (ResultFile) of one run, such as a
+// shapefile's members: every file flushed before any is renamed.
+void commit_all(const std::vector<StagedTable*>& tables,
+                const std::vector<ResultFile*>& others = {});
 
 #endif  // DBF_STAGED_TABLE_H_

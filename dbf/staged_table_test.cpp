@@ -1,7 +1,9 @@
 #include "dbf/staged_table.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -47,7 +49,9 @@ TEST(StagedTable, CommitReplacesThePathAndLeavesNothingElse) {
     fill(staged);
     // Until the commit the path holds the earlier result.
     EXPECT_EQ(read_file(path), "earlier result");
-    EXPECT_EQ(names_in(dir.dir()).size(), 2u);
+    // Beside it: the temporary file and the lock.
+    EXPECT_EQ(names_in(dir.dir()).size(), 3u);
+    EXPECT_EQ(names_in(dir.dir()).count(".out.dbf.lock"), 1u);
     staged.commit();
   }
   const std::string table = read_file(path);
@@ -133,6 +137,14 @@ TEST(StagedTable, ReplacedFileKeepsItsPermissionsNewFileGetsTheUsualOnes) {
   EXPECT_EQ(fs::status(dir.path("old.dbf")).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(unsigned(fs::status(dir.path("new.dbf")).permissions()), 0666u & ~unsigned(mask));
+  // A private result stays private.
+  fs::permissions(dir.path("new.dbf"), fs::perms::owner_read | fs::perms::owner_write);
+  {
+    StagedTable staged(dir.path("new.dbf"));
+    fill(staged);
+    staged.commit();
+  }
+  EXPECT_EQ(unsigned(fs::status(dir.path("new.dbf")).permissions()), 0600u);
 }
 
 TEST(StagedTable, LinkedResultReplacesTheFileItNames) {
@@ -150,11 +162,98 @@ TEST(StagedTable, LinkedResultReplacesTheFileItNames) {
   EXPECT_EQ(names_in(dir.path("data")), std::set<std::string>{"out.dbf"});
 }
 
-TEST(StagedTable, DeviceIsWrittenInPlace) {
-  StagedTable staged("/dev/null");
-  staged.table().add_field({"ARC_ID", 'N', 9, 0});
-  staged.commit();
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+// The discard case: a character device is written in place. The device is
+// made in the test's folder (the null device's numbers), never the
+// machine's /dev/null, which a regression would replace.
+TEST(StagedTable, CharacterDeviceIsWrittenInPlace) {
+  TempDir dir;
+  const std::string device = dir.path("null.dbf");
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    GTEST_SKIP() << "only root may make a device node";
+  {
+    StagedTable staged(device);
+    fill(staged);
+    staged.commit();
+  }
+  EXPECT_TRUE(fs::is_character_file(device));
+  EXPECT_EQ(names_in(dir.dir()), std::set<std::string>{"null.dbf"});
+}
+
+TEST(StagedTable, OtherFilesThatAreNoRegularFileAreRefused) {
+  TempDir dir;
+  const std::string fifo = dir.path("pipe.dbf");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  try {
+    StagedTable staged(fifo);
+    FAIL();
+  } catch (const result_file_error& e) {
+    EXPECT_EQ(e.message(), "result \"" + fifo +
+                               "\" exists and is not a regular file; name a file to write");
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(names_in(dir.dir()), std::set<std::string>{"pipe.dbf"});
+}
+
+// Names up to the longest a folder takes: the temporary and lock names are
+// shortened, the result keeps its name.
+TEST(StagedTable, LongestNamesTakeAResult) {
+  TempDir dir;
+  for (size_t length : {241u, 242u, 250u, 255u}) {
+    const std::string name = std::string(length - 4, 'n') + ".dbf";
+    {
+      StagedTable staged(dir.path(name));
+      fill(staged);
+      staged.commit();
+    }
+    EXPECT_EQ(get_le(read_file(dir.path(name)), 4, 4), 1u) << length;
+    EXPECT_EQ(names_in(dir.dir()), std::set<std::string>{name}) << length;
+    fs::remove(dir.path(name));
+  }
+}
+
+// A second writer of the same result, in this run or another, is refused
+// while the first holds it; the first completes as if alone.
+TEST(StagedTable, SecondWriterOfAResultIsRefused) {
+  TempDir dir;
+  write_file(dir.path("out.dbf"), "earlier");
+  {
+    StagedTable first(dir.path("out.dbf"));
+    try {
+      StagedTable second(dir.path("out.dbf"));
+      FAIL();
+    } catch (const result_file_error& e) {
+      EXPECT_EQ(e.message(), "result \"" + dir.path("out.dbf") +
+                                 "\" is being written by another run; run again when it has "
+                                 "finished");
+    }
+    EXPECT_EQ(read_file(dir.path("out.dbf")), "earlier");
+    fill(first);
+    first.commit();
+  }
+  EXPECT_EQ(get_le(read_file(dir.path("out.dbf")), 4, 4), 1u);
+  EXPECT_EQ(names_in(dir.dir()), std::set<std::string>{"out.dbf"});
+}
+
+// The temporary file is written through the descriptor it was created with:
+// a file put in its place by name takes nothing.
+TEST(StagedTable, TemporaryFileIsNeverReopenedByName) {
+  TempDir dir;
+  StagedTable staged(dir.path("out.dbf"));
+  const std::string temporary = staged.table().path();
+  fs::remove(temporary);
+  write_file(temporary, "planted");
+  fill(staged);
+  staged.close();
+  EXPECT_EQ(read_file(temporary), "planted");
+  fs::remove(temporary);
+}
+
+// Makes writes through descriptor fail: it now reads the file only.
+void make_read_only(int descriptor, const std::string& path) {
+  const int reader = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(dup2(reader, descriptor), descriptor);
+  close(reader);
 }
 
 TEST(StagedTable, CommitAllClosesEveryTableBeforeAnyRename) {
@@ -165,9 +264,8 @@ TEST(StagedTable, CommitAllClosesEveryTableBeforeAnyRename) {
   StagedTable b(dir.path("b.dbf"));
   fill(a);
   fill(b);
-  // b's temporary file vanishes: its header cannot be written, and a must
-  // not be replaced either.
-  fs::remove(b.table().path());
+  // b's header cannot be written, and a must not be replaced either.
+  make_read_only(b.table().descriptor(), b.table().path());
   EXPECT_THROW(commit_all({&a, &b}), table_io_error);
   EXPECT_EQ(read_file(dir.path("a.dbf")), "earlier a");
   EXPECT_EQ(read_file(dir.path("b.dbf")), "earlier b");
@@ -178,7 +276,7 @@ TEST(StagedTable, MessagesNameTheResultPath) {
   StagedTable staged(dir.path("out.dbf"));
   EXPECT_EQ(staged.table().shown_path(), dir.path("out.dbf"));
   EXPECT_NE(staged.table().path(), dir.path("out.dbf"));
-  fs::remove(staged.table().path());
+  make_read_only(staged.table().descriptor(), staged.table().path());
   staged.table().add_field({"ARC_ID", 'N', 9, 0});
   try {
     staged.commit();

@@ -1,5 +1,6 @@
 // Reading a table on two cores: its records split in two halves, each read
-// through a TypedTable (and so a file stream) of its own, the second half on
+// through a TypedTable (and so a cursor) of its own, both through the table's
+// one descriptor, the second half on
 // a thread of its own when one can be had.
 #ifndef DBF_TABLE_HALVES_H_
 #define DBF_TABLE_HALVES_H_

@@ -1,5 +1,8 @@
 #include "program/program.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -8,6 +11,8 @@
 #include <system_error>
 
 #include "program/printable.h"
+
+#include "dbf/result_file.h"
 
 std::string version_line(const ProgramInfo& info) {
   return std::string(info.name) + " " + COHO_VERSION + "\n";
@@ -18,6 +23,15 @@ int report_failure(const ProgramInfo& info, const std::string& message) {
   std::cerr << printable(message) << '\n' << std::flush;
   return kExitFailure;
 }
+
+namespace {
+
+extern "C" void stop_run(int signal) {
+  remove_unfinished_results();
+  _exit(128 + signal);
+}
+
+}  // namespace
 
 namespace program_internal {
 
@@ -36,6 +50,18 @@ std::string unexpected_failure() {
     return std::string("unexpected failure: ") + e.what();
   } catch (...) {
     return "unexpected failure";
+  }
+}
+
+void install_stop_handlers() {
+  struct sigaction action = {};
+  action.sa_handler = stop_run;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
+  for (int signal : kStopSignals) {
+    struct sigaction before = {};
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
   }
 }
 

@@ -16,6 +16,7 @@
 
 #include "cmdline/command_line.h"
 #include "dbf/dbf_error.h"
+#include "dbf/result_file.h"
 #include "dbf/result_paths.h"
 #include "params/parameter_set.h"
 
@@ -72,6 +73,12 @@ namespace program_internal {
 // a catch block.
 std::string unexpected_failure();
 
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporary and lock files of
+// the results being written (remove_unfinished_results) and end the program
+// with status 128 + the signal's number, every result path left as it was.
+// A signal ignored when the program started (nohup) stays ignored.
+void install_stop_handlers();
+
 // Handles --help, --version and a command line that does not fit. Returns
 // the exit status when one of them applies, -1 when the body is to run.
 int preamble(int argc, char** argv, const CommandLine& command_line, const ProgramInfo& info);
@@ -104,15 +111,18 @@ int run(const ProgramInfo& info, Body& body) {
 // - a command line that does not fit info.usage, or a usage_mismatch raised
 //   by the body: mismatch_line (the reason, then "see <program> --help") on
 //   standard error, the usage line on standard output, 255;
+// - stopped by SIGINT, SIGTERM or SIGHUP: no temporary file left, every
+//   result path as it was, 128 + the signal's number (install_stop_handlers);
 // - otherwise what body returns, or 1 when it raises command_line_exception,
 //   DBFException, missing_parameter_exception, result_path_clash (from
-//   check_result_paths), program_failure or one of the Extra types (each
-//   with message()): the failure's line on standard error;
+//   check_result_paths), result_file_error, program_failure or one of the
+//   Extra types (each with message()): the failure's line on standard error;
 // - as a last resort, 1 for any other exception (out of memory, a file
 //   system or system error), with unexpected_failure()'s line. Results
 //   being written are removed by their owners as the stack unwinds.
 template <class... Extra, class Body>
 int run_program(int argc, char** argv, const ProgramInfo& info, Body&& body) {
+  program_internal::install_stop_handlers();
   auto guarded = [&]() -> int {
     const CommandLine command_line(argc, argv);
     const int status = program_internal::preamble(argc, argv, command_line, info);
@@ -130,6 +140,8 @@ int run_program(int argc, char** argv, const ProgramInfo& info, Body&& body) {
   } catch (const missing_parameter_exception& e) {
     return report_failure(info, e.message());
   } catch (const result_path_clash& e) {
+    return report_failure(info, e.message());
+  } catch (const result_file_error& e) {
     return report_failure(info, e.message());
   } catch (const program_failure& e) {
     return report_failure(info, e.message());

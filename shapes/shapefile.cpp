@@ -1,14 +1,18 @@
 #include "shapes/shapefile.h"
 
-#include "dbf/aside_file.h"
 
 #include <shapefil.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -119,10 +123,41 @@ StreamLines read_stream_lines(const std::string& path) {
 
 namespace {
 
-// Writes the three files at base; false when any write fails.
+// The results shapelib writes: the names it is given mapped to the
+// descriptors of the results' temporary files, so that every open of a
+// member, shapelib's reopenings included, goes to the file created for it.
+std::mutex members_lock;
+std::map<std::string, int> members;
+
+SAFile open_member(const char* name, const char* access) {
+  int descriptor = -1;
+  {
+    std::lock_guard<std::mutex> guard(members_lock);
+    const auto found = members.find(name);
+    if (found == members.end()) return nullptr;
+    descriptor = found->second;
+  }
+  if (access[0] == 'w' && ftruncate(descriptor, 0) != 0) return nullptr;
+  const int copy = dup(descriptor);
+  if (copy < 0) return nullptr;
+  std::FILE* file = fdopen(copy, "r+b");
+  if (file == nullptr) {
+    close(copy);
+    return nullptr;
+  }
+  std::fseek(file, 0, SEEK_SET);
+  return reinterpret_cast<SAFile>(file);
+}
+
+// Nothing but the members is shapelib's to touch.
+int remove_nothing(const char*) { return 0; }
+
+// Writes the files at base; false when any write fails.
 bool write_files(const std::string& base, const StreamLines& lines,
                  const std::vector<LineAttribute>& attributes) {
   SAHooks hooks = quiet_hooks();
+  hooks.FOpen = open_member;
+  hooks.Remove = remove_nothing;
   ShpFile shp(SHPCreateLL((base + ".shp").c_str(), SHPT_ARC, &hooks));
   DbfFile dbf(DBFCreateLL((base + ".dbf").c_str(), "LDID/87", &hooks));
   if (!shp || !dbf) return false;
@@ -145,30 +180,58 @@ bool write_files(const std::string& base, const StreamLines& lines,
   return true;
 }
 
+const char* const kExtensions[] = {".dbf", ".shx", ".shp"};
+
 }  // namespace
+
+std::vector<std::string> shapefile_members(const std::string& path) {
+  const std::string base = base_of(path);
+  return {base + ".shp", base + ".shx", base + ".dbf"};
+}
+
+ShapefileResult::ShapefileResult(const std::string& path) : base_(base_of(path)) {
+  try {
+    for (const char* ext : kExtensions) files_.push_back(std::make_unique<ResultFile>(base_ + ext));
+  } catch (const result_file_error& e) {
+    if (e.cause() != result_file_error::cannot_create) throw;
+    throw shapefile_error("cannot create the stream lines \"" + base_ + ".shp\"");
+  }
+}
+
+ShapefileResult::~ShapefileResult() = default;
+
+void ShapefileResult::write(const StreamLines& lines, const std::vector<LineAttribute>& attributes) {
+  // Names of no file: shapelib's opens reach the members through the map.
+  const std::string key = "shapefile-member-" + std::to_string(reinterpret_cast<uintptr_t>(this));
+  {
+    std::lock_guard<std::mutex> guard(members_lock);
+    for (size_t i = 0; i < files_.size(); ++i) members[key + kExtensions[i]] = files_[i]->descriptor();
+  }
+  const bool written = write_files(key, lines, attributes);
+  {
+    std::lock_guard<std::mutex> guard(members_lock);
+    for (const char* ext : kExtensions) members.erase(key + ext);
+  }
+  if (!written) throw shapefile_error("cannot write the stream lines \"" + base_ + ".shp\"");
+}
+
+std::vector<ResultFile*> ShapefileResult::files() {
+  std::vector<ResultFile*> files;
+  for (const auto& file : files_) files.push_back(file.get());
+  return files;
+}
+
+void ShapefileResult::commit() {
+  try {
+    commit_results(files());
+  } catch (const result_file_error& e) {
+    throw shapefile_error("cannot replace \"" + e.path() + "\"");
+  }
+}
 
 void write_stream_lines(const std::string& path, const StreamLines& lines,
                         const std::vector<LineAttribute>& attributes) {
-  const std::string base = base_of(path);
-  // The aside .shp claims a name; its .shx and .dbf take the same.
-  std::string aside = create_file_beside(base, ".shp");
-  if (!aside.empty()) aside.resize(aside.size() - 4);
-  if (aside.empty()) throw shapefile_error("cannot create the stream lines \"" + base + ".shp\"");
-  const char* const extensions[] = {".dbf", ".shx", ".shp"};
-  auto remove_aside = [&]() {
-    for (const char* ext : extensions) std::remove((aside + ext).c_str());
-  };
-  if (!write_files(aside, lines, attributes)) {
-    remove_aside();
-    throw shapefile_error("cannot write the stream lines \"" + base + ".shp\"");
-  }
-  // The .shp last: a reader that finds it finds its companions complete.
-  for (const char* ext : extensions) {
-    std::error_code error;
-    fs::rename(aside + ext, base + ext, error);
-    if (error) {
-      remove_aside();
-      throw shapefile_error("cannot replace \"" + base + ext + "\"");
-    }
-  }
+  ShapefileResult result(path);
+  result.write(lines, attributes);
+  result.commit();
 }

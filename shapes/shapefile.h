@@ -3,8 +3,11 @@
 #ifndef SHAPES_SHAPEFILE_H_
 #define SHAPES_SHAPEFILE_H_
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "dbf/result_file.h"
 
 #include "shapes/stream_lines.h"
 
@@ -35,10 +38,44 @@ struct LineAttribute {
   std::vector<double> values;  // one per line
 };
 
-// Writes lines as a polyline shapefile at path (ending in .shp) with the
-// attributes, one record per line in line order. The three files are written
-// aside first and moved onto their names only when all are complete, so a
-// failure leaves any earlier files as they were. Raises shapefile_error.
+// The three files of the shapefile at path, as the reader and the writer
+// name them: path without a .shp, .shx or .dbf extension (any other
+// extension is part of the name: "rivers.v2" is rivers.v2.shp), then
+// ".shp", ".shx" and ".dbf".
+std::vector<std::string> shapefile_members(const std::string& path);
+
+// A polyline shapefile written as results (result_file.h): its three files
+// written aside and renamed onto their names only when all are complete,
+// together with the run's other results, so a failure leaves any earlier
+// files as they were.
+class ShapefileResult {
+ public:
+  // Prepares the three files. Raises shapefile_error("cannot create the
+  // stream lines \"<base>.shp\"") when one cannot be created, or
+  // result_file_error for a member that is no regular file or that another
+  // run is writing.
+  explicit ShapefileResult(const std::string& path);
+  ~ShapefileResult();
+
+  // Writes lines with the attributes, one record per line in line order.
+  // Raises shapefile_error("cannot write the stream lines ...").
+  void write(const StreamLines& lines, const std::vector<LineAttribute>& attributes);
+
+  // The three files, the .shp last: renamed in this order, a reader that
+  // finds the .shp finds its companions complete.
+  std::vector<ResultFile*> files();
+
+  // Renames the three files into place (commit_results). Raises
+  // shapefile_error("cannot replace \"<member>\"").
+  void commit();
+
+ private:
+  std::string base_;
+  std::vector<std::unique_ptr<ResultFile>> files_;  // .dbf, .shx, .shp
+};
+
+// Writes lines as a polyline shapefile at path (ending in .shp) through a
+// ShapefileResult, committed at once. Raises what ShapefileResult raises.
 void write_stream_lines(const std::string& path, const StreamLines& lines,
                         const std::vector<LineAttribute>& attributes);
 

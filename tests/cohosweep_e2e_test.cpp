@@ -178,7 +178,7 @@ TEST_F(CohosweepTest, ScenarioTableRowsEqualTheProgramsOnTheExampleBasin) {
   EXPECT_EQ(read_table_undated(dir / "one.dbf"), table_bytes(summary_layout(10), expected));
 
   // Three parts joined in order are the whole.
-  std::vector<std::string> cat = {"joined.dbf"};
+  std::vector<std::string> cat = {"-o", "joined.dbf"};
   for (const char* part : {"1/3", "2/3", "3/3"}) {
     const std::string path = std::string("part") + part[0] + ".dbf";
     EXPECT_EQ(sweep({"-x", "scenarios.dbf", "-o", path, "-k", part}, b).status, 0);
@@ -672,14 +672,14 @@ TEST_F(CohosweepTest, DbfconcatRefusesTablesWithOtherFields) {
   write_table(dir / "b.dbf", wider, {{"x", "y", "1"}});
   write_table(dir / "out.dbf", kScenarioFields, {});
   const std::string before = read_file(dir / "out.dbf");
-  RunResult r = run(DBFCONCAT_PATH, {"out.dbf", "a.dbf", "b.dbf"}, dir.path());
+  RunResult r = run(DBFCONCAT_PATH, {"-o", "out.dbf", "a.dbf", "b.dbf"}, dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "dbfconcat: \"b.dbf\" has other fields than \"a.dbf\": field 3 is VALUE N 21 8, not "
             "VALUE N 20 8\n");
   EXPECT_EQ(read_file(dir / "out.dbf"), before);
 
-  r = run(DBFCONCAT_PATH, {"out.dbf", "a.dbf", "a.dbf"}, dir.path());
+  r = run(DBFCONCAT_PATH, {"-o", "out.dbf", "a.dbf", "a.dbf"}, dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read_table_undated(dir / "out.dbf"),
             table_bytes(kScenarioFields, {{"x           ", std::string("y") + std::string(39, ' '),

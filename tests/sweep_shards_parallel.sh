@@ -23,8 +23,8 @@ set -- -t "$examples/topology.dbf" -g "$examples/geomorphology.dbf" \
   -m 31 -r ranges.dbf -s 2024 -l
 "$cohosweep" "$@" -o whole.dbf -w whole_draws.dbf
 parallel --will-cite -q "$cohosweep" "$@" -k {}/3 -o part{}.dbf -w draws{}.dbf ::: 1 2 3
-"$dbfconcat" joined.dbf part1.dbf part2.dbf part3.dbf
-"$dbfconcat" joined_draws.dbf draws1.dbf draws2.dbf draws3.dbf
+"$dbfconcat" -o joined.dbf part1.dbf part2.dbf part3.dbf
+"$dbfconcat" -o joined_draws.dbf draws1.dbf draws2.dbf draws3.dbf
 
 status=0
 for pair in "whole.dbf joined.dbf" "whole_draws.dbf joined_draws.dbf"; do

@@ -30,11 +30,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "dbf/result_paths.h"
+#include "dbf/staged_table.h"
 #include "dbf/typed_table.h"
 #include "program/program.h"
 #include "random/splitmix64.h"
@@ -215,11 +217,11 @@ GeomorphologyRecord channel(double area, Random& random) {
   return g;
 }
 
-// Writes the arcs' stream lines to lines_path, in arc order, each tagged
+// Writes the arcs' stream lines to shapefile, in arc order, each tagged
 // with the identifiers that the tables give it.
 void write_lines(const Network& network, const std::vector<double>& length,
                  const std::vector<int32_t>& row_arc, const std::vector<int32_t>& node,
-                 uint64_t seed, const std::string& lines_path) {
+                 uint64_t seed, ShapefileResult& shapefile) {
   const size_t n = network.downstream.size();
   std::vector<int32_t> downstream(n);
   LineAttribute arc_id{"ARC_ID", 9, 0, std::vector<double>(n)};
@@ -233,8 +235,8 @@ void write_lines(const Network& network, const std::vector<double>& length,
     tnode.values[i] = (d >= 0 ? node[size_t(d)] : node[n - 1 - size_t(d)]) + 1.0;
   }
   const StreamLines lines = lay_out_network(downstream, length, arc_id.values, seed);
-  write_stream_lines(lines_path, lines,
-                     {arc_id, fnode, tnode, LineAttribute{"LENGTH", 12, 3, length}});
+  shapefile.write(lines,
+                  {arc_id, fnode, tnode, LineAttribute{"LENGTH", 12, 3, length}});
 }
 
 void write_basin(int64_t n, uint64_t seed, const std::string& topology_path,
@@ -258,12 +260,18 @@ void write_basin(int64_t n, uint64_t seed, const std::string& topology_path,
   const std::vector<int32_t> row_arc = permutation(n, random);
   const std::vector<int32_t> node = permutation(n + network.outlets, random);
 
-  DBFTable topology_table(topology_path, create_new);
+  // Every result is written aside and all are renamed into place together
+  // at the end.
+  StagedTable topology_result(topology_path);
+  DBFTable& topology_table = topology_result.table();
   for (const DBFFieldDesc& field : kTopologyFields) topology_table.add_field(field);
   TypedTable<TopologyRecord> topology(topology_table);
-  DBFTable geomorphology_table(geomorphology_path, create_new);
+  StagedTable geomorphology_result(geomorphology_path);
+  DBFTable& geomorphology_table = geomorphology_result.table();
   for (const DBFFieldDesc& field : kGeomorphologyFields) geomorphology_table.add_field(field);
   TypedTable<GeomorphologyRecord> geomorphology(geomorphology_table);
+  std::unique_ptr<ShapefileResult> shapefile;
+  if (!lines_path.empty()) shapefile = std::make_unique<ShapefileResult>(lines_path);
 
   TopologyRecord t;
   for (int64_t r = 0; r < n; ++r) {
@@ -283,10 +291,10 @@ void write_basin(int64_t n, uint64_t seed, const std::string& topology_path,
     geomorphology.append(g);
   }
   topology.flush();
-  topology_table.close();
   geomorphology.flush();
-  geomorphology_table.close();
-  if (!lines_path.empty()) write_lines(network, length, row_arc, node, seed, lines_path);
+  if (shapefile) write_lines(network, length, row_arc, node, seed, *shapefile);
+  commit_all({&topology_result, &geomorphology_result},
+             shapefile ? shapefile->files() : std::vector<ResultFile*>{});
 }
 
 // Reads the whole of text as a decimal number in [0, max]; false when it is
@@ -324,9 +332,7 @@ int main(int argc, char** argv) {
     // A shapefile's attribute table must not be one of the tables.
     std::vector<TablePath> results = {{"-t", command_line.first("-t")}, {"-g", command_line.first("-g")}};
     if (!lines_path.empty()) {
-      for (const char* ext : {".shp", ".shx", ".dbf"}) {
-        results.push_back({"-l", std::filesystem::path(lines_path).replace_extension(ext).string()});
-      }
+      for (const std::string& member : shapefile_members(lines_path)) results.push_back({"-l", member});
     }
     check_result_paths({}, results);
     write_basin(int64_t(arcs), seed, command_line.first("-t"), command_line.first("-g"),

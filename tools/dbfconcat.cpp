@@ -1,7 +1,7 @@
 // dbfconcat: joins tables with identical fields into one, the records of each
 // input in turn, so that the parts of a split run become one table.
 //
-//   dbfconcat <out dbf> <in dbf> [...]
+//   dbfconcat -o <out dbf> <in dbf> [...]
 //
 // The inputs must have the same fields in the same order: name, type,
 // width and decimals alike. Records are copied byte for byte, deletion flag
@@ -24,7 +24,9 @@ extern const char kDbfconcatHelp[];
 
 namespace {
 
-const char kUsage[] = "\n\t<out dbf> <in dbf> [...]";
+// The result is named by -o, like every other program's: the inputs
+// alone, with the result's name forgotten, would replace the first input.
+const char kUsage[] = "\n\t-o <out dbf> <in dbf> [...]";
 
 std::string describe(const DBFFieldDesc& f) {
   return f.name + " " + f.type + " " + std::to_string(f.width) + " " + std::to_string(f.decimals);
@@ -102,7 +104,7 @@ void join(const std::string& out, const std::vector<std::string>& inputs) {
 int main(int argc, char** argv) {
   const ProgramInfo info{"dbfconcat", kUsage, kDbfconcatHelp, true};
   return run_program(argc, argv, info, [](const CommandLine& command_line) {
-    const std::vector<std::string>& paths = command_line.values("-");
+    const std::vector<std::string>& paths = command_line.values("-o");
     join(paths.front(), std::vector<std::string>(paths.begin() + 1, paths.end()));
     return 0;
   });

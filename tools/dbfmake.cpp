@@ -44,6 +44,8 @@
 #include "dbf/dbf_cursor.h"
 #include "dbf/dbf_table.h"
 #include "dbf/number_text.h"
+#include "dbf/result_paths.h"
+#include "dbf/staged_table.h"
 #include "program/program.h"
 
 // The text --help prints, made from man/dbfmake.1 when building.
@@ -498,7 +500,8 @@ void read_csv(std::istream& in, std::vector<DBFFieldDesc>& fields, std::string& 
 
 void write_table(const std::string& path, const std::vector<DBFFieldDesc>& fields,
                  const std::string& records, int32_t count) {
-  DBFTable table(path, create_new);
+  StagedTable result(path);
+  DBFTable& table = result.table();
   for (const DBFFieldDesc& field : fields) table.add_field(field);
   const size_t length = table.record_length();
   DBFCursor cursor(table, 0);
@@ -508,7 +511,7 @@ void write_table(const std::string& path, const std::vector<DBFFieldDesc>& field
     cursor.next();
   }
   cursor.flush();
-  table.close();
+  result.commit();
 }
 
 // Writes "UTF-8" into the code-page file beside the table at table_path
@@ -539,6 +542,7 @@ int main(int argc, char** argv) {
   const ProgramInfo info{"dbfmake", kUsage, kDbfmakeHelp, true};
   return run_program<input_error>(argc, argv, info, [&](const CommandLine& command_line) {
     const std::string& input = command_line.first("-i");
+    if (input != "-") check_result_paths({{"-i", input}}, {{"-o", command_line.first("-o")}});
     std::vector<DBFFieldDesc> fields;
     std::string records;
     int32_t count = 0;

@@ -1,0 +1,17 @@
+// Whole reads and writes at an offset of an open file, retried through
+// interruptions and partial transfers. Positioned, so that threads sharing
+// one descriptor never move each other's place in the file.
+#ifndef DBF_DESCRIPTOR_IO_H_
+#define DBF_DESCRIPTOR_IO_H_
+
+#include <cstddef>
+#include <cstdint>
+
+// Reads up to size bytes at offset into bytes; returns how many were read
+// (fewer only at the end of the file), or -1 when a read fails.
+int64_t read_at(int descriptor, void* bytes, size_t size, int64_t offset);
+
+// Writes size bytes at offset; false when any of them could not be written.
+bool write_at(int descriptor, const void* bytes, size_t size, int64_t offset);
+
+#endif  // DBF_DESCRIPTOR_IO_H_
