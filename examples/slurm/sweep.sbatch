@@ -26,8 +26,8 @@ if [ "${1:-}" = "--join" ]; then
     summaries+=("parts/summary-$k.dbf")
     draws+=("parts/draws-$k.dbf")
   done
-  dbfconcat summary.dbf "${summaries[@]}"
-  dbfconcat draws.dbf "${draws[@]}"
+  dbfconcat -o summary.dbf "${summaries[@]}"
+  dbfconcat -o draws.dbf "${draws[@]}"
   exit 0
 fi
 
