@@ -220,6 +220,8 @@ void ResultFile::release() noexcept {
   descriptor_ = -1;
   if (!committed_ && staged_slot_ >= 0) unlink(written_.c_str());
   forget(staged_slot_);
+  if (!committed_ && journal_slot_ >= 0) unlink(slots[journal_slot_].name);
+  forget(journal_slot_);
   unlock();
 }
 
@@ -232,6 +234,25 @@ void ResultFile::unlock() noexcept {
     lock_descriptor_ = -1;
   }
   forget(lock_slot_);
+}
+
+void ResultFile::hand_over_name() {
+  // A device is written in place, never removed: a library that makes its
+  // file by name cannot write one.
+  if (in_place_) throw result_file_error(result_file_error::not_regular, path_);
+  SignalsHeld held;
+  journal_slot_ = remember(written_ + "-journal");
+  if (journal_slot_ < 0) throw result_file_error(result_file_error::cannot_create, path_);
+  ::close(descriptor_);
+  descriptor_ = -1;
+  unlink(written_.c_str());
+}
+
+void ResultFile::take_back() {
+  descriptor_ = open_retrying(written_.c_str(), O_RDWR | O_NOFOLLOW);
+  struct stat status;
+  if (descriptor_ < 0 || fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode))
+    throw result_file_error(result_file_error::cannot_write, path_);
 }
 
 void ResultFile::prepare() {
@@ -253,6 +274,7 @@ void ResultFile::rename_into_place() {
     throw result_file_error(result_file_error::cannot_write, path_);
   committed_ = true;
   forget(staged_slot_);
+  forget(journal_slot_);
   // The rename itself reaches the disk with the folder.
   const int folder = open_retrying(folder_of(fs::path(target_)).c_str(), O_RDONLY | O_DIRECTORY);
   if (folder >= 0) {

@@ -85,6 +85,19 @@ class ResultFile {
   // the file and sets its permission bits. Raises as commit.
   void prepare();
 
+  // For a result that a library writes by name itself (GDAL creates a
+  // GeoPackage anew): removes the empty temporary file, whose name stays
+  // this result's (under its lock, removed with its "-journal" on failure or
+  // a stop signal), so that the library can create it there. Raises
+  // result_file_error(not_regular) for a device, which such a library cannot
+  // write in place. REQUIRES: nothing written yet.
+  void hand_over_name();
+
+  // After the library has closed the file: opens it again (O_NOFOLLOW) as
+  // the file that commit flushes and renames. Raises
+  // result_file_error(cannot_write) when it is no regular file.
+  void take_back();
+
  private:
   friend void commit_results(const std::vector<ResultFile*>&);
   void rename_into_place();
@@ -101,6 +114,7 @@ class ResultFile {
   int lock_descriptor_ = -1;
   int staged_slot_ = -1;  // remove_unfinished_results's record of written_
   int lock_slot_ = -1;    // and of lock_
+  int journal_slot_ = -1; // and of a library's journal beside written_
   bool in_place_ = false;
   bool prepared_ = false;
   bool committed_ = false;

@@ -374,10 +374,12 @@ int run(const CommandLine& line) {
                  &channel.size[2], &channel.size[3], &channel.size[4], &channel.size[5],
                  &channel.d50, &keys.parent});
   oriented.close();
-  if (findings_layer) findings_layer->close();
-  commit_all({&topology, &geomorphology});
-  oriented.commit();
-  if (findings_layer) findings_layer->commit();
+  std::vector<ResultFile*> layers = {&oriented.file()};
+  if (findings_layer) {
+    findings_layer->close();
+    layers.push_back(&findings_layer->file());
+  }
+  commit_all({&topology, &geomorphology}, layers);
 
   // The report.
   std::string report;

@@ -1,21 +1,24 @@
-// A GeoPackage result written aside: created as a new file in the folder of
-// its result path, renamed onto the path by commit() only when the run has
-// succeeded, removed otherwise. The path holds the old file or the whole
-// new one.
+// A GeoPackage result, written through the one result writer (ResultFile):
+// GDAL creates it under the result's temporary name beside its path, and
+// commit() puts it in place only when the run has succeeded; otherwise it
+// is removed. The path holds the old file or the whole new one.
 #ifndef STREAMLAYER_STAGED_GEOPACKAGE_H_
 #define STREAMLAYER_STAGED_GEOPACKAGE_H_
 
 #include <string>
 
+#include "dbf/result_file.h"
+
 class GDALDataset;
 
 class StagedGeoPackage {
  public:
-  // Creates the new GeoPackage beside path. Raises stream_layer_error when
-  // path is a folder or an existing file that may not be written, or the
-  // file cannot be created.
+  // Creates the new GeoPackage beside path. Raises result_file_error when
+  // the result may not be written (result_file.h), stream_layer_error when
+  // GDAL cannot create the file.
   explicit StagedGeoPackage(const std::string& path);
-  // Closes and removes the new file unless committed. Never raises.
+  // Closes the new file; the writer removes it unless committed. Never
+  // raises.
   ~StagedGeoPackage();
   StagedGeoPackage(const StagedGeoPackage&) = delete;
   StagedGeoPackage& operator=(const StagedGeoPackage&) = delete;
@@ -23,18 +26,18 @@ class StagedGeoPackage {
   // The new GeoPackage. REQUIRES: not closed.
   GDALDataset& dataset() { return *dataset_; }
 
-  // Writes everything out and closes the file. Raises stream_layer_error.
+  // Writes everything out and closes the file, which the result writer
+  // then holds. Raises stream_layer_error or result_file_error.
   void close();
 
-  // close(), then renames the file onto the path, giving it the permissions
-  // of the file it replaces. Raises stream_layer_error when it cannot.
-  void commit();
+  // The result, for completing it with the other results of the run
+  // (commit_all). REQUIRES: closed.
+  ResultFile& file() { return file_; }
 
  private:
   std::string path_;
-  std::string staged_;
+  ResultFile file_;
   GDALDataset* dataset_ = nullptr;
-  bool committed_ = false;
 };
 
 #endif  // STREAMLAYER_STAGED_GEOPACKAGE_H_

@@ -37,10 +37,11 @@
 #include <fstream>
 #include <iostream>
 #include <istream>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "dbf/aside_file.h"
+#include "dbf/descriptor_io.h"
 #include "dbf/dbf_cursor.h"
 #include "dbf/dbf_table.h"
 #include "dbf/number_text.h"
@@ -498,9 +499,19 @@ void read_csv(std::istream& in, std::vector<DBFFieldDesc>& fields, std::string& 
   }
 }
 
+// Writes the table at path and, when its texts hold bytes above 127 (UTF-8),
+// the code-page file beside it (its name with .cpg for the extension) saying
+// "UTF-8", which GIS readers and dbfread consult to decode the texts. Both
+// go through the result writer and are put in place together: a run that
+// fails leaves both paths as they were.
 void write_table(const std::string& path, const std::vector<DBFFieldDesc>& fields,
                  const std::string& records, int32_t count) {
   StagedTable result(path);
+  // Only texts hold bytes above 127; numbers and names are ASCII.
+  const bool utf8 =
+      std::any_of(records.begin(), records.end(), [](char c) { return (unsigned char)c > 127; });
+  std::optional<ResultFile> code_page;
+  if (utf8) code_page.emplace(std::filesystem::path(path).replace_extension(".cpg").string());
   DBFTable& table = result.table();
   for (const DBFFieldDesc& field : fields) table.add_field(field);
   const size_t length = table.record_length();
@@ -511,29 +522,14 @@ void write_table(const std::string& path, const std::vector<DBFFieldDesc>& field
     cursor.next();
   }
   cursor.flush();
-  result.commit();
-}
-
-// Writes "UTF-8" into the code-page file beside the table at table_path
-// (its name with .cpg for the extension), which GIS readers and dbfread
-// consult to decode the texts. Written aside and renamed, as the table's
-// own writer does; this is the only file dbfmake writes besides the table.
-// Raises input_error when the file cannot be written.
-void write_code_page(const std::string& table_path) {
-  const std::string path = std::filesystem::path(table_path).replace_extension(".cpg").string();
-  const input_error failure{"the table is written, but not its code page file \"" + path +
-                            "\" that tells readers its texts are UTF-8"};
-  const std::string aside = create_file_beside(path, ".tmp");
-  if (aside.empty()) throw failure;
-  std::ofstream file(aside, std::ios::binary | std::ios::trunc);
-  file << "UTF-8";
-  file.close();
-  std::error_code error;
-  if (file) std::filesystem::rename(aside, path, error);
-  if (!file || error) {
-    std::remove(aside.c_str());
-    throw failure;
+  std::vector<ResultFile*> others;
+  if (code_page) {
+    static const char kUtf8[] = "UTF-8";
+    if (!write_at(code_page->descriptor(), kUtf8, sizeof kUtf8 - 1, 0))
+      throw result_file_error(result_file_error::cannot_write, code_page->path());
+    others.push_back(&*code_page);
   }
+  commit_all({&result}, others);
 }
 
 }  // namespace
@@ -555,9 +551,6 @@ int main(int argc, char** argv) {
       if (file.bad()) return report_failure(info, "cannot read \"" + input + "\"");
     }
     write_table(command_line.first("-o"), fields, records, count);
-    // Only texts hold bytes above 127; numbers and names are ASCII.
-    if (std::any_of(records.begin(), records.end(), [](char c) { return (unsigned char)c > 127; }))
-      write_code_page(command_line.first("-o"));
     return 0;
   });
 }
