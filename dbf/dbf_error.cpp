@@ -30,6 +30,12 @@ std::string value_too_wide::detail() const {
          std::to_string(max_width_) + " characters";
 }
 
+std::string unregistered_record::detail() const {
+  return " Record type \"" + record_type_ +
+         "\" has no registered fields (the file that registers them is not linked into this "
+         "program)";
+}
+
 std::string mode_name(std::ios_base::openmode mode) {
   if (mode == read_only) return "\"read_only\"";
   if (mode == read_write) return "\"read_write\"";
