@@ -211,15 +211,11 @@ void check_population_values(const ParameterSet& set, Report& report) {
     const std::string name = kPopulationParameterNames[p];
     double v;
     if (!defined(set, name, v)) continue;
-    switch (PopulationParameter(p)) {
-      case kEggsPerFemale:
-      case kSummerL50:
-      case kWinterL50:
-      case kSmoltL50:
+    switch (kPopulationParameterSenses[p]) {
+      case ParameterSense::kPositive:
         if (!(v > 0)) positive.add([&] { return named_value(name, v); });
         break;
-      case kSummerSpForm:
-      case kWinterSpForm:
+      case ParameterSense::kForm:
         try {
           read_sp_relation(set, name);
           if (v != std::floor(v)) {
@@ -233,7 +229,7 @@ void check_population_values(const ParameterSet& set, Report& report) {
                                                 e.message() + "\""});
         }
         break;
-      default:  // survivals and the female fraction
+      case ParameterSense::kFraction:
         if (!(v >= 0 && v <= 1)) fractions.add([&] { return named_value(name, v); });
     }
   }

@@ -26,4 +26,14 @@ enum PopulationParameter {
 // decides which parameter a missing-parameter failure names.
 extern const char* const kPopulationParameterNames[kPopulationParameters];
 
+// What the value of a parameter means, and so which values make sense.
+enum class ParameterSense {
+  kFraction,  // a survival or fraction: 0 to 1
+  kPositive,  // a count or distance: above 0
+  kForm,      // the code of a stock-production form, not a measure
+};
+
+// kPopulationParameterSenses[kOceanSurvival] is ParameterSense::kFraction.
+extern const ParameterSense kPopulationParameterSenses[kPopulationParameters];
+
 #endif  // SPAWNRUN_POPULATION_PARAMETERS_H_
