@@ -17,6 +17,7 @@
 #include "cmdline/command_line.h"
 #include "dbf/dbf_error.h"
 #include "dbf/result_paths.h"
+#include "failure/program_failure.h"
 #include "params/parameter_set.h"
 
 // What a program tells the skeleton about itself.
@@ -34,13 +35,6 @@ struct ProgramInfo {
   // line fits, for a program whose command line embeds another program's.
   // The usage line still shows usage.
   bool (*fits)(int argc, char** argv) = nullptr;
-};
-
-// A failure that a program reports as one line on standard error, exit
-// status 1. For failures that have no family of their own.
-struct program_failure {
-  std::string text;
-  std::string message() const { return text; }
 };
 
 // The exit statuses every program shares.
