@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "params/parameter_set.h"
-#include "spawnrun/arc_vector.h"
+#include "spawnrun/arc_id_index.h"
+#include "spawnrun/habitat_columns.h"
 #include "spawnrun/life_cycle_model.h"
 #include "spawnrun/records.h"
 #include "spawnrun/stream_network.h"
@@ -67,8 +68,9 @@ StreamNetwork synthetic_network(std::size_t arcs) {
 }
 
 // Habitat rows as the driver reads them: looked up by ARC_ID, copied in.
-ArcVector<CapacityRecord> synthetic_habitat(const StreamNetwork& network) {
-  ArcVector<CapacityRecord> habitat(network, CapacityRecord{});
+HabitatColumns synthetic_habitat(const StreamNetwork& network) {
+  HabitatColumns habitat(network.size());
+  const ArcIdIndex index(network);
   std::mt19937_64 random(11);
   std::uniform_real_distribution<double> uniform(0.0, 1.0);
   for (std::uint32_t i = 0; i < network.size(); ++i) {
@@ -79,7 +81,8 @@ ArcVector<CapacityRecord> synthetic_habitat(const StreamNetwork& network) {
     row.SUMMER0_KL = 0.1 + 0.9 * uniform(random);
     row.WINTER0_KL = 0.05 + 0.45 * uniform(random);
     row.SUMMER1_KL = 0.05;
-    if (const Arc* arc = network.find(row.ARC_ID)) habitat.at(*arc) = row;
+    const std::size_t position = index.find(row.ARC_ID);
+    if (position != ArcIdIndex::kNoArc) habitat.set(position, row);
   }
   return habitat;
 }
@@ -102,7 +105,7 @@ ParameterSet coho_parameters() {
 void Build(benchmark::State& state) {
   for (auto _ : state) {
     StreamNetwork network = synthetic_network(static_cast<std::size_t>(state.range(0)));
-    benchmark::DoNotOptimize(network.arcs().data());
+    benchmark::DoNotOptimize(network.arc_ids().data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -113,9 +116,11 @@ void Find(benchmark::State& state) {
   const std::uint64_t n = static_cast<std::uint64_t>(state.range(0));
   const std::uint64_t stride = state.range(1) ? 2654435761ull : 1;  // a prime
   const StreamNetwork network = synthetic_network(n);
+  const ArcIdIndex index(network);
   for (auto _ : state) {
     std::size_t found = 0;
-    for (std::uint64_t i = 0; i < n; ++i) found += network.find(i * stride % n + 1.0) != nullptr;
+    for (std::uint64_t i = 0; i < n; ++i)
+      found += index.find(i * stride % n + 1.0) != ArcIdIndex::kNoArc;
     benchmark::DoNotOptimize(found);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -123,11 +128,11 @@ void Find(benchmark::State& state) {
 
 void Run(benchmark::State& state) {
   const StreamNetwork network = synthetic_network(static_cast<std::size_t>(state.range(0)));
-  const ArcVector<CapacityRecord> habitat = synthetic_habitat(network);
+  const HabitatColumns habitat = synthetic_habitat(network);
   const ParameterSet parameters = coho_parameters();
   double spawners = 0;
   for (auto _ : state) {
-    LifeCycleModel model(habitat, parameters);
+    LifeCycleModel model(network, habitat, parameters);
     spawners = model.cycles().back().SPAWNER;
     benchmark::ClobberMemory();
   }
@@ -140,8 +145,7 @@ void Whole(benchmark::State& state) {
   const ParameterSet parameters = coho_parameters();
   for (auto _ : state) {
     const StreamNetwork network = synthetic_network(static_cast<std::size_t>(state.range(0)));
-    const ArcVector<CapacityRecord> habitat = synthetic_habitat(network);
-    LifeCycleModel model(habitat, parameters);
+    LifeCycleModel model(network, synthetic_habitat(network), parameters);
     benchmark::DoNotOptimize(model.cycles().back().SPAWNER);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

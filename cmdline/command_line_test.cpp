@@ -8,8 +8,7 @@
 #include <gtest/gtest.h>
 
 // The two programs' own usage texts.
-#include "reachcap/driver.h"
-#include "spawnrun/driver.h"
+#include "cmdline/example_usages.h"
 
 namespace {
 
@@ -77,64 +76,64 @@ TEST_P(CommandLineMatchTest, Matches) {
 INSTANTIATE_TEST_SUITE_P(
     Reachcap, CommandLineMatchTest,
     testing::Values(
-        MatchCase{kReachcapUsage,
+        MatchCase{kThreeTableUsage,
                   {"-i", "geo.dbf", "-o", "hab.dbf", "-p", "a.dbf", "b.dbf"},
                   true},
-        MatchCase{kReachcapUsage,
+        MatchCase{kThreeTableUsage,
                   {"-p", "a.dbf", "-i", "geo.dbf", "-p", "b.dbf", "-o",
                    "hab.dbf"},
                   true},
-        MatchCase{kReachcapUsage,
+        MatchCase{kThreeTableUsage,
                   {"-o", "hab.dbf", "-i", "geo.dbf", "-p", "a.dbf"}, true},
         // -o missing.
-        MatchCase{kReachcapUsage, {"-i", "geo.dbf", "-p", "a.dbf"}, false},
+        MatchCase{kThreeTableUsage, {"-i", "geo.dbf", "-p", "a.dbf"}, false},
         // -i with two values, then with none.
-        MatchCase{kReachcapUsage,
+        MatchCase{kThreeTableUsage,
                   {"-i", "a.dbf", "b.dbf", "-o", "hab.dbf", "-p", "c.dbf"},
                   false},
-        MatchCase{kReachcapUsage, {"-i", "-o", "hab.dbf", "-p", "a.dbf"},
+        MatchCase{kThreeTableUsage, {"-i", "-o", "hab.dbf", "-p", "a.dbf"},
                   false},
         // A value before the first option.
-        MatchCase{kReachcapUsage,
+        MatchCase{kThreeTableUsage,
                   {"x.dbf", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "a.dbf"},
                   false},
         // -v is not declared, although it comes without values.
-        MatchCase{kReachcapUsage,
+        MatchCase{kThreeTableUsage,
                   {"-i", "geo.dbf", "-o", "hab.dbf", "-p", "a.dbf", "-v"},
                   false},
         // -p must have at least one value.
-        MatchCase{kReachcapUsage, {"-i", "geo.dbf", "-o", "hab.dbf", "-p"},
+        MatchCase{kThreeTableUsage, {"-i", "geo.dbf", "-o", "hab.dbf", "-p"},
                   false},
-        MatchCase{kReachcapUsage, {}, false}));
+        MatchCase{kThreeTableUsage, {}, false}));
 
 INSTANTIATE_TEST_SUITE_P(
     Spawnrun, CommandLineMatchTest,
     testing::Values(
-        MatchCase{kSpawnrunUsage,
+        MatchCase{kFiveTableUsage,
                   {"-t", "top.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-s",
                    "sum.dbf", "-p", "a.dbf", "b.dbf"},
                   true},
         // "-5" is a value of -t, not an option.
-        MatchCase{kSpawnrunUsage,
+        MatchCase{kFiveTableUsage,
                   {"-t", "-5", "-i", "hab.dbf", "-o", "pop.dbf", "-s",
                    "sum.dbf", "-p", "a.dbf"},
                   true},
         // -s missing.
-        MatchCase{kSpawnrunUsage,
+        MatchCase{kFiveTableUsage,
                   {"-t", "top.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-p",
                    "a.dbf"},
                   false},
         // -t given twice with one value each has two values.
-        MatchCase{kSpawnrunUsage,
+        MatchCase{kFiveTableUsage,
                   {"-t", "a.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-s",
                    "sum.dbf", "-p", "a.dbf", "-t", "b.dbf"},
                   false},
         // Option names are case-sensitive.
-        MatchCase{kSpawnrunUsage,
+        MatchCase{kFiveTableUsage,
                   {"-T", "top.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-s",
                    "sum.dbf", "-p", "a.dbf"},
                   false},
-        MatchCase{kSpawnrunUsage, {}, false}));
+        MatchCase{kFiveTableUsage, {}, false}));
 
 INSTANTIATE_TEST_SUITE_P(
     Other, CommandLineMatchTest,
@@ -160,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLineTest, ValuesAfterMatch) {
   CommandLine line = line_of(
       {"-p", "a.dbf", "-i", "geo.dbf", "-p", "b.dbf", "-o", "hab.dbf"});
-  ASSERT_TRUE(line.matches(kReachcapUsage));
+  ASSERT_TRUE(line.matches(kThreeTableUsage));
   EXPECT_EQ("geo.dbf", line.first("-i"));
   EXPECT_EQ("hab.dbf", line.first("-o"));
   EXPECT_EQ("a.dbf", line.first("-p"));
@@ -212,7 +211,7 @@ TEST(CommandLineTest, UsageLine) {
   EXPECT_EQ(
       "usage: ./bin/reachcap \n\t-i <geomorphology dbf>\n\t-o <coho habitat "
       "dbf>\n\t-p <habparams dbf> [...]\n",
-      usage_line("./bin/reachcap", kReachcapUsage));
+      usage_line("./bin/reachcap", kThreeTableUsage));
   EXPECT_EQ("usage:  -v\n", usage_line(nullptr, "-v"));
 }
 

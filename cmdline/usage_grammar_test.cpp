@@ -6,8 +6,7 @@
 #include <gtest/gtest.h>
 
 // The two programs' own usage texts.
-#include "reachcap/driver.h"
-#include "spawnrun/driver.h"
+#include "cmdline/example_usages.h"
 
 namespace {
 
@@ -92,13 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
         DeclarationCase{"-x a[<b>] c<d> <e>", "-x {[4,6)}"}));
 
 TEST(UsageGrammarTest, ProgramUsageTexts) {
-  EXPECT_EQ("-i {[1,2)} -o {[1,2)} -p {[1,MAX)}", declared(kReachcapUsage));
+  EXPECT_EQ("-i {[1,2)} -o {[1,2)} -p {[1,MAX)}", declared(kThreeTableUsage));
   EXPECT_EQ("-i {[1,2)} -o {[1,2)} -p {[1,MAX)} -s {[1,2)} -t {[1,2)}",
-            declared(kSpawnrunUsage));
+            declared(kFiveTableUsage));
 }
 
 TEST(UsageGrammarTest, Allows) {
-  UsageGrammar grammar(kReachcapUsage);
+  UsageGrammar grammar(kThreeTableUsage);
   EXPECT_TRUE(grammar.allows("-i", 1));
   EXPECT_FALSE(grammar.allows("-i", 0));
   EXPECT_FALSE(grammar.allows("-i", 2));
@@ -161,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every cut of a real usage text either parses or fails inside the text.
 TEST(UsageGrammarTest, TruncatedProgramUsage) {
-  const std::string usage = kSpawnrunUsage;
+  const std::string usage = kFiveTableUsage;
   for (std::size_t length = 0; length <= usage.size(); ++length) {
     const std::string cut = usage.substr(0, length);
     try {

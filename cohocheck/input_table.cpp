@@ -123,34 +123,23 @@ std::unique_ptr<DBFTable> open_input(const InputTable& input, Report& report) {
                                           input.program + " stops with \"" + e.message() + "\""});
     return nullptr;
   }
-  // What the library opens but the program does not read through: a dBase 7
-  // table (read as dBase III, every name and value garbage), and records the
-  // file does not hold.
-  std::ifstream in(input.path, std::ios_base::binary);
-  const int version = in.get();
-  std::string reason;
-  if (version != EOF && (version & 0x07) == 4) {
-    reason = "is a dBase 7 table, which the programs do not read";
-  } else if (table->record_count() > 0 && table->record_length() > 0) {
+  // What the library opens but the program does not read through: records
+  // the file does not hold. (The library refuses a dBase 7 table itself.)
+  if (table->record_count() > 0 && table->record_length() > 0) {
     struct stat st;
     const int64_t size = ::stat(input.path.c_str(), &st) == 0 ? int64_t(st.st_size) : 0;
     const int64_t held =
         std::max<int64_t>(0, size - table->header_length()) / table->record_length();
     if (held < table->record_count()) {
-      reason = "holds " + std::to_string(held) + " of the " +
-               std::to_string(table->record_count()) +
-               " records its header counts (the file was cut short)";
+      const std::string reason = "holds " + std::to_string(held) + " of the " +
+                                 std::to_string(table->record_count()) +
+                                 " records its header counts (the file was cut short)";
       const table_io_error stops("read record " + std::to_string(held) + " of", input.path);
       report.add(Finding{Level::kError, input.name() + ": the table " + reason + "; " +
                                             input.program + " stops with \"" + stops.message() +
                                             "\""});
       return nullptr;
     }
-  }
-  if (!reason.empty()) {
-    report.add(Finding{Level::kError, input.name() + ": the table " + reason + "; " +
-                                          input.program + " reads it as garbage"});
-    return nullptr;
   }
   return table;
 }

@@ -2,6 +2,7 @@
 
 #include "dbf/number_text.h"
 #include "dbf/typed_table.h"
+#include "reachcap/habitat_fields.h"
 #include "reachcap/habitat_parameters.h"
 #include "reachcap/reach_capacity.h"
 #include "spawnrun/arc_id_index.h"
@@ -12,12 +13,6 @@ namespace {
 // The value a reader gets back from the text of value in field.
 double through_text(double value, const DBFFieldDesc& field) {
   return through_field(value, field.type, field.width, field.decimals);
-}
-
-DBFFieldDesc habitat_field(const char* name) {
-  for (const DBFFieldDesc& field : habitat_layout())
-    if (field.name == name) return field;
-  throw std::logic_error(std::string("no habitat field ") + name);
 }
 
 std::vector<ParameterRecord> read_parameter_records(const std::vector<std::string>& paths) {
@@ -83,10 +78,10 @@ ParameterSet Basin::population_parameters(const std::vector<ParameterRecord>& ov
 
 HabitatColumns Basin::capacities(const ParameterSet& habitat) const {
   const HabitatParameters parameters(habitat);
-  static const DBFFieldDesc spawner = habitat_field("SPAWNER_KL");
-  static const DBFFieldDesc egg = habitat_field("EGG_GRAV_R");
-  static const DBFFieldDesc summer0 = habitat_field("SUMMER0_KL");
-  static const DBFFieldDesc winter0 = habitat_field("WINTER0_KL");
+  static const DBFFieldDesc spawner = habitat_fields::kSpawnerKl.field();
+  static const DBFFieldDesc egg = habitat_fields::kEggGravR.field();
+  static const DBFFieldDesc summer0 = habitat_fields::kSummer0Kl.field();
+  static const DBFFieldDesc winter0 = habitat_fields::kWinter0Kl.field();
   HabitatColumns capacities(network_.size());
   for (size_t a = 0; a < reaches_.size(); ++a) {
     if (!has_reach_[a]) continue;

@@ -8,7 +8,7 @@
 #include "cohosweep/model_parameters.h"
 #include "dbf/record_schema.h"
 #include "dbf/typed_table.h"
-#include "program/program.h"
+#include "failure/program_failure.h"
 #include "random/splitmix64.h"
 
 namespace {

@@ -1,7 +1,6 @@
-// The parameter names each model reads, learnt from the models themselves:
-// reachcap's habitat description and spawnrun's life cycle are built on
-// probing sets until they ask for nothing more, so the lists can never drift
-// from the names the models look up.
+// The parameter names each model reads, from the lists the models read their
+// values by (habitat_parameter_names(), kPopulationParameterNames), with the
+// stock-production forms that their senses mark.
 #ifndef COHOSWEEP_MODEL_PARAMETERS_H_
 #define COHOSWEEP_MODEL_PARAMETERS_H_
 
@@ -34,8 +33,7 @@ struct ModelParameters {
   std::vector<std::string> sorted_habitat, sorted_population;
 };
 
-// The lists, found once on first use (a few milliseconds) and shared.
-// Thread-safe.
+// The lists, made once on first use and shared. Thread-safe.
 const ModelParameters& model_parameters();
 
 #endif  // COHOSWEEP_MODEL_PARAMETERS_H_

@@ -21,3 +21,6 @@ const SchemaRegistration<SensitivityRecord> kSensitivityRecord{
 };
 
 }  // namespace
+
+RECORD_SCHEMA_OF(SummaryRecord)
+RECORD_SCHEMA_OF(SensitivityRecord)

@@ -1,11 +1,13 @@
 // Record types of the tables a sweep writes: cohosweep writes them,
 // cohoreport reads them. Each is a plain record bound to table fields by
-// name; the schemas are registered in records.cpp, linked as an object
-// library like the programs' own records.
+// name; the schemas are registered in records.cpp, which the declarations of
+// their schemas below make every program that binds them link.
 #ifndef COHOSWEEP_RECORDS_H_
 #define COHOSWEEP_RECORDS_H_
 
 #include <string>
+
+#include "dbf/record_schema.h"
 
 // The SCENARIO of the run without overrides: the summary's first row.
 inline constexpr char kBaselineName[] = "baseline";
@@ -42,5 +44,10 @@ struct SensitivityRecord {
   double ELASTICITY = 0;
   double RANK = 0;
 };
+
+template <>
+RecordSchema& RecordSchema::of<SummaryRecord>();
+template <>
+RecordSchema& RecordSchema::of<SensitivityRecord>();
 
 #endif  // COHOSWEEP_RECORDS_H_

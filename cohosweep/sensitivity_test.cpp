@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "program/program.h"
+#include "failure/program_failure.h"
 
 namespace {
 

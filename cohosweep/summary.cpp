@@ -4,7 +4,7 @@
 
 #include "dbf/number_text.h"
 #include "dbf/typed_table.h"
-#include "program/program.h"
+#include "failure/program_failure.h"
 #include "spawnrun/life_cycle_model.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "cohosweep/model_parameters.h"
-#include "program/program.h"
+#include "failure/program_failure.h"
 #include "spawnrun/life_cycle_batch.h"
 #include "spawnrun/life_cycle_model.h"
 #include "spawnrun/population_parameters.h"

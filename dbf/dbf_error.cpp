@@ -34,6 +34,12 @@ std::string field_does_not_fit::detail() const {
   return " Field \"" + name_ + "\" does not fit in \"" + path_ + "\": " + limit_;
 }
 
+std::string unregistered_record::detail() const {
+  return " Record type \"" + record_type_ +
+         "\" has no registered fields (the file that registers them is not linked into this "
+         "program)";
+}
+
 std::string mode_name(std::ios_base::openmode mode) {
   if (mode == read_only) return "\"read_only\"";
   if (mode == read_write) return "\"read_write\"";

@@ -106,6 +106,19 @@ class field_does_not_fit : public DBFException {
   std::string limit_;
 };
 
+// A record type bound to a table while no field of it is registered: the
+// program was linked without the file that registers them.
+class unregistered_record : public DBFException {
+ public:
+  explicit unregistered_record(std::string record_type) : record_type_(std::move(record_type)) {}
+  // " Record type \"<record type>\" has no registered fields (the file that
+  // registers them is not linked into this program)".
+  std::string detail() const override;
+
+ private:
+  std::string record_type_;
+};
+
 // The open modes of a table: sets of the standard open flags.
 inline const std::ios_base::openmode read_only =
     std::ios_base::in | std::ios_base::binary;

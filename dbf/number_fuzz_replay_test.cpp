@@ -1,9 +1,12 @@
-// The number fuzz target's stored inputs; a failing check traps.
-#define LLVMFuzzerTestOneInput number_fuzz_one_input
-#include "fuzz/number_fuzz.cpp"
-#undef LLVMFuzzerTestOneInput
+// The number fuzz target's stored inputs; a failing check traps. The
+// target's source is built into this test with its entry point renamed
+// (dbf/CMakeLists.txt).
+#include <cstddef>
+#include <cstdint>
 
 #include "dbf/fuzz_replay.h"
+
+extern "C" int number_fuzz_one_input(const uint8_t* data, size_t size);
 
 TEST(FuzzReplayTest, NumberInputs) {
   EXPECT_GT(replay_fuzz_inputs("number_fuzz", number_fuzz_one_input), 0);

@@ -1,6 +1,9 @@
 #include "dbf/record_schema.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "dbf/number_text.h"
@@ -15,7 +18,17 @@ bool accepts(char type, char kind) {
 
 }  // namespace
 
+std::string RecordSchema::record_type_name(const std::type_info& type) {
+  int status = 0;
+  char* readable = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && readable != nullptr ? readable : type.name();
+  std::free(readable);
+  return name;
+}
+
 RecordBinding RecordBinding::bind(const RecordSchema& schema, const DBFTable& table) {
+  // An empty schema would bind no field and read every record as zeros.
+  if (schema.fields().empty()) throw unregistered_record(schema.record_type());
   RecordBinding binding;
   binding.fields_.reserve(schema.fields().size());
   for (const SchemaField& s : schema.fields()) {

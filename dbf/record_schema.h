@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "dbf/dbf_table.h"
@@ -17,6 +18,17 @@
 constexpr char kTextKind = 'c';
 constexpr char kNumberKind = 'f';
 
+// A field's name and the type, width and decimals a result table lays it
+// out with. A constant, so that tables of them need no start-up order.
+struct FieldLayout {
+  const char* name;
+  char type;
+  int width;
+  int decimals;
+
+  DBFFieldDesc field() const { return DBFFieldDesc{name, type, width, decimals}; }
+};
+
 // One member of a record type and the table field it is bound to.
 struct SchemaField {
   char kind;
@@ -24,16 +36,58 @@ struct SchemaField {
   std::string name;  // field name, case included
 };
 
+// One entry of a record type's table of fields: the member and its field's
+// layout (type 0 for a record type that is only read). A constant, so that a
+// program may take the layout at any time, before main included:
+//   constexpr RecordField<CycleRecord> kCycleFields[] = {
+//       {{"CYCLE", 'N', 9, 0}, &CycleRecord::CYCLE}, ...};
+template <typename Record>
+struct RecordField {
+  constexpr RecordField(const char* name, double Record::*number)
+      : layout{name, 0, 0, 0}, number(number) {}
+  constexpr RecordField(const char* name, std::string Record::*text)
+      : layout{name, 0, 0, 0}, text(text) {}
+  constexpr RecordField(const FieldLayout& layout, double Record::*number)
+      : layout(layout), number(number) {}
+  constexpr RecordField(const FieldLayout& layout, std::string Record::*text)
+      : layout(layout), text(text) {}
+
+  FieldLayout layout;
+  double Record::*number = nullptr;  // one of the two is set
+  std::string Record::*text = nullptr;
+};
+
+// The fields of a table of Record, in entry order, from its table of fields.
+// REQUIRES: every entry has its layout.
+template <typename Record, size_t N>
+std::vector<DBFFieldDesc> table_layout(const RecordField<Record> (&fields)[N]) {
+  std::vector<DBFFieldDesc> layout;
+  layout.reserve(N);
+  for (const RecordField<Record>& f : fields) layout.push_back(f.layout.field());
+  return layout;
+}
+
 // The ordered fields of one record type.
 class RecordSchema {
  public:
   // The schema of Record: one per type, created empty on first use and kept
-  // until the program ends.
+  // until the program ends. A header that declares record types the
+  // programs share declares of<Record>() for each of them, and the file that
+  // registers their fields defines it (RECORD_SCHEMA_OF below): a program that
+  // binds one of them then cannot link without their registrations.
   template <typename Record>
   static RecordSchema& of() {
-    static RecordSchema schema;
+    static RecordSchema schema(record_type_name(typeid(Record)));
     return schema;
   }
+
+  // An empty schema for the record type named record_type (a schema built by
+  // hand for one binding need not name one).
+  RecordSchema() = default;
+  explicit RecordSchema(std::string record_type) : record_type_(std::move(record_type)) {}
+
+  // The record type's name, for messages: "TopologyRecord".
+  const std::string& record_type() const { return record_type_; }
 
   // Appends one member. Used by the static registrations only.
   void add(char kind, size_t member, std::string name) {
@@ -43,39 +97,53 @@ class RecordSchema {
   const std::vector<SchemaField>& fields() const { return fields_; }
 
  private:
+  // The readable name of a type: "TopologyRecord", not its mangled name.
+  static std::string record_type_name(const std::type_info& type);
+
+  std::string record_type_;
   std::vector<SchemaField> fields_;
 };
+
+// Defines the schema of Record in the file that registers its fields, for a
+// header's declaration `template <> RecordSchema& RecordSchema::of<Record>();`.
+#define RECORD_SCHEMA_OF(Record)                \
+  template <>                                   \
+  RecordSchema& RecordSchema::of<Record>() {    \
+    static RecordSchema schema(#Record);        \
+    return schema;                              \
+  }
 
 // Registers the members of Record, in member order, before main runs:
 //   const SchemaRegistration<TopologyRecord> kTopology{
 //       {"ARC_ID", &TopologyRecord::ARC_ID}, ...};
-// Make sure its object file is linked into every program that uses Record
-// (define it beside functions the program calls, or link the file as an
-// object): a static library leaves out an object file nothing refers to,
-// and an empty schema binds no field.
+// or, for a record type that programs write, from its table of fields, which
+// then gives both the schema and the layout (table_layout):
+//   const SchemaRegistration<CycleRecord> kCycle(kCycleFields);
+// A static library leaves out an object file nothing refers to: define the
+// record type's of<Record>() beside its registration (RECORD_SCHEMA_OF) so
+// that binding the record refers to it. Binding a record type whose
+// registration was left out anyway raises unregistered_record.
 template <typename Record>
 class SchemaRegistration {
  public:
-  struct Member {
-    Member(const char* name, double Record::*number) : name(name), kind(kNumberKind) {
-      static const Record probe{};
-      offset = offset_of(probe, &(probe.*number));
-    }
-    Member(const char* name, std::string Record::*text) : name(name), kind(kTextKind) {
-      static const Record probe{};
-      offset = offset_of(probe, &(probe.*text));
-    }
-    const char* name;
-    char kind;
-    size_t offset;
-  };
-
-  SchemaRegistration(std::initializer_list<Member> members) {
-    RecordSchema& schema = RecordSchema::of<Record>();
-    for (const Member& m : members) schema.add(m.kind, m.offset, m.name);
+  SchemaRegistration(std::initializer_list<RecordField<Record>> members) {
+    for (const RecordField<Record>& m : members) add(m);
+  }
+  template <size_t N>
+  explicit SchemaRegistration(const RecordField<Record> (&fields)[N]) {
+    for (const RecordField<Record>& m : fields) add(m);
   }
 
  private:
+  static void add(const RecordField<Record>& m) {
+    static const Record probe{};
+    RecordSchema& schema = RecordSchema::of<Record>();
+    if (m.number != nullptr)
+      schema.add(kNumberKind, offset_of(probe, &(probe.*m.number)), m.layout.name);
+    else
+      schema.add(kTextKind, offset_of(probe, &(probe.*m.text)), m.layout.name);
+  }
+
   template <typename T>
   static size_t offset_of(const Record& record, const T* member) {
     return size_t(reinterpret_cast<const char*>(member) -
@@ -98,7 +166,9 @@ struct BoundField {
 class RecordBinding {
  public:
   // Finds every schema field by name in table's fields (the first of equal
-  // names), wherever it stands. Raises missing_field for the first schema
+  // names), wherever it stands. Raises unregistered_record for a schema
+  // without fields (its registration not linked in), missing_field for the
+  // first schema
   // field that is absent, type_mismatch for one whose type letter does not
   // take its kind, DBFException for one that does not lie inside the record
   // (possible only for a field list built with negative or too large widths).

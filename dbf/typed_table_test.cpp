@@ -151,6 +151,58 @@ TEST_F(TypedTableTest, BindingErrors) {
   }
 }
 
+// A record type that is written registers each member with its layout: the
+// one list gives the binding and the table's fields, and written records
+// come back.
+struct LaidOutRecord {
+  std::string NAME;
+  double VALUE = 0;
+};
+constexpr RecordField<LaidOutRecord> kLaidOutFields[] = {
+    {{"NAME", 'C', 6, 0}, &LaidOutRecord::NAME},
+    {{"VALUE", 'N', 8, 3}, &LaidOutRecord::VALUE},
+};
+const SchemaRegistration<LaidOutRecord> kLaidOutSchema(kLaidOutFields);
+
+TEST_F(TypedTableTest, LayoutBesideTheMembers) {
+  const std::vector<DBFFieldDesc> layout = table_layout(kLaidOutFields);
+  ASSERT_EQ(2u, layout.size());
+  EXPECT_EQ("NAME", layout[0].name);
+  EXPECT_EQ('C', layout[0].type);
+  EXPECT_EQ(6, layout[0].width);
+  EXPECT_EQ("VALUE", layout[1].name);
+  EXPECT_EQ('N', layout[1].type);
+  EXPECT_EQ(8, layout[1].width);
+  EXPECT_EQ(3, layout[1].decimals);
+  create(layout);
+  {
+    DBFTable table(path_, read_write);
+    TypedTable<LaidOutRecord> rows(table);
+    rows.append({"pool", 2.5});
+  }
+  EXPECT_EQ(" pool     2.500\x1A", read_file(path_).substr(97));
+}
+
+// A record type whose registration is not linked in would bind no field and
+// read zeros: binding it stops instead, naming the record type.
+struct UnregisteredRecord {
+  double ARC_ID = 0;
+};
+
+TEST_F(TypedTableTest, UnregisteredRecordTypeStops) {
+  create({{"ARC_ID", 'N', 9, 0}});
+  put_record(0, "        7");
+  DBFTable table(path_, read_only);
+  try {
+    TypedTable<UnregisteredRecord> rows(table);
+    FAIL() << "bound a record type without fields";
+  } catch (const unregistered_record& e) {
+    EXPECT_EQ("DBF Error: Record type \"(anonymous namespace)::UnregisteredRecord\" has no "
+              "registered fields (the file that registers them is not linked into this program)",
+              e.message());
+  }
+}
+
 TEST_F(TypedTableTest, FieldTexts) {
   create({{"ARC_ID", 'N', 9, 0}, {"LENGTH", 'N', 9, 3}});
   {

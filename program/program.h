@@ -18,6 +18,7 @@
 #include "dbf/dbf_error.h"
 #include "dbf/result_file.h"
 #include "dbf/result_paths.h"
+#include "failure/program_failure.h"
 #include "params/parameter_set.h"
 
 // What a program tells the skeleton about itself.
@@ -43,13 +44,6 @@ struct ProgramInfo {
 // fit the grammar, reason first.
 struct usage_mismatch {
   std::string reason;
-};
-
-// A failure that a program reports as one line on standard error, exit
-// status 1. For failures that have no family of their own.
-struct program_failure {
-  std::string text;
-  std::string message() const { return text; }
 };
 
 // The exit statuses every program shares.

@@ -1,14 +1,16 @@
 #include "reachcap/reach_capacity.h"
 
+#include "reachcap/habitat_fields.h"
+
 const StageFields kStageFields[HabitatParameters::kStages] = {
     {&HabitatRecord::SPAWNER_KL, &GeomorphologyRecord::WB_WIDTH, &GeomorphologyRecord::WB_DEPTH,
-     "SPAWNER_KL", "WB_WIDTH", "WB_DEPTH"},
+     habitat_fields::kSpawnerKl.name, "WB_WIDTH", "WB_DEPTH"},
     {&HabitatRecord::SUMMER0_KL, &GeomorphologyRecord::SL_WIDTH, &GeomorphologyRecord::SL_DEPTH,
-     "SUMMER0_KL", "SL_WIDTH", "SL_DEPTH"},
+     habitat_fields::kSummer0Kl.name, "SL_WIDTH", "SL_DEPTH"},
     {&HabitatRecord::WINTER0_KL, &GeomorphologyRecord::WB_WIDTH, &GeomorphologyRecord::WB_DEPTH,
-     "WINTER0_KL", "WB_WIDTH", "WB_DEPTH"},
+     habitat_fields::kWinter0Kl.name, "WB_WIDTH", "WB_DEPTH"},
     {&HabitatRecord::SUMMER1_KL, &GeomorphologyRecord::SL_WIDTH, &GeomorphologyRecord::SL_DEPTH,
-     "SUMMER1_KL", "SL_WIDTH", "SL_DEPTH"},
+     habitat_fields::kSummer1Kl.name, "SL_WIDTH", "SL_DEPTH"},
 };
 
 namespace {

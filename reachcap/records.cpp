@@ -17,20 +17,25 @@ const SchemaRegistration<GeomorphologyRecord> kGeomorphologyRecord{
     {"D50", &GeomorphologyRecord::D50},
 };
 
-const SchemaRegistration<HabitatRecord> kHabitatRecord{
-    {"ARC_ID", &HabitatRecord::ARC_ID},
-    {"LENGTH", &HabitatRecord::LENGTH},
-    {"SPAWNER_KL", &HabitatRecord::SPAWNER_KL},
-    {"EGG_GRAV_R", &HabitatRecord::EGG_GRAV_R},
-    {"SUMMER0_KL", &HabitatRecord::SUMMER0_KL},
-    {"WINTER0_KL", &HabitatRecord::WINTER0_KL},
-    {"SUMMER1_KL", &HabitatRecord::SUMMER1_KL},
+constexpr RecordField<HabitatRecord> kHabitatFields[] = {
+    {habitat_fields::kArcId, &HabitatRecord::ARC_ID},
+    {habitat_fields::kLength, &HabitatRecord::LENGTH},
+    {habitat_fields::kSpawnerKl, &HabitatRecord::SPAWNER_KL},
+    {habitat_fields::kEggGravR, &HabitatRecord::EGG_GRAV_R},
+    {habitat_fields::kSummer0Kl, &HabitatRecord::SUMMER0_KL},
+    {habitat_fields::kWinter0Kl, &HabitatRecord::WINTER0_KL},
+    {habitat_fields::kSummer1Kl, &HabitatRecord::SUMMER1_KL},
 };
+const SchemaRegistration<HabitatRecord> kHabitatRecord(kHabitatFields);
 
 }  // namespace
 
+RECORD_SCHEMA_OF(GeomorphologyRecord)
+RECORD_SCHEMA_OF(HabitatRecord)
+
 std::vector<DBFFieldDesc> habitat_layout(const HabitatKeyFields& keys) {
-  return {keys.arc_id.field(),         keys.length.field(),        {"SPAWNER_KL", 'N', 13, 5},
-          {"EGG_GRAV_R", 'N', 13, 5}, {"SUMMER0_KL", 'N', 13, 5}, {"WINTER0_KL", 'N', 13, 5},
-          {"SUMMER1_KL", 'N', 13, 5}};
+  std::vector<DBFFieldDesc> fields = table_layout(kHabitatFields);
+  fields[0] = keys.arc_id.field();  // ARC_ID and LENGTH come first
+  fields[1] = keys.length.field();
+  return fields;
 }

@@ -1,7 +1,7 @@
 // Record types that reachcap reads and writes, and the layout of the habitat
 // table. Plain records of doubles; their schemas are registered in
-// records.cpp, which every program that reads or writes them links as an
-// object library (a static library would drop it).
+// records.cpp, which the declarations of their schemas below make every
+// program that binds them link.
 #ifndef REACHCAP_RECORDS_H_
 #define REACHCAP_RECORDS_H_
 
@@ -9,6 +9,8 @@
 
 #include "dbf/dbf_table.h"
 #include "dbf/fitted_field.h"
+#include "dbf/record_schema.h"
+#include "reachcap/habitat_fields.h"
 
 // One row of the geomorphology table: one stream reach (arc).
 struct GeomorphologyRecord {
@@ -24,7 +26,8 @@ struct GeomorphologyRecord {
   double D50 = 0;       // median grain size
 };
 
-// One row of the habitat table that reachcap writes and spawnrun reads.
+// One row of the habitat table that reachcap writes and spawnrun reads
+// (habitat_fields.h has its fields).
 struct HabitatRecord {
   double ARC_ID = 0;
   double LENGTH = 0;
@@ -35,16 +38,20 @@ struct HabitatRecord {
   double SUMMER1_KL = 0;
 };
 
-// The ARC_ID and LENGTH fields of the habitat table: N 9 0 and N 9 3,
-// widened to the values of the run (FittedField).
+template <>
+RecordSchema& RecordSchema::of<GeomorphologyRecord>();
+template <>
+RecordSchema& RecordSchema::of<HabitatRecord>();
+
+// The ARC_ID and LENGTH fields of the habitat table, widened to the values of
+// the run (FittedField).
 struct HabitatKeyFields {
-  FittedField arc_id{DBFFieldDesc{"ARC_ID", 'N', 9, 0}};
-  FittedField length{DBFFieldDesc{"LENGTH", 'N', 9, 3}};
+  FittedField arc_id{habitat_fields::kArcId.field()};
+  FittedField length{habitat_fields::kLength.field()};
 };
 
-// The fields of the habitat table, in order: keys.arc_id and keys.length,
-// then SPAWNER_KL, EGG_GRAV_R, SUMMER0_KL, WINTER0_KL and SUMMER1_KL, each
-// N 13 5.
+// The fields of the habitat table, in order (habitat_fields.h), with
+// keys.arc_id and keys.length for ARC_ID and LENGTH.
 std::vector<DBFFieldDesc> habitat_layout(const HabitatKeyFields& keys = {});
 
 #endif  // REACHCAP_RECORDS_H_

@@ -1,6 +1,7 @@
 #include "spawnrun/records.h"
 
 #include "dbf/record_schema.h"
+#include "reachcap/habitat_fields.h"
 
 namespace {
 
@@ -12,42 +13,54 @@ const SchemaRegistration<TopologyRecord> kTopologyRecord{
 };
 
 const SchemaRegistration<CapacityRecord> kCapacityRecord{
-    {"ARC_ID", &CapacityRecord::ARC_ID},
-    {"SPAWNER_KL", &CapacityRecord::SPAWNER_KL},
-    {"EGG_GRAV_R", &CapacityRecord::EGG_GRAV_R},
-    {"SUMMER0_KL", &CapacityRecord::SUMMER0_KL},
-    {"WINTER0_KL", &CapacityRecord::WINTER0_KL},
-    {"SUMMER1_KL", &CapacityRecord::SUMMER1_KL},
+    {habitat_fields::kArcId, &CapacityRecord::ARC_ID},
+    {habitat_fields::kSpawnerKl, &CapacityRecord::SPAWNER_KL},
+    {habitat_fields::kEggGravR, &CapacityRecord::EGG_GRAV_R},
+    {habitat_fields::kSummer0Kl, &CapacityRecord::SUMMER0_KL},
+    {habitat_fields::kWinter0Kl, &CapacityRecord::WINTER0_KL},
+    {habitat_fields::kSummer1Kl, &CapacityRecord::SUMMER1_KL},
 };
 
-const SchemaRegistration<PopulationRecord> kPopulationRecord{
-    {"ARC_ID", &PopulationRecord::ARC_ID},
-    {"LENGTH", &PopulationRecord::LENGTH},
-    {"REDD", &PopulationRecord::REDD},
-    {"FRY", &PopulationRecord::FRY},
-    {"JUVENILE", &PopulationRecord::JUVENILE},
-    {"SMOLT", &PopulationRecord::SMOLT},
-};
+// ARC_ID and LENGTH first: the keys the run widens (PopulationKeyFields).
+constexpr FieldLayout kPopulationArcId{"ARC_ID", 'N', 9, 0};
+constexpr FieldLayout kPopulationLength{"LENGTH", 'N', 9, 3};
 
-const SchemaRegistration<CycleRecord> kCycleRecord{
-    {"CYCLE", &CycleRecord::CYCLE},
-    {"REDD", &CycleRecord::REDD},
-    {"FRY", &CycleRecord::FRY},
-    {"JUVENILE", &CycleRecord::JUVENILE},
-    {"SMOLT", &CycleRecord::SMOLT},
-    {"PRODUCTION", &CycleRecord::PRODUCTION},
-    {"SPAWNER", &CycleRecord::SPAWNER},
+constexpr RecordField<PopulationRecord> kPopulationFields[] = {
+    {kPopulationArcId, &PopulationRecord::ARC_ID},
+    {kPopulationLength, &PopulationRecord::LENGTH},
+    {{"REDD", 'N', 13, 5}, &PopulationRecord::REDD},
+    {{"FRY", 'N', 13, 5}, &PopulationRecord::FRY},
+    {{"JUVENILE", 'N', 13, 5}, &PopulationRecord::JUVENILE},
+    {{"SMOLT", 'N', 13, 5}, &PopulationRecord::SMOLT},
 };
+const SchemaRegistration<PopulationRecord> kPopulationRecord(kPopulationFields);
+
+constexpr RecordField<CycleRecord> kCycleFields[] = {
+    {{"CYCLE", 'N', 9, 0}, &CycleRecord::CYCLE},
+    {{"REDD", 'N', 16, 2}, &CycleRecord::REDD},
+    {{"FRY", 'N', 16, 2}, &CycleRecord::FRY},
+    {{"JUVENILE", 'N', 16, 2}, &CycleRecord::JUVENILE},
+    {{"SMOLT", 'N', 16, 2}, &CycleRecord::SMOLT},
+    {{"PRODUCTION", 'N', 16, 2}, &CycleRecord::PRODUCTION},
+    {{"SPAWNER", 'N', 16, 2}, &CycleRecord::SPAWNER},
+};
+const SchemaRegistration<CycleRecord> kCycleRecord(kCycleFields);
 
 }  // namespace
 
+RECORD_SCHEMA_OF(TopologyRecord)
+RECORD_SCHEMA_OF(CapacityRecord)
+RECORD_SCHEMA_OF(PopulationRecord)
+RECORD_SCHEMA_OF(CycleRecord)
+
+PopulationKeyFields::PopulationKeyFields()
+    : arc_id(kPopulationArcId.field()), length(kPopulationLength.field()) {}
+
 std::vector<DBFFieldDesc> population_layout(const PopulationKeyFields& keys) {
-  return {keys.arc_id.field(),      keys.length.field(),    {"REDD", 'N', 13, 5},
-          {"FRY", 'N', 13, 5},      {"JUVENILE", 'N', 13, 5}, {"SMOLT", 'N', 13, 5}};
+  std::vector<DBFFieldDesc> fields = table_layout(kPopulationFields);
+  fields[0] = keys.arc_id.field();
+  fields[1] = keys.length.field();
+  return fields;
 }
 
-std::vector<DBFFieldDesc> cycle_layout() {
-  return {{"CYCLE", 'N', 9, 0},     {"REDD", 'N', 16, 2},  {"FRY", 'N', 16, 2},
-          {"JUVENILE", 'N', 16, 2}, {"SMOLT", 'N', 16, 2}, {"PRODUCTION", 'N', 16, 2},
-          {"SPAWNER", 'N', 16, 2}};
-}
+std::vector<DBFFieldDesc> cycle_layout() { return table_layout(kCycleFields); }

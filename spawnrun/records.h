@@ -1,8 +1,8 @@
 // Record types that spawnrun reads from and writes to its tables, and the
 // layouts of the two result tables. Each is a plain record of doubles; its
 // schema (field name per member, in member order) is registered in
-// records.cpp, which every program that reads or writes them links as an
-// object library (a static library would drop it).
+// records.cpp, which the declarations of their schemas below make every
+// program that binds them link.
 #ifndef SPAWNRUN_RECORDS_H_
 #define SPAWNRUN_RECORDS_H_
 
@@ -10,6 +10,7 @@
 
 #include "dbf/dbf_table.h"
 #include "dbf/fitted_field.h"
+#include "dbf/record_schema.h"
 
 // One row of the topology table: an arc and the nodes at its ends.
 struct TopologyRecord {
@@ -19,7 +20,8 @@ struct TopologyRecord {
   double LENGTH = 0;
 };
 
-// One row of the habitat table as spawnrun reads it.
+// One row of the habitat table as spawnrun reads it (reachcap/habitat_fields.h
+// has its fields).
 struct CapacityRecord {
   double ARC_ID = 0;
   double SPAWNER_KL = 0;
@@ -50,19 +52,30 @@ struct CycleRecord {
   double SPAWNER = 0;
 };
 
-// The ARC_ID and LENGTH fields of the per-arc result table: N 9 0 and N 9 3,
+template <>
+RecordSchema& RecordSchema::of<TopologyRecord>();
+template <>
+RecordSchema& RecordSchema::of<CapacityRecord>();
+template <>
+RecordSchema& RecordSchema::of<PopulationRecord>();
+template <>
+RecordSchema& RecordSchema::of<CycleRecord>();
+
+// The ARC_ID and LENGTH fields of the per-arc result table (N 9 0 and N 9 3),
 // widened to the values of the run (FittedField).
 struct PopulationKeyFields {
-  FittedField arc_id{DBFFieldDesc{"ARC_ID", 'N', 9, 0}};
-  FittedField length{DBFFieldDesc{"LENGTH", 'N', 9, 3}};
+  PopulationKeyFields();
+  FittedField arc_id;
+  FittedField length;
 };
 
-// The fields of the per-arc result table, in order: keys.arc_id and
-// keys.length, then REDD, FRY, JUVENILE and SMOLT, each N 13 5.
+// The fields of the per-arc result table, in order (records.cpp gives them
+// beside the members): ARC_ID and LENGTH as keys.arc_id and keys.length, then
+// REDD, FRY, JUVENILE and SMOLT, each N 13 5.
 std::vector<DBFFieldDesc> population_layout(const PopulationKeyFields& keys = {});
 
-// The fields of the per-cycle result table, in order: CYCLE N 9 0, then
-// REDD, FRY, JUVENILE, SMOLT, PRODUCTION and SPAWNER, each N 16 2.
+// The fields of the per-cycle result table, in order (records.cpp): CYCLE
+// N 9 0, then REDD, FRY, JUVENILE, SMOLT, PRODUCTION and SPAWNER, each N 16 2.
 std::vector<DBFFieldDesc> cycle_layout();
 
 #endif  // SPAWNRUN_RECORDS_H_

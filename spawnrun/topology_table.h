@@ -15,7 +15,7 @@
 // type_mismatch and the read errors of the table library).
 ArcArray<TopologyRecord> read_topology(const std::string& path);
 
-// The network of those rows (StreamNetwork::build); row_positions, when
+// The network of those rows (StreamNetwork::from_rows); row_positions, when
 // given, receives the position of each record's arc, by record. Raises what
 // read_topology raises.
 StreamNetwork read_network(const std::string& path,
