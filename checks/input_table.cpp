@@ -11,7 +11,7 @@
 #include <fstream>
 #include <vector>
 
-#include "program/printable.h"
+#include "failure/printable.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "program/printable.h"
+#include "failure/printable.h"
 
 void Report::add(Level level, std::string text, const Examples& examples, const char* noun) {
   if (examples.count == 0) return;

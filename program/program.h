@@ -56,7 +56,7 @@ std::string version_line(const ProgramInfo& info);
 
 // Writes message (and the program's name first, when the program asks for
 // it) as one line on standard error, its control characters shown escaped
-// (printable.h); returns kExitFailure.
+// (failure/printable.h); returns kExitFailure.
 int report_failure(const ProgramInfo& info, const std::string& message);
 
 namespace program_internal {

@@ -1,4 +1,4 @@
-#include "program/printable.h"
+#include "failure/printable.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 // Text from the user's files and command line made safe to show on a
 // terminal: a message that quotes input must not let the input's bytes
 // (a NUL, an escape sequence) reach the terminal as themselves.
-#ifndef PROGRAM_PRINTABLE_H_
-#define PROGRAM_PRINTABLE_H_
+#ifndef FAILURE_PRINTABLE_H_
+#define FAILURE_PRINTABLE_H_
 
 #include <string>
 #include <string_view>
@@ -13,4 +13,4 @@
 // line feed stays: the programs' messages may span lines.
 std::string printable(std::string_view text);
 
-#endif  // PROGRAM_PRINTABLE_H_
+#endif  // FAILURE_PRINTABLE_H_
