@@ -1,3 +1,4 @@
+// Part of checks/, a library the tools share: the checks of a run's inputs (cohocheck).
 // The checks of one command line of each model program: every input it
 // names read as the program will read it, and a report of what the program
 // will do with them.

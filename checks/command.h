@@ -1,3 +1,4 @@
+// Part of checks/, a library the tools share: the checks of a run's inputs (cohocheck).
 // cohocheck's command line: its own options, then the command line of the
 // program it checks, matched against that program's own usage text.
 //

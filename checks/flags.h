@@ -1,3 +1,4 @@
+// Part of checks/, a library the tools share: the checks of a run's inputs (cohocheck).
 // The short codes of findings about one arc or reach, as bits, and the -f
 // table that lists them per arc: ARC_ID and FLAGS, to join to the stream
 // layer in GIS.

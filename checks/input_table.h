@@ -1,3 +1,4 @@
+// Part of checks/, a library the tools share: the checks of a run's inputs (cohocheck).
 // Reading one input table the way the checked program will, and saying in
 // plain words what stands in the way: a file the table library cannot open,
 // fields missing or of the wrong type, records marked deleted, number texts

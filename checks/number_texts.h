@@ -1,3 +1,4 @@
+// Part of checks/, a library the tools share: the checks of a run's inputs (cohocheck).
 // Number texts that the programs read as 0 or only in part: how a field text
 // is classified, and the tally of such texts per field while a table is read.
 #ifndef CHECKS_NUMBER_TEXTS_H_

@@ -1,3 +1,4 @@
+// Part of checks/, a library the tools share: the checks of a run's inputs (cohocheck).
 // The parameter tables of a command line, checked against the names the
 // program reads: names missing, unknown (with the closest known name),
 // defined more than once, and values outside their sense.

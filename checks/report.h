@@ -1,3 +1,4 @@
+// Part of checks/, a library the tools share: the checks of a run's inputs (cohocheck).
 // The report of a check: opening lines that describe the tables, then one
 // line per finding, and the exit status that the findings decide.
 #ifndef CHECKS_REPORT_H_

@@ -1,3 +1,4 @@
+// Part of checks/, a library the tools share: the checks of a run's inputs (cohocheck).
 // The result paths of a command line, checked before the program runs:
 // what it will refuse (a result that is also an input or the other result),
 // what will make it fail (a folder that is missing or may not be written, a

@@ -1,3 +1,4 @@
+// Part of failure/, a library the tools share: how library code fails and quotes input.
 // Text from the user's files and command line made safe to show on a
 // terminal: a message that quotes input must not let the input's bytes
 // (a NUL, an escape sequence) reach the terminal as themselves.

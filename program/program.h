@@ -1,3 +1,4 @@
+// Part of program/, the entry skeleton every program and tool shares.
 // The entry skeleton that every program and tool shares: --help and
 // --version, the command line matched against the program's usage text, the
 // failure families caught and printed as one line, and the exit statuses.

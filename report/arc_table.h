@@ -1,3 +1,4 @@
+// Part of report/, a library the tools share: the report page of a run (cohoreport).
 // The per-arc result table as columns: every numeric field of the table,
 // whatever its name, so that the report can map any of them.
 #ifndef REPORT_ARC_TABLE_H_

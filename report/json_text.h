@@ -1,3 +1,4 @@
+// Part of report/, a library the tools share: the report page of a run (cohoreport).
 // JSON texts that are safe inside an HTML <script> element: whatever a
 // table holds, the result is ASCII and holds no '<', '>' or '&', so no value
 // can end the script element or start markup.

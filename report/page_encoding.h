@@ -1,3 +1,4 @@
+// Part of report/, a library the tools share: the report page of a run (cohoreport).
 // The compact forms in which the report carries per-arc data to the page's
 // script (page/report.js decodes them): numbers as variable-length
 // integers, lines as quantised coordinates, all in base64 text.

@@ -1,3 +1,4 @@
+// Part of report/, a library the tools share: the report page of a run (cohoreport).
 // The report page: one self-contained HTML file holding the page's script,
 // style and every number it shows, built from a run's tables.
 #ifndef REPORT_REPORT_PAGE_H_

@@ -1,3 +1,4 @@
+// Part of report/, a library the tools share: the report page of a run (cohoreport).
 // A schematic drawing of a stream network for basins without stream lines:
 // each arc a horizontal line placed by its flow distance from its outlet,
 // in a lane of its own branch.

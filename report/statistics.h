@@ -1,3 +1,4 @@
+// Part of report/, a library the tools share: the report page of a run (cohoreport).
 // The summaries the report shows: quantile classes of a per-arc field for
 // the map, and percentiles of the Monte Carlo spread.
 #ifndef REPORT_STATISTICS_H_

@@ -1,3 +1,4 @@
+// Part of report/, a library the tools share: the report page of a run (cohoreport).
 // What a sweep summary shows, told from its rows' SCENARIO names alone (a
 // summary carries nothing else of the design that made it): the baseline
 // is the row named kBaselineName; the other rows are Monte Carlo draws when

@@ -1,3 +1,4 @@
+// Part of spawnrun/, the subsystem of the stream network and the life-cycle model (spawnrun).
 // Exchanging the numbers of two fields of a record in place, such as a
 // reach's FNODE_ and TNODE_ when it is turned round. Every other byte of the
 // record stays as it was.

@@ -1,3 +1,4 @@
+// Part of sweep/, a library the tools share: scenario sweeps of both models (cohosweep).
 // Basin: what every scenario of a sweep shares, read once: the stream
 // network, the geomorphology rows, which row each arc takes its habitat
 // from, and the records of the habitat (-c) and population (-p) parameter

@@ -1,3 +1,4 @@
+// Part of sweep/, a library the tools share: scenario sweeps of both models (cohosweep).
 // The built-in designs: scenario lists for the usual analyses, so that no
 // one writes a scenario table by hand for them. Every value a design sets is
 // as_written (scenario.h), so the scenario table it writes reruns it.

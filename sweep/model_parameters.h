@@ -1,3 +1,4 @@
+// Part of sweep/, a library the tools share: scenario sweeps of both models (cohosweep).
 // The parameter names each model reads, from the lists the models read their
 // values by (habitat_parameter_names(), kPopulationParameterNames), with the
 // stock-production forms that their senses mark.

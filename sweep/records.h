@@ -1,3 +1,4 @@
+// Part of sweep/, a library the tools share: scenario sweeps of both models (cohosweep).
 // Record types of the tables a sweep writes: cohosweep writes them,
 // cohoreport reads them. Each is a plain record bound to table fields by
 // name; the schemas are registered in records.cpp, which the declarations of

@@ -1,3 +1,4 @@
+// Part of sweep/, a library the tools share: scenario sweeps of both models (cohosweep).
 // Scenarios: named sets of parameter overrides, and the scenario table that
 // holds them (SCENARIO C, NAME C, VALUE N or F; the rows that share a
 // SCENARIO are that scenario's overrides, in table order).

@@ -1,3 +1,4 @@
+// Part of sweep/, a library the tools share: scenario sweeps of both models (cohosweep).
 // The sensitivity table of a one-at-a-time design: per parameter, the mean
 // spawners (cycles 10 to 19) at its table value and at its lowered and
 // raised values, the elasticity ((dS/S) / (dp/p), the differences taken

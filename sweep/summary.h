@@ -1,3 +1,4 @@
+// Part of sweep/, a library the tools share: scenario sweeps of both models (cohosweep).
 // The summary of a sweep: one row per scenario, the baseline first, with the
 // spawners of the last cycle and the means over the averaged cycles (10 to
 // 19) of every network total, each as the per-cycle table of spawnrun gives

@@ -1,3 +1,4 @@
+// Part of sweep/, a library the tools share: scenario sweeps of both models (cohosweep).
 // Running scenarios: each one as reachcap and then spawnrun would run it with
 // its overrides first, on any number of threads, its result the same
 // whatever the number of threads and whichever scenarios run beside it.
