@@ -1,3 +1,4 @@
+// Part of cmdline/, the subsystem that checks command lines against a program's usage text.
 // CommandLine: a program's arguments grouped by option, checked against the
 // program's usage text (see usage_grammar.h), and the option values for the
 // driver.

@@ -1,3 +1,4 @@
+// Part of cmdline/, the subsystem that checks command lines against a program's usage text.
 // CountSet: the numbers of values that an option may take on the command
 // line, as a short list of half-open intervals of unsigned 32-bit counts.
 #ifndef CMDLINE_COUNT_SET_H_

@@ -1,3 +1,4 @@
+// Part of cmdline/, the subsystem that checks command lines against a program's usage text.
 // Two usage texts shaped like reachcap's and spawnrun's, for the tests of the
 // command-line library: realistic command lines without linking the
 // programs' own texts into a library's tests.

@@ -1,3 +1,4 @@
+// Part of cmdline/, the subsystem that checks command lines against a program's usage text.
 // UsageGrammar: a program's usage text read as the rules of its command line,
 // giving for each declared option the numbers of values it may take; and
 // command_line_exception, raised for a malformed usage text.

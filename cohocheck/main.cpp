@@ -2,8 +2,8 @@
 // reports what the program will do with them.
 #include <iostream>
 
-#include "cohocheck/checks.h"
-#include "cohocheck/command.h"
+#include "checks/checks.h"
+#include "checks/command.h"
 #include "cohocheck/help.h"
 #include "program/program.h"
 

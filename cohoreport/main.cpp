@@ -11,10 +11,10 @@
 #include <system_error>
 #include <vector>
 
-#include "cohoreport/arc_table.h"
-#include "cohosweep/records.h"
-#include "cohoreport/report_page.h"
-#include "cohoreport/schematic.h"
+#include "report/arc_table.h"
+#include "sweep/records.h"
+#include "report/report_page.h"
+#include "report/schematic.h"
 #include "dbf/descriptor_io.h"
 #include "dbf/result_file.h"
 #include "dbf/result_paths.h"

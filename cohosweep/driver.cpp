@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "cohosweep/basin.h"
-#include "cohosweep/designs.h"
-#include "cohosweep/scenario.h"
-#include "cohosweep/sensitivity.h"
-#include "cohosweep/summary.h"
-#include "cohosweep/sweep.h"
+#include "sweep/basin.h"
+#include "sweep/designs.h"
+#include "sweep/scenario.h"
+#include "sweep/sensitivity.h"
+#include "sweep/summary.h"
+#include "sweep/sweep.h"
 #include "dbf/result_paths.h"
 #include "dbf/staged_table.h"
 #include "dbf/typed_table.h"

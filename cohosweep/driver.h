@@ -1,3 +1,4 @@
+// Part of cohosweep/, a tool folder: the entry code of cohosweep.
 // The entry function of cohosweep.
 #ifndef COHOSWEEP_DRIVER_H_
 #define COHOSWEEP_DRIVER_H_

@@ -1,3 +1,4 @@
+// Part of dbf/, the subsystem of dBase tables: every table is read and written through it.
 // Appending many records on two cores: a second thread formats blocks of
 // records while the caller's thread appends the blocks already formatted.
 #ifndef DBF_BLOCK_APPEND_H_

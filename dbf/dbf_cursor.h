@@ -1,3 +1,4 @@
+// Part of dbf/, the subsystem of dBase tables: every table is read and written through it.
 // DBFCursor: a position in one table's records and the current record's
 // bytes. A cursor reads and writes through its table's descriptor with
 // positioned reads and writes, so that cursors on one table, on one thread or

@@ -1,3 +1,4 @@
+// Part of dbf/, the subsystem of dBase tables: every table is read and written through it.
 // The table errors. Every failure of the table library reaches the caller as
 // a DBFException or one of its subclasses; message() gives the line that the
 // programs print.

@@ -1,3 +1,4 @@
+// Part of dbf/, the subsystem of dBase tables: every table is read and written through it.
 // dBase table files: the byte layout, and DBFTable, which opens or creates one
 // file and holds its header facts and field list. Records are reached through
 // a DBFCursor (dbf_cursor.h); their field texts through a TypedTable.

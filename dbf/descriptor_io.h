@@ -1,3 +1,4 @@
+// Part of dbf/, the subsystem of dBase tables: every table is read and written through it.
 // Whole reads and writes at an offset of an open file, retried through
 // interruptions and partial transfers. Positioned, so that threads sharing
 // one descriptor never move each other's place in the file.

@@ -1,3 +1,4 @@
+// Part of dbf/, the subsystem of dBase tables: every table is read and written through it.
 // Numeric result fields as wide as the values of a run need. A key such as a
 // 14-digit reach identifier written into a field of the usual width would
 // become asterisks, which read back as 0; a FittedField starts from the usual

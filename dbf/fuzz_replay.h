@@ -1,3 +1,4 @@
+// Part of dbf/, the subsystem of dBase tables: every table is read and written through it.
 // Replays the stored inputs of a fuzz target: its seed corpus and the inputs
 // that once failed, kept under fuzz/regressions/<target>/.
 #ifndef DBF_FUZZ_REPLAY_H_

@@ -1,3 +1,4 @@
+// Part of dbf/, the subsystem of dBase tables: every table is read and written through it.
 // Numbers as the texts of table fields: reading a numeric field, and the
 // fixed-point (N) and exponent (F) texts written into one.
 #ifndef DBF_NUMBER_TEXT_H_

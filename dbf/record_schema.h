@@ -1,3 +1,4 @@
+// Part of dbf/, the subsystem of dBase tables: every table is read and written through it.
 // Typed records: which member of a record type belongs to which table field.
 // A RecordSchema lists them once per record type; a RecordBinding matches a
 // schema against one table's field list and converts records to and from

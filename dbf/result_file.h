@@ -1,3 +1,4 @@
+// Part of dbf/, the subsystem of dBase tables: every table is read and written through it.
 // The one writer of results. Every file a program writes (a table, the report
 // page, each member of a shapefile) is a ResultFile: written aside, in a new
 // file in the folder of its path, and renamed onto the path only when the

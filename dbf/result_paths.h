@@ -1,3 +1,4 @@
+// Part of dbf/, the subsystem of dBase tables: every table is read and written through it.
 // The same-file guard of a program's result tables. A result table is
 // replaced when the run succeeds, so a result path that named a table the
 // run reads, or another result of the same run, would destroy that table.

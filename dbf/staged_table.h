@@ -1,3 +1,4 @@
+// Part of dbf/, the subsystem of dBase tables: every table is read and written through it.
 // Result tables written aside: the table face of the one result writer
 // (result_file.h), whose rules it follows. A StagedTable is a new table in a
 // temporary file in the folder of its result path, written through that

@@ -1,3 +1,4 @@
+// Part of dbf/, the subsystem of dBase tables: every table is read and written through it.
 // Reading a table on two cores: its records split in two halves, each read
 // through a TypedTable (and so a cursor) of its own, both through the table's
 // one descriptor, the second half on

@@ -1,3 +1,4 @@
+// Part of dbf/, the subsystem of dBase tables: every table is read and written through it.
 // Test helpers for table files: a fresh folder under the system temp dir,
 // removed with everything in it, whole-file reads and writes, and work done
 // as an ordinary user, to whom file permissions apply.

@@ -1,3 +1,4 @@
+// Part of dbf/, the subsystem of dBase tables: every table is read and written through it.
 // TypedTable: a table, the binding of one record type to its fields, and a
 // cursor, giving what the programs need: the record count, reading a record
 // by index and appending a record.

@@ -1,3 +1,4 @@
+// Part of failure/, a library the tools share: how library code fails and quotes input.
 // The failure that library code raises for a case with no failure family of
 // its own. The program skeleton (program/program.h) prints its message as one
 // line on standard error, exit status 1; library code throws it from here

@@ -1,3 +1,4 @@
+// Part of netbuild/, a tool folder: the entry code of netbuild.
 // The entry function of netbuild.
 #ifndef NETBUILD_DRIVER_H_
 #define NETBUILD_DRIVER_H_

@@ -16,7 +16,7 @@
 #include "dbf/result_paths.h"
 #include "dbf/staged_table.h"
 #include "dbf/typed_table.h"
-#include "netorient/field_exchange.h"
+#include "spawnrun/field_exchange.h"
 #include "spawnrun/orientation.h"
 #include "spawnrun/reach_graph.h"
 #include "program/program.h"

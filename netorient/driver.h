@@ -1,3 +1,4 @@
+// Part of netorient/, a tool folder: the entry code of netorient.
 // The entry function of netorient.
 #ifndef NETORIENT_DRIVER_H_
 #define NETORIENT_DRIVER_H_

@@ -1,3 +1,4 @@
+// Part of params/, the subsystem of the NAME/VALUE parameter tables both models read.
 // "Did you mean": the known parameter name closest to one that a table or a
 // command line gives and no model reads, for the programs that point out
 // such a name (cohocheck's findings, cohosweep's refusals).

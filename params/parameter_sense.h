@@ -1,3 +1,4 @@
+// Part of params/, the subsystem of the NAME/VALUE parameter tables both models read.
 // ParameterSense: the values a parameter's meaning admits (a fraction from 0
 // to 1, a count above 0), for the programs that refuse or point out a value
 // outside it. Each model says the sense of its own parameters beside their

@@ -1,3 +1,4 @@
+// Part of params/, the subsystem of the NAME/VALUE parameter tables both models read.
 // The parameters that steer both models: NAME/VALUE tables loaded into one
 // map, looked up by exact name.
 #ifndef PARAMS_PARAMETER_SET_H_

@@ -1,3 +1,4 @@
+// Part of program/, the entry skeleton every program and tool shares.
 // The plain text of a manual page, for --help: each program's manual page
 // (man/<name>.1) is the one description of the program, and its --help is
 // the page as text without the table formats.

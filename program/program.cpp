@@ -10,7 +10,7 @@
 #include <new>
 #include <system_error>
 
-#include "program/printable.h"
+#include "failure/printable.h"
 
 #include "dbf/result_file.h"
 

@@ -1,3 +1,4 @@
+// Part of program/, the entry skeleton every program and tool shares.
 // The entry skeleton that every program and tool shares: --help and
 // --version, the command line matched against the program's usage text, the
 // failure families caught and printed as one line, and the exit statuses.
@@ -56,7 +57,7 @@ std::string version_line(const ProgramInfo& info);
 
 // Writes message (and the program's name first, when the program asks for
 // it) as one line on standard error, its control characters shown escaped
-// (printable.h); returns kExitFailure.
+// (failure/printable.h); returns kExitFailure.
 int report_failure(const ProgramInfo& info, const std::string& message);
 
 namespace program_internal {

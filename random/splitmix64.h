@@ -1,3 +1,4 @@
+// Part of random/, a library the tools share: the seeded random generator.
 // SplitMix64: a small, fast random generator whose sequence is fixed by its
 // seed and the same on every platform, for what must come out alike from
 // the same seed: generated basins, their drawings, sampled scenarios.

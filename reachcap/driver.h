@@ -1,3 +1,4 @@
+// Part of reachcap/, the subsystem of habitat parameters and reach capacity (reachcap).
 // The entry function of reachcap.
 #ifndef REACHCAP_DRIVER_H_
 #define REACHCAP_DRIVER_H_

@@ -1,3 +1,4 @@
+// Part of reachcap/, the subsystem of habitat parameters and reach capacity (reachcap).
 // The fields of the habitat table, which reachcap writes (HabitatRecord) and
 // spawnrun reads (CapacityRecord): their names, and the layout reachcap
 // writes them with, declared once for both record types and everything that

@@ -1,3 +1,4 @@
+// Part of reachcap/, the subsystem of habitat parameters and reach capacity (reachcap).
 // The names of the 273 habitat parameters, each with the place its value
 // takes in HabitatParameters, in the order reachcap reads them. One list for
 // the model, which reads the values by it, and for anything that checks a

@@ -1,3 +1,4 @@
+// Part of reachcap/, the subsystem of habitat parameters and reach capacity (reachcap).
 // HabitatParameters: the habitat description that reachcap reads from its
 // parameter tables, 273 numbers whose names are composed from a life stage,
 // a slope class and a channel unit, kept as tables indexed by stage and slope

@@ -1,3 +1,4 @@
+// Part of reachcap/, the subsystem of habitat parameters and reach capacity (reachcap).
 // reach_capacity: the habitat capacities of one stream reach, from its
 // gradient, channel widths and depths and grain size; and the rules it
 // applies, one by one, for anything that explains a capacity of zero.

@@ -1,3 +1,4 @@
+// Part of reachcap/, the subsystem of habitat parameters and reach capacity (reachcap).
 // Record types that reachcap reads and writes, and the layout of the habitat
 // table. Plain records of doubles; their schemas are registered in
 // records.cpp, which the declarations of their schemas below make every

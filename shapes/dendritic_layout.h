@@ -1,3 +1,4 @@
+// Part of shapes/, a library the tools share: stream lines as shapefiles and drawn basins.
 // A river network laid out in the plane as a plausible drainage pattern, for
 // synthetic basins that need stream lines a GIS can draw.
 #ifndef SHAPES_DENDRITIC_LAYOUT_H_

@@ -1,3 +1,4 @@
+// Part of shapes/, a library the tools share: stream lines as shapefiles and drawn basins.
 // Stream lines as polyline shapefiles (.shp, .shx and .dbf side by side),
 // read and written through shapelib.
 #ifndef SHAPES_SHAPEFILE_H_

@@ -1,3 +1,4 @@
+// Part of spawnrun/, the subsystem of the stream network and the life-cycle model (spawnrun).
 // ArcArray: the contiguous array that holds one value per arc. Large arrays
 // are placed on 2 MiB boundaries and, on Linux, offered to the kernel for
 // transparent huge pages: a national network touches gigabytes of fresh

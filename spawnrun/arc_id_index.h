@@ -1,3 +1,4 @@
+// Part of spawnrun/, the subsystem of the stream network and the life-cycle model (spawnrun).
 // ArcIdIndex: finds the arcs of a stream network by ARC_ID, for matching the
 // rows of another table to them. Kept apart from the network so that it can
 // be dropped once the rows are matched.

@@ -1,3 +1,4 @@
+// Part of spawnrun/, the subsystem of the stream network and the life-cycle model (spawnrun).
 // ArcVector: one value per arc of a stream network, in network order.
 #ifndef SPAWNRUN_ARC_VECTOR_H_
 #define SPAWNRUN_ARC_VECTOR_H_

@@ -1,3 +1,4 @@
+// Part of spawnrun/, the subsystem of the stream network and the life-cycle model (spawnrun).
 // The entry function of spawnrun.
 #ifndef SPAWNRUN_DRIVER_H_
 #define SPAWNRUN_DRIVER_H_

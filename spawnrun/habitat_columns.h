@@ -1,3 +1,4 @@
+// Part of spawnrun/, the subsystem of the stream network and the life-cycle model (spawnrun).
 // HabitatColumns: what the life-cycle run reads of the habitat table, one
 // column per capacity so that the run can turn them into its own columns in
 // place.

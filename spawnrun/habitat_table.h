@@ -1,3 +1,4 @@
+// Part of spawnrun/, the subsystem of the stream network and the life-cycle model (spawnrun).
 // The habitat table as spawnrun reads it: each row's capacities placed in
 // the arc its ARC_ID names.
 #ifndef SPAWNRUN_HABITAT_TABLE_H_

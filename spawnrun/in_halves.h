@@ -1,3 +1,4 @@
+// Part of spawnrun/, the subsystem of the stream network and the life-cycle model (spawnrun).
 // Loops over the arcs shared between two cores.
 #ifndef SPAWNRUN_IN_HALVES_H_
 #define SPAWNRUN_IN_HALVES_H_

@@ -1,3 +1,4 @@
+// Part of spawnrun/, the subsystem of the stream network and the life-cycle model (spawnrun).
 // Lanes: N doubles that arithmetic works on side by side, one value per
 // lane, each operation the IEEE operation on every lane, nothing fused or
 // reordered. Where the standard library has std::experimental::simd it

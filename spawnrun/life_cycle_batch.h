@@ -1,3 +1,4 @@
+// Part of spawnrun/, the subsystem of the stream network and the life-cycle model (spawnrun).
 // Life-cycle runs side by side: a batch of runs on one network that share
 // every walk over it, their per-arc values held next to each other so that
 // the arithmetic of a pass works on all of them at once. Each run's cycle

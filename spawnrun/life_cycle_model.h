@@ -1,3 +1,4 @@
+// Part of spawnrun/, the subsystem of the stream network and the life-cycle model (spawnrun).
 // The life-cycle run: twenty generations (cycles) of the population on the
 // stream network, with network totals per cycle and per-arc mean densities
 // over the last ten cycles.

@@ -1,3 +1,4 @@
+// Part of spawnrun/, the subsystem of the stream network and the life-cycle model (spawnrun).
 // Sorting by node and ARC_ID values: an unsigned key per value that sorts
 // like the value, and a stable radix sort of rows by such keys. The stream
 // network and netorient number their nodes and find ARC_IDs this way.

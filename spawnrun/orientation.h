@@ -1,3 +1,4 @@
+// Part of spawnrun/, the subsystem of the stream network and the life-cycle model (spawnrun).
 // Which way each reach flows. From outlets: every node gets its flow
 // distance to the nearest outlet (the sum of LENGTH along the network), and
 // each reach drains toward its end nearer an outlet. From elevations: each

@@ -1,3 +1,4 @@
+// Part of spawnrun/, the subsystem of the stream network and the life-cycle model (spawnrun).
 // The fourteen population parameters that the life-cycle run reads, by name,
 // in the order it reads them. One list for the model and for anything that
 // checks a parameter table against what spawnrun will ask for.

@@ -1,3 +1,4 @@
+// Part of spawnrun/, the subsystem of the stream network and the life-cycle model (spawnrun).
 // The reaches of a topology table as an undirected network: each reach joins
 // the nodes at its two ends, whatever their FNODE_/TNODE_ order. netorient
 // and netbuild search it from the outlets to decide which way every reach

@@ -1,3 +1,4 @@
+// Part of spawnrun/, the subsystem of the stream network and the life-cycle model (spawnrun).
 // Juvenile rearing through one season: survival by the season's
 // stock-production relation scaled by each arc's capacity, and emigration
 // downstream of the surplus that would survive below the critical rate.

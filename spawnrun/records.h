@@ -1,3 +1,4 @@
+// Part of spawnrun/, the subsystem of the stream network and the life-cycle model (spawnrun).
 // Record types that spawnrun reads from and writes to its tables, and the
 // layouts of the two result tables. Each is a plain record of doubles; its
 // schema (field name per member, in member order) is registered in

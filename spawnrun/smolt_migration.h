@@ -1,3 +1,4 @@
+// Part of spawnrun/, the subsystem of the stream network and the life-cycle model (spawnrun).
 // Smolt migration: after the winter every juvenile leaves as a smolt and
 // travels down the network to the sea, losing a share on every arc it leaves.
 #ifndef SPAWNRUN_SMOLT_MIGRATION_H_

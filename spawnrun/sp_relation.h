@@ -1,3 +1,4 @@
+// Part of spawnrun/, the subsystem of the stream network and the life-cycle model (spawnrun).
 // Stock-production relations: how many fish an arc produces from the fish it
 // holds, both in units of the arc's capacity, in four forms, and how a form
 // is chosen from a parameter.

@@ -1,3 +1,4 @@
+// Part of spawnrun/, the subsystem of the stream network and the life-cycle model (spawnrun).
 // Spawning and incubation, the first two steps of a cycle: returning
 // spawners spread over the network in proportion to spawning capacity and
 // make redds, and each arc's redds give fry.

@@ -1,3 +1,4 @@
+// Part of spawnrun/, the subsystem of the stream network and the life-cycle model (spawnrun).
 // Per-arc life-stage values: a stage's densities with their network total,
 // conversions between densities and fish counts, the running mean over
 // cycles, and the two passes that pair every arc with its downstream arc.

@@ -1,3 +1,4 @@
+// Part of spawnrun/, the subsystem of the stream network and the life-cycle model (spawnrun).
 // The stream network: the arcs of the topology table in an order where every
 // arc comes after the arc it drains into, held as one column per value so
 // that a pass over the network streams only what it uses.

@@ -1,3 +1,4 @@
+// Part of spawnrun/, the subsystem of the stream network and the life-cycle model (spawnrun).
 // TestBasin: a small stream network with its habitat rows, for the model's
 // unit tests. Arcs are named by ARC_ID throughout.
 #ifndef SPAWNRUN_TEST_BASIN_H_

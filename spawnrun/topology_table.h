@@ -1,3 +1,4 @@
+// Part of spawnrun/, the subsystem of the stream network and the life-cycle model (spawnrun).
 // The stream network as a topology table gives it: the one way every program
 // reads -t, so that all of them order the arcs alike.
 #ifndef SPAWNRUN_TOPOLOGY_TABLE_H_

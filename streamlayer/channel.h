@@ -1,3 +1,4 @@
+// Part of streamlayer/, a library the tools share: stream layers made model networks.
 // Estimates of a reach's channel from what a stream layer gives: drainage
 // area accumulated downstream, widths and depths by downstream hydraulic
 // geometry (w = alpha * A^beta, d = alpha * A^beta, A in km²), and the

@@ -1,3 +1,4 @@
+// Part of streamlayer/, a library the tools share: stream layers made model networks.
 // The files a GDAL dataset is read from, for the same-file guard of results.
 #ifndef STREAMLAYER_DATASET_FILES_H_
 #define STREAMLAYER_DATASET_FILES_H_

@@ -1,3 +1,4 @@
+// Part of streamlayer/, a library the tools share: stream layers made model networks.
 // A digital elevation model read through GDAL (any raster it reads): the
 // elevation at a point of a line layer, interpolated bilinearly between the
 // centres of the four nearest cells.

@@ -1,3 +1,4 @@
+// Part of streamlayer/, a library the tools share: stream layers made model networks.
 // What netbuild finds in a stream layer: one finding at one place, naming
 // the lines (by their place in the layer) it concerns.
 #ifndef STREAMLAYER_FINDING_H_

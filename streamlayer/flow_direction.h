@@ -1,3 +1,4 @@
+// Part of streamlayer/, a library the tools share: stream layers made model networks.
 // Which way the reaches of a built network flow: the outlets of each
 // connected part, chosen as digitised, by the lowest free end, or by the
 // reach of largest drainage area; and what the flow-directed network shows

@@ -1,3 +1,4 @@
+// Part of streamlayer/, a library the tools share: stream layers made model networks.
 // Distances on the ground, in metres, between points of a line layer: planar
 // in a projected layer (or one whose unit the user gives), geodesic on the
 // ellipsoid in a geographic one (longitude as x, latitude as y, in degrees).

@@ -1,3 +1,4 @@
+// Part of streamlayer/, a library the tools share: stream layers made model networks.
 // A line layer read through GDAL from any vector format it reads: every part
 // of every line feature, one id per feature, the numeric fields asked for,
 // and how distances on its coordinates become metres.

@@ -1,3 +1,4 @@
+// Part of streamlayer/, a library the tools share: stream layers made model networks.
 // The lines of a stream layer as the program works on them: every part of
 // every feature a polyline, all points in contiguous arrays.
 #ifndef STREAMLAYER_LINE_PARTS_H_

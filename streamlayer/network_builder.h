@@ -1,3 +1,4 @@
+// Part of streamlayer/, a library the tools share: stream layers made model networks.
 // From lines to a network of reaches: line ends closer than the snap
 // tolerance share one node, an end within the tolerance of another line's
 // interior splits that line there, and what was joined, left apart or left

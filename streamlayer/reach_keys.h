@@ -1,3 +1,4 @@
+// Part of streamlayer/, a library the tools share: stream layers made model networks.
 // The keys of each reach of a flow-directed network: ARC_ID, PARENT, FNODE_,
 // TNODE_ and LENGTH in metres.
 #ifndef STREAMLAYER_REACH_KEYS_H_

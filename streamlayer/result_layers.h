@@ -1,3 +1,4 @@
+// Part of streamlayer/, a library the tools share: stream layers made model networks.
 // The two map layers netbuild writes into GeoPackages: the stream lines,
 // each pointing downstream with its reach's keys and its feature's fields,
 // and the findings as points.

@@ -1,3 +1,4 @@
+// Part of streamlayer/, a library the tools share: stream layers made model networks.
 // A GeoPackage result, written through the one result writer (ResultFile):
 // GDAL creates it under the result's temporary name beside its path, and
 // commit() puts it in place only when the run has succeeded; otherwise it

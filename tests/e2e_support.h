@@ -1,3 +1,4 @@
+// Part of tests/, the end-to-end tests of the programs.
 // Helpers for the end-to-end tests: a scratch folder, running a built program
 // with its output captured, writing input tables field text by field text,
 // and the exact bytes a table should have.

@@ -1,3 +1,4 @@
+// Part of tests/, the end-to-end tests of the programs.
 // Realistic input tables of both programs, as a modeller's GIS would hand
 // them over: the fields the programs read, in an order of the GIS's choosing,
 // with further fields of every common type (C, D, L, F) between them.
