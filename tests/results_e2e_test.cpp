@@ -358,8 +358,16 @@ TEST_F(LargeBasin, SecondRunOnTheSameResultsIsRefused) {
   ScratchDir dir;
   Started first(BASINGEN_PATH, {"-n", "100000", "-seed", "5", "-t", "t.dbf", "-g", "g.dbf"},
                 dir.path());
-  // Both results under way: each is locked from when the run starts it.
-  ASSERT_TRUE(wait_until(first, [&] { return fs::exists(dir / ".g.dbf.lock"); }));
+  // Both results under way: each is locked from when the run starts it, and
+  // its temporary file made once the lock is held (the lock file alone may
+  // exist a moment before its lock).
+  ASSERT_TRUE(wait_until(first, [&] {
+    for (const std::string& name : names_in(dir.path()))
+      if (name.rfind(".g.dbf.", 0) == 0 && name.size() > 4 &&
+          name.compare(name.size() - 4, 4, ".tmp") == 0)
+        return true;
+    return false;
+  }));
   kill(first.pid(), SIGSTOP);
   ASSERT_TRUE(first.running());
   const auto during = folder_snapshot(dir.path());
