@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "DBF Error: Type mismatch\n\"ARC_ID\": expecting 'f', found 'C'"},
         FailureCase{"NoStreamLines", {"-l", "none.shp"}, nullptr,
-                    "cannot read the stream lines \"none.shp\" (with its .shx)"},
+                    "cannot open the stream lines \"none.shp\" as a vector layer"},
         // Tables of two basins: three of the five arcs (over half) unknown.
         FailureCase{"TopologyOfAnotherBasin", {}, [](ScratchDir& d) {
                       write_table(d / "topo.dbf", kTopologyFields,
@@ -303,8 +303,8 @@ INSTANTIATE_TEST_SUITE_P(
                       }
                       write_stream_lines(d / "streams.shp", lines, {{"ARC_ID", 9, 0, {1, 2, 3}}});
                     },
-                    "shape 2 (ARC_ID 3) of \"streams.shp\" has a point whose coordinates are "
-                    "not finite numbers"},
+                    "feature 3 of the stream lines \"streams.shp\" has a coordinate that is "
+                    "not a finite number"},
         // A shapefile beside the topology table that cannot be looked at is
         // reported, not taken for none.
         FailureCase{"LinkLoopBesideTheTopology", {}, [](ScratchDir& d) {
@@ -363,7 +363,7 @@ TEST_F(CohoreportRun, CommandLines) {
   const RunResult bare = run(COHOREPORT_PATH, {"-s", "cyc.dbf"}, dir.path());
   EXPECT_EQ(bare.status, 255);
   EXPECT_EQ(bare.out.rfind("usage: " COHOREPORT_PATH " \n\t-s <cycle dbf>", 0), 0u) << bare.out;
-  EXPECT_NE(bare.out.find("optional:\n\t-l <stream lines shp>"), std::string::npos) << bare.out;
+  EXPECT_NE(bare.out.find("optional:\n\t-r <report html>\n\t-g <results gpkg>\n\t-l <stream lines>"), std::string::npos) << bare.out;
   EXPECT_EQ(bare.err, "cohoreport: missing -o <per-arc dbf>; see cohoreport --help\n");
   EXPECT_FALSE(file_exists(dir / "report.html"));
 
