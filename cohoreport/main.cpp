@@ -235,8 +235,8 @@ int make_report(const CommandLine& command_line) {
   }
   commit_results(written);
   if (unmatched > 0) {
-    std::cerr << "cohoreport: note: " << unmatched << " of the stream lines have no per-arc result; "
-              << "their result fields in \"" << command_line.first("-g") << "\" are empty\n";
+    std::cerr << "cohoreport: note: " << unmatched << " stream lines have no per-arc result: their "
+              << "result fields in \"" << command_line.first("-g") << "\" are empty\n";
   }
   return kExitSuccess;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 
@@ -210,6 +211,22 @@ TEST_F(CohoreportRun, StreamLinesBesideTheTopologyByDefault) {
             std::string::npos);
   EXPECT_NE(read_file(dir / "report.html").find("\"lines_without_arc\":1"), std::string::npos);
 
+  // Any vector format GDAL reads: GeoJSON lines, a two-part line among them.
+  std::ofstream(dir / "lines.geojson")
+      << R"({"type": "FeatureCollection", "features": [)"
+      << R"({"type": "Feature", "properties": {"ARC_ID": 1, "NAME": "outlet"}, "geometry": )"
+      << R"({"type": "LineString", "coordinates": [[0, 0], [0, 10]]}},)"
+      << R"({"type": "Feature", "properties": {"ARC_ID": 2}, "geometry": {"type": "MultiLineString", )"
+      << R"("coordinates": [[[0, 10], [5, 15]], [[5, 15], [5, 20]]]}},)"
+      << R"({"type": "Feature", "properties": {"ARC_ID": 3}, "geometry": )"
+      << R"({"type": "LineString", "coordinates": [[0, 10], [-5, 15]]}}]})";
+  ASSERT_EQ(report({"-l", "lines.geojson"}).status, 0);
+  const std::string from_geojson = data_of(read_file(dir / "report.html"));
+  EXPECT_NE(from_geojson.find("\"map\":{\"schematic\":false,\"source\":\"lines.geojson\""),
+            std::string::npos);
+  EXPECT_NE(from_geojson.find("\"arcs_without_line\":2,\"lines_without_arc\":0"), std::string::npos)
+      << from_geojson;
+
   // A shapefile named like the topology table, which serves as its
   // attribute table, as a GIS keeps them.
   StreamLines five;
@@ -287,6 +304,28 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "3 of the 5 arcs of the per-arc table \"pop.dbf\" are not in the stream lines "
                     "\"lines.shp\": are both of the same basin?"},
+        // The GeoPackage: lines it cannot join, or none at all.
+        FailureCase{"GeoPackageWithoutLines", {"-g", "out.gpkg"}, nullptr,
+                    "the GeoPackage -g needs the stream lines: give them with -l <stream lines>"},
+        FailureCase{"GeoPackageOfLinesWithoutArcId", {"-l", "lines.shp", "-g", "out.gpkg"},
+                    [](ScratchDir& d) {
+                      StreamLines lines;
+                      lines.begin_line(1);
+                      lines.add_point(0, 0);
+                      lines.add_point(0, 10);
+                      write_stream_lines(d / "lines.shp", lines, {{"ARC", 9, 0, {1}}});
+                    },
+                    "the stream lines \"lines.shp\" have no ARC_ID field"},
+        FailureCase{"GeoPackageOfPoints", {"-l", "points.geojson", "-g", "out.gpkg"},
+                    [](ScratchDir& d) {
+                      std::ofstream(d / "points.geojson")
+                          << R"({"type": "FeatureCollection", "features": [{"type": "Feature", )"
+                          << R"("properties": {"ARC_ID": 1}, )"
+                          << R"("geometry": {"type": "Point", "coordinates": [1, 2]}}]})";
+                    },
+                    "the stream lines \"points.geojson\" are not lines but Points"},
+        FailureCase{"GeoPackageOverTheLines", {"-l", "topo.shp", "-g", "topo.dbf"}, nullptr,
+                    "result table \"topo.dbf\" is also the input table of -t"},
         FailureCase{"SweepOfAnotherTable", {"-x", "cyc.dbf"}, nullptr,
                     "DBF Error: Field \"SCENARIO\" not found"},
         FailureCase{"ReportOverAnInput", {"-r", "./cyc.dbf"}, nullptr,
