@@ -204,13 +204,8 @@ def quantile_classes(values, classes=6):
     return ordered[0], upper
 
 
-def page_palette():
-    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cohoreport", "page", "report.js")
-    with open(script) as f:
-        for line in f:
-            if "const PALETTE" in line:
-                return json.loads(line.split("=", 1)[1].strip().rstrip(";").replace("'", '"'))
-    fail("no palette in the page's script")
+# The report page's colours of the map classes, low to high.
+PAGE_PALETTE = ["#c7e9b4", "#7fcdbb", "#41b6c4", "#1d91c0", "#225ea8", "#0c2c84"]
 
 
 def check_with_qgis(folder, population, habitat):
@@ -239,7 +234,7 @@ def check_with_qgis(folder, population, habitat):
         fail("QGIS opens the lines with a %s, not the stored style" % renderer.type())
     rules = renderer.rootRule().children()
     low, upper = quantile_classes([a["SMOLT"] for a in population.values()])
-    palette = page_palette()
+    palette = PAGE_PALETTE
     K = len(upper)
     if len(rules) != K + 1:
         fail("%d rules for %d classes" % (len(rules), K))
