@@ -24,9 +24,9 @@
 #include "dbf/typed_table.h"
 #include "program/program.h"
 #include "report/result_geopackage.h"
-#include "shapes/shapefile.h"
 #include "streamlayer/arc_lines.h"
 #include "streamlayer/layer_error.h"
+#include "streamlayer/line_file.h"
 #include "streamlayer/staged_geopackage.h"
 #include "spawnrun/topology_table.h"
 #include "spawnrun/records.h"
@@ -143,7 +143,7 @@ int make_report(const CommandLine& command_line) {
   if (!lines_path.empty()) {
     sources.push_back({"stream lines", lines_path});
     const char* option = command_line.has("-l") ? "-l" : "-t";
-    for (const std::string& member : shapefile_members(lines_path)) read.push_back({option, member});
+    for (const std::string& member : line_file_members(lines_path)) read.push_back({option, member});
   }
   for (const auto& [option, label] : {std::pair{"-i", "habitat"}, std::pair{"-x", "sweep summary"},
                                       std::pair{"-e", "sensitivity"}}) {

@@ -10,7 +10,8 @@
 #include <functional>
 #include <map>
 
-#include "shapes/shapefile.h"
+#include "shapes/dendritic_layout.h"
+#include "streamlayer/line_file.h"
 #include "spawnrun/records.h"
 #include "tests/e2e_support.h"
 
@@ -204,7 +205,7 @@ TEST_F(CohoreportRun, StreamLinesBesideTheTopologyByDefault) {
   lines.begin_line(77);  // no such arc
   lines.add_point(0, 0);
   lines.add_point(1, 1);
-  write_stream_lines(dir / "streams.shp", lines, {{"ARC_ID", 9, 0, {1, 2, 3, 4, 5, 77}}});
+  write_stream_lines(dir / "streams.shp", lines, {{"ARC_ID", 9, 0, {1, 2, 3, 4, 5, 77}}}, kLayoutEpsg);
   ASSERT_EQ(report({"-l", "streams.shp"}).status, 0);
   EXPECT_NE(data_of(read_file(dir / "report.html"))
                 .find("\"map\":{\"schematic\":false,\"source\":\"streams.shp\""),
@@ -235,7 +236,7 @@ TEST_F(CohoreportRun, StreamLinesBesideTheTopologyByDefault) {
     five.add_point(0, arc);
     five.add_point(10, arc);
   }
-  write_stream_lines(dir / "five.shp", five, {{"ARC_ID", 9, 0, {1, 2, 3, 4, 5}}});
+  write_stream_lines(dir / "five.shp", five, {{"ARC_ID", 9, 0, {1, 2, 3, 4, 5}}}, kLayoutEpsg);
   fs::copy_file(dir / "five.shp", dir / "topo.shp");
   fs::copy_file(dir / "five.shx", dir / "topo.shx");
   const RunResult r = report();
@@ -300,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                         lines.add_point(arc, 0);
                         lines.add_point(arc, 10);
                       }
-                      write_stream_lines(d / "lines.shp", lines, {{"ARC_ID", 9, 0, {1, 2, 7, 8}}});
+                      write_stream_lines(d / "lines.shp", lines, {{"ARC_ID", 9, 0, {1, 2, 7, 8}}}, kLayoutEpsg);
                     },
                     "3 of the 5 arcs of the per-arc table \"pop.dbf\" are not in the stream lines "
                     "\"lines.shp\": are both of the same basin?"},
@@ -313,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
                       lines.begin_line(1);
                       lines.add_point(0, 0);
                       lines.add_point(0, 10);
-                      write_stream_lines(d / "lines.shp", lines, {{"ARC", 9, 0, {1}}});
+                      write_stream_lines(d / "lines.shp", lines, {{"ARC", 9, 0, {1}}}, kLayoutEpsg);
                     },
                     "the stream lines \"lines.shp\" have no ARC_ID field"},
         FailureCase{"GeoPackageOfPoints", {"-l", "points.geojson", "-g", "out.gpkg"},
@@ -333,16 +334,18 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ReportOverTheLines", {"-l", "topo.shp", "-r", "topo.shx"}, nullptr,
                     "result table \"topo.shx\" is also the input table of -l"},
         // A point at infinity would wrap the map's grid coordinates.
-        FailureCase{"InfiniteCoordinate", {"-l", "streams.shp"}, [](ScratchDir& d) {
-                      StreamLines lines;
+        FailureCase{"InfiniteCoordinate", {"-l", "streams.geojson"}, [](ScratchDir& d) {
+                      std::ofstream(d / "streams.geojson")
+                          << R"({"type": "FeatureCollection", "features": [)";
                       for (int arc = 1; arc <= 3; ++arc) {
-                        lines.begin_line(arc);
-                        lines.add_point(arc, 0);
-                        lines.add_point(arc == 3 ? HUGE_VAL : arc, 10);
+                        std::ofstream(d / "streams.geojson", std::ios::app)
+                            << (arc > 1 ? "," : "") << R"({"type": "Feature", "properties": {"ARC_ID": )"
+                            << arc << R"(}, "geometry": {"type": "LineString", "coordinates": [[)" << arc
+                            << ", 0], [" << (arc == 3 ? "1e400" : std::to_string(arc)) << ", 10]]}}";
                       }
-                      write_stream_lines(d / "streams.shp", lines, {{"ARC_ID", 9, 0, {1, 2, 3}}});
+                      std::ofstream(d / "streams.geojson", std::ios::app) << "]}";
                     },
-                    "feature 3 of the stream lines \"streams.shp\" has a coordinate that is "
+                    "feature 3 of the stream lines \"streams.geojson\" has a coordinate that is "
                     "not a finite number"},
         // A shapefile beside the topology table that cannot be looked at is
         // reported, not taken for none.
