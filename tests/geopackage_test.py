@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """cohoreport's GeoPackage of the example basin, read back by GIS clients.
 
-    geopackage_test.py REACHCAP SPAWNRUN COHOREPORT COHOSWEEP EXAMPLES_DIR
+    geopackage_test.py REACHCAP SPAWNRUN COHOREPORT COHOSWEEP EXAMPLES_DIR [--screenshot PNG]
 
 Runs the example as scripts/example.sh does and writes out/results.gpkg with
 the habitat table and a one-at-a-time sweep, then:
@@ -14,7 +14,8 @@ the habitat table and a one-at-a-time sweep, then:
   read here; the map rendered to a PNG holds every class's colour;
 - lines without a result (a GeoJSON layer with one more line): empty fields
   and a note.
-Each client missing skips its part (exit 77 when both are), or fails when
+With --screenshot PNG it also writes the map as QGIS draws it, smoothed
+(the README's picture). Each client missing skips its part (exit 77 when both are), or fails when
 COHO_REQUIRE_PEERS=1 (as in CI). QGIS's Python bindings are those of the
 system's Python: the test runs itself again with /usr/bin/python3 when the
 Python it was started with has none.
@@ -208,7 +209,7 @@ def quantile_classes(values, classes=6):
 PAGE_PALETTE = ["#c7e9b4", "#7fcdbb", "#41b6c4", "#1d91c0", "#225ea8", "#0c2c84"]
 
 
-def check_with_qgis(folder, population, habitat):
+def check_with_qgis(folder, population, habitat, screenshot=None):
     os.environ["QT_QPA_PLATFORM"] = "offscreen"
     os.environ.setdefault("XDG_RUNTIME_DIR", tempfile.mkdtemp(prefix="coho-qgis-"))
     from qgis.core import (QgsApplication, QgsExpression, QgsExpressionContext, QgsMapRendererSequentialJob,
@@ -291,6 +292,14 @@ def check_with_qgis(folder, population, habitat):
         colour = QColor(rules[k].symbol().color())
         if (colour.rgb() & 0xFFFFFF) not in pixels:
             fail("class %d's colour %s is not on the rendered map" % (k, colour.name()))
+    if screenshot:
+        settings.setFlag(QgsMapSettings.Antialiasing, True)
+        settings.setOutputSize(QSize(900, 640))
+        settings.setExtent(layer.extent().buffered(layer.extent().width() * 0.02))
+        job = QgsMapRendererSequentialJob(settings)
+        job.start()
+        job.waitForFinished()
+        job.renderedImage().save(screenshot)
     # The application outlives everything it made: exitQgis() with layers
     # still referenced crashes.
     check_with_qgis.app = app
@@ -333,7 +342,13 @@ def main():
         print("neither QGIS nor GDAL's tools are installed: skipped")
         sys.exit(SKIP)
 
-    reachcap, spawnrun, cohoreport, cohosweep, examples = (os.path.abspath(a) for a in sys.argv[1:6])
+    args = sys.argv[1:]
+    screenshot = None
+    if "--screenshot" in args:
+        at = args.index("--screenshot")
+        screenshot = os.path.abspath(args[at + 1])
+        del args[at:at + 2]
+    reachcap, spawnrun, cohoreport, cohosweep, examples = (os.path.abspath(a) for a in args)
     with tempfile.TemporaryDirectory(prefix="coho-gpkg-") as folder:
         os.mkdir(os.path.join(folder, "examples"))
         os.mkdir(os.path.join(folder, "out"))
@@ -356,7 +371,7 @@ def main():
             check_with_ogrinfo(folder, population, habitat)
             check_unmatched_lines(folder, cohoreport, report)
         if with_qgis:
-            check_with_qgis(folder, population, habitat)
+            check_with_qgis(folder, population, habitat, screenshot)
     print("ok" + ("" if with_qgis else " (without QGIS)") + ("" if with_gdal else " (without GDAL's tools)"))
 
 
