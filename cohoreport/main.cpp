@@ -206,7 +206,13 @@ int make_report(const CommandLine& command_line) {
   ArcTable habitat;
   if (command_line.has("-i")) {
     progress.step("reading the habitat table");
+    {
+      DBFTable table(command_line.first("-i"), read_only);
+      TypedTable<CapacityRecord> check(table);  // fails on a table that is no habitat table
+    }
     habitat = read_arc_table(command_line.first("-i"));
+    check_same_basin(inputs.arcs, habitat.arc_id(), per_arc,
+                     "the habitat table \"" + command_line.first("-i") + "\"");
   }
 
   std::vector<ResultFile*> written;

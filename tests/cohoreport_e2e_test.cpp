@@ -327,6 +327,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "the stream lines \"points.geojson\" are not lines but Points"},
         FailureCase{"GeoPackageOverTheLines", {"-l", "topo.shp", "-g", "topo.dbf"}, nullptr,
                     "result table \"topo.dbf\" is also the input table of -t"},
+        FailureCase{"HabitatOfAnotherTable", {"-i", "pop.dbf"}, nullptr,
+                    "DBF Error: Field \"SPAWNER_KL\" not found"},
         FailureCase{"SweepOfAnotherTable", {"-x", "cyc.dbf"}, nullptr,
                     "DBF Error: Field \"SCENARIO\" not found"},
         FailureCase{"ReportOverAnInput", {"-r", "./cyc.dbf"}, nullptr,
