@@ -4,9 +4,12 @@
 // ranking and the Monte Carlo spread.
 #include <unistd.h>
 
+#include <cpl_error.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -20,22 +23,29 @@
 #include "dbf/result_paths.h"
 #include "dbf/typed_table.h"
 #include "program/program.h"
+#include "report/result_geopackage.h"
+#include "streamlayer/arc_lines.h"
+#include "streamlayer/layer_error.h"
+#include "streamlayer/line_file.h"
+#include "streamlayer/staged_geopackage.h"
 #include "spawnrun/topology_table.h"
-#include "shapes/shapefile.h"
 #include "spawnrun/records.h"
 #include "spawnrun/stream_network.h"
 
 namespace fs = std::filesystem;
+
+// "cohoreport 1.0.0", as the GeoPackage's metadata names its maker.
+std::string program_name_and_version;
 
 // The text --help prints, made from man/cohoreport.1 when building.
 extern const char kCohoreportHelp[];
 
 namespace {
 
-const char kUsage[] =
-    "\n\t-s <cycle dbf>\n\t-o <per-arc dbf>\n\t-t <topology dbf>\n\t-r <report html>";
+const char kUsage[] = "\n\t-s <cycle dbf>\n\t-o <per-arc dbf>\n\t-t <topology dbf>";
 const char kOptional[] =
-    "\n\t-l <stream lines shp>\n\t-x <sweep summary dbf>\n\t-e <sensitivity dbf>";
+    "\n\t-r <report html>\n\t-g <results gpkg>\n\t-l <stream lines>\n\t-i <habitat dbf>"
+    "\n\t-x <sweep summary dbf>\n\t-e <sensitivity dbf>";
 
 // Shows what is being done on standard error, only when that is a terminal.
 class Progress {
@@ -66,14 +76,15 @@ std::string with_extension(const std::string& path, const char* extension) {
   return fs::path(path).replace_extension(extension).string();
 }
 
-// Writes bytes as the result at path (result_file.h): path holds the old
-// report or the whole new one, never part of one.
-void write_aside(const std::string& path, const std::string& bytes) {
+// Writes bytes as the result at path (result_file.h), to be completed with
+// the run's other results: path holds the old report or the whole new one,
+// never part of one.
+std::unique_ptr<ResultFile> write_aside(const std::string& path, const std::string& bytes) {
   const program_failure failure{"cannot write the report \"" + path + "\""};
   try {
-    ResultFile result(path);
-    if (!write_at(result.descriptor(), bytes.data(), bytes.size(), 0)) throw failure;
-    result.commit();
+    auto result = std::make_unique<ResultFile>(path);
+    if (!write_at(result->descriptor(), bytes.data(), bytes.size(), 0)) throw failure;
+    return result;
   } catch (const result_file_error& e) {
     if (e.cause() == result_file_error::cannot_create || e.cause() == result_file_error::cannot_write)
       throw failure;
@@ -95,8 +106,10 @@ void check_same_basin(const ArcTable& arcs, std::vector<double> known, const std
 int make_report(const CommandLine& command_line) {
   Progress progress;
   ReportInputs inputs;
-  const std::string& report_path = command_line.first("-r");
   const std::string& topology_path = command_line.first("-t");
+  if (!command_line.has("-r") && !command_line.has("-g")) {
+    throw usage_mismatch{"give the report (-r <report html>), the GeoPackage (-g <results gpkg>) or both"};
+  }
 
   // Which stream lines: -l, else the shapefile beside the topology table.
   std::string lines_path;
@@ -115,8 +128,12 @@ int make_report(const CommandLine& command_line) {
     if (fs::is_regular_file(status)) lines_path = beside;
   }
 
-  // What the page names as its sources; the report may replace none of
-  // them, nor the shapefile's companions.
+  if (command_line.has("-g") && lines_path.empty()) {
+    throw program_failure{"the GeoPackage -g needs the stream lines: give them with -l <stream lines>"};
+  }
+
+  // What the page names as its sources; the results may replace none of
+  // them, nor the files that belong to the stream lines.
   std::vector<std::pair<std::string, std::string>> sources = {
       {"cycles", command_line.first("-s")},
       {"per-arc results", command_line.first("-o")},
@@ -126,14 +143,28 @@ int make_report(const CommandLine& command_line) {
   if (!lines_path.empty()) {
     sources.push_back({"stream lines", lines_path});
     const char* option = command_line.has("-l") ? "-l" : "-t";
-    for (const std::string& member : shapefile_members(lines_path)) read.push_back({option, member});
+    for (const std::string& member : line_file_members(lines_path)) read.push_back({option, member});
   }
-  for (const auto& [option, label] : {std::pair{"-x", "sweep summary"}, std::pair{"-e", "sensitivity"}}) {
+  for (const auto& [option, label] : {std::pair{"-i", "habitat"}, std::pair{"-x", "sweep summary"},
+                                      std::pair{"-e", "sensitivity"}}) {
     if (!command_line.has(option)) continue;
     sources.push_back({label, command_line.first(option)});
     read.push_back({option, command_line.first(option)});
   }
-  check_result_paths(read, {{"-r", report_path}});
+  std::vector<TablePath> results;
+  for (const char* option : {"-r", "-g"}) {
+    if (command_line.has(option)) results.push_back({option, command_line.first(option)});
+  }
+  check_result_paths(read, results);
+  // Then every file GDAL reads the lines from (a .prj, a GeoPackage's
+  // journal...), known once the layer is open.
+  std::unique_ptr<ArcLineLayer> line_layer;
+  if (!lines_path.empty()) {
+    line_layer = std::make_unique<ArcLineLayer>(lines_path);
+    const char* option = command_line.has("-l") ? "-l" : "-t";
+    for (const std::string& member : line_layer->files()) read.push_back({option, member});
+    check_result_paths(read, results);
+  }
   inputs.sources = sources;
 
   progress.step("reading the cycles");
@@ -157,7 +188,7 @@ int make_report(const CommandLine& command_line) {
     check_same_basin(inputs.arcs, read_arc_ids(topology_path), per_arc,
                      "the topology \"" + topology_path + "\"");
     progress.step("reading the stream lines");
-    inputs.lines = read_stream_lines(lines_path);
+    inputs.lines = line_layer->read_lines();
     inputs.lines_source = lines_path;
     std::vector<double> line_ids(inputs.lines.size());
     for (size_t i = 0; i < line_ids.size(); ++i) line_ids[i] = inputs.lines.arc_id(i);
@@ -172,8 +203,47 @@ int make_report(const CommandLine& command_line) {
     inputs.has_sensitivity = true;
     inputs.sensitivity = read_all<SensitivityRecord>(command_line.first("-e"));
   }
-  progress.step("writing the report");
-  write_aside(report_path, report_page(inputs));
+  ArcTable habitat;
+  if (command_line.has("-i")) {
+    progress.step("reading the habitat table");
+    {
+      DBFTable table(command_line.first("-i"), read_only);
+      TypedTable<CapacityRecord> check(table);  // fails on a table that is no habitat table
+    }
+    habitat = read_arc_table(command_line.first("-i"));
+    check_same_basin(inputs.arcs, habitat.arc_id(), per_arc,
+                     "the habitat table \"" + command_line.first("-i") + "\"");
+  }
+
+  std::vector<ResultFile*> written;
+  std::unique_ptr<ResultFile> report;
+  if (command_line.has("-r")) {
+    progress.step("writing the report");
+    report = write_aside(command_line.first("-r"), report_page(inputs));
+    written.push_back(report.get());
+  }
+  std::unique_ptr<StagedGeoPackage> geopackage;
+  int64_t unmatched = 0;
+  if (command_line.has("-g")) {
+    progress.step("writing the GeoPackage");
+    geopackage = std::make_unique<StagedGeoPackage>(command_line.first("-g"));
+    GeoPackageInputs tables;
+    tables.arcs = &inputs.arcs;
+    tables.habitat = command_line.has("-i") ? &habitat : nullptr;
+    tables.cycles = &inputs.cycles;
+    tables.sweep = inputs.has_sweep ? &inputs.sweep : nullptr;
+    tables.sensitivity = inputs.has_sensitivity ? &inputs.sensitivity : nullptr;
+    tables.sources = sources;
+    tables.program = program_name_and_version;
+    unmatched = write_result_geopackage(geopackage->dataset(), *line_layer, tables);
+    geopackage->close();
+    written.push_back(&geopackage->file());
+  }
+  commit_results(written);
+  if (unmatched > 0) {
+    std::cerr << "cohoreport: note: " << unmatched << " stream lines have no per-arc result: their "
+              << "result fields in \"" << command_line.first("-g") << "\" are empty\n";
+  }
   return kExitSuccess;
 }
 
@@ -181,5 +251,11 @@ int make_report(const CommandLine& command_line) {
 
 int main(int argc, char** argv) {
   const ProgramInfo info{"cohoreport", kUsage, kCohoreportHelp, true, kOptional};
-  return run_program<shapefile_error, result_path_clash>(argc, argv, info, make_report);
+  // GDAL's warnings (a GeoPackage made under the writer's temporary name)
+  // are not the user's concern; its failures come back as errors.
+  CPLSetErrorHandler(CPLQuietErrorHandler);
+  std::string version = version_line(info);
+  version.pop_back();  // its line feed
+  program_name_and_version = version;
+  return run_program<stream_layer_error, result_path_clash>(argc, argv, info, make_report);
 }

@@ -1,6 +1,7 @@
 #include "report/report_page.h"
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "report/page_encoding.h"
 #include "report/statistics.h"
 #include "report/sweep_design.h"
+#include "report/map_style.h"
 
 namespace {
 
@@ -190,7 +192,11 @@ std::string report_page(const ReportInputs& inputs) {
   json.raw(",").key("cell").num(lines.cell).raw(",").key("grid").num(double(kGridMax));
   json.raw(",").key("lines").num(double(lines.lines)).raw(",").key("points").num(double(lines.points));
   json.raw(",").key("arcs_without_line").num(double(lines.arcs_without_line));
-  json.raw(",").key("lines_without_arc").num(double(lines.lines_without_arc)).raw("},");
+  json.raw(",").key("lines_without_arc").num(double(lines.lines_without_arc));
+  // The colours of the classes, as the GeoPackage's styles have them.
+  json.raw(",").key("palette").raw("[");
+  for (size_t i = 0; i < std::size(kMapPalette); ++i) json.raw(i ? "," : "").str(kMapPalette[i]);
+  json.raw("],").key("no_value").str(kNoValueColour).raw("},");
 
   append_sweep(inputs, json);
   json.raw(",");

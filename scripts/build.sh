@@ -14,9 +14,9 @@ if [ "${1:-}" = "--no-tests" ]; then
   shift
 fi
 if [ $tests = ON ]; then
-  scripts/deps.sh g++ cmake ninja-build libshp-dev libgdal-dev libgeographiclib-dev libgtest-dev libbenchmark-dev python3
+  scripts/deps.sh g++ cmake ninja-build libgdal-dev libgeographiclib-dev libgtest-dev libbenchmark-dev python3
 else
-  scripts/deps.sh g++ cmake ninja-build libshp-dev libgdal-dev libgeographiclib-dev
+  scripts/deps.sh g++ cmake ninja-build libgdal-dev libgeographiclib-dev
 fi
 scripts/writable.sh build
 # A build folder made without the tests and benchmarks gets them when they are

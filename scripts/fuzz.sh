@@ -6,7 +6,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-scripts/deps.sh g++ clang libclang-rt-dev cmake ninja-build libshp-dev libgdal-dev libgeographiclib-dev
+scripts/deps.sh g++ clang libclang-rt-dev cmake ninja-build libgdal-dev libgeographiclib-dev
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCOHO_FUZZ=ON -DCOHO_BUILD_TESTS=OFF >/dev/null
 cmake --build build-fuzz --target usage_fuzz table_fuzz number_fuzz

@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer into build-asan/ and runs every test there.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/deps.sh g++ cmake ninja-build libgtest-dev python3 libshp-dev libgdal-dev libgeographiclib-dev
+scripts/deps.sh g++ cmake ninja-build libgtest-dev python3 libgdal-dev libgeographiclib-dev
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOHO_SANITIZE=ON \
   -DCOHO_BUILD_TESTS=ON >/dev/null
 cmake --build build-asan

@@ -1,4 +1,4 @@
-// Part of shapes/, a library the tools share: stream lines as shapefiles and drawn basins.
+// Part of shapes/, a library the tools share: stream lines in the plane and drawn basins.
 // A river network laid out in the plane as a plausible drainage pattern, for
 // synthetic basins that need stream lines a GIS can draw.
 #ifndef SHAPES_DENDRITIC_LAYOUT_H_
@@ -18,7 +18,11 @@
 // outlet's tree fans out upstream through a wedge of its own, split among
 // tributaries by their number of sources, so lines of different branches
 // rarely cross; trees stand side by side along a coast. Coordinates are
-// metres on a projected grid; the same arguments give the same lines.
+// metres in kLayoutEpsg, the first outlet near 45.1 N 123 W (a coast range
+// of coho streams); the same arguments give the same lines.
+// The reference system of the layout: WGS 84 / UTM zone 10N.
+constexpr int kLayoutEpsg = 32610;
+
 StreamLines lay_out_network(const std::vector<int32_t>& downstream,
                             const std::vector<double>& length,
                             const std::vector<double>& arc_id, uint64_t seed);

@@ -1,4 +1,4 @@
-// Part of shapes/, a library the tools share: stream lines as shapefiles and drawn basins.
+// Part of shapes/, a library the tools share: stream lines in the plane and drawn basins.
 // Stream lines: polylines in the plane, each tagged with the ARC_ID of the
 // arc it draws, all points of all lines in two contiguous arrays.
 #ifndef SHAPES_STREAM_LINES_H_

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 
-#include "shapes/shapefile.h"
+#include "shapes/dendritic_layout.h"
+#include "streamlayer/line_file.h"
 #include "spawnrun/records.h"
 #include "tests/e2e_support.h"
 
@@ -203,12 +205,28 @@ TEST_F(CohoreportRun, StreamLinesBesideTheTopologyByDefault) {
   lines.begin_line(77);  // no such arc
   lines.add_point(0, 0);
   lines.add_point(1, 1);
-  write_stream_lines(dir / "streams.shp", lines, {{"ARC_ID", 9, 0, {1, 2, 3, 4, 5, 77}}});
+  write_stream_lines(dir / "streams.shp", lines, {{"ARC_ID", 9, 0, {1, 2, 3, 4, 5, 77}}}, kLayoutEpsg);
   ASSERT_EQ(report({"-l", "streams.shp"}).status, 0);
   EXPECT_NE(data_of(read_file(dir / "report.html"))
                 .find("\"map\":{\"schematic\":false,\"source\":\"streams.shp\""),
             std::string::npos);
   EXPECT_NE(read_file(dir / "report.html").find("\"lines_without_arc\":1"), std::string::npos);
+
+  // Any vector format GDAL reads: GeoJSON lines, a two-part line among them.
+  std::ofstream(dir / "lines.geojson")
+      << R"({"type": "FeatureCollection", "features": [)"
+      << R"({"type": "Feature", "properties": {"ARC_ID": 1, "NAME": "outlet"}, "geometry": )"
+      << R"({"type": "LineString", "coordinates": [[0, 0], [0, 10]]}},)"
+      << R"({"type": "Feature", "properties": {"ARC_ID": 2}, "geometry": {"type": "MultiLineString", )"
+      << R"("coordinates": [[[0, 10], [5, 15]], [[5, 15], [5, 20]]]}},)"
+      << R"({"type": "Feature", "properties": {"ARC_ID": 3}, "geometry": )"
+      << R"({"type": "LineString", "coordinates": [[0, 10], [-5, 15]]}}]})";
+  ASSERT_EQ(report({"-l", "lines.geojson"}).status, 0);
+  const std::string from_geojson = data_of(read_file(dir / "report.html"));
+  EXPECT_NE(from_geojson.find("\"map\":{\"schematic\":false,\"source\":\"lines.geojson\""),
+            std::string::npos);
+  EXPECT_NE(from_geojson.find("\"arcs_without_line\":2,\"lines_without_arc\":0"), std::string::npos)
+      << from_geojson;
 
   // A shapefile named like the topology table, which serves as its
   // attribute table, as a GIS keeps them.
@@ -218,7 +236,7 @@ TEST_F(CohoreportRun, StreamLinesBesideTheTopologyByDefault) {
     five.add_point(0, arc);
     five.add_point(10, arc);
   }
-  write_stream_lines(dir / "five.shp", five, {{"ARC_ID", 9, 0, {1, 2, 3, 4, 5}}});
+  write_stream_lines(dir / "five.shp", five, {{"ARC_ID", 9, 0, {1, 2, 3, 4, 5}}}, kLayoutEpsg);
   fs::copy_file(dir / "five.shp", dir / "topo.shp");
   fs::copy_file(dir / "five.shx", dir / "topo.shx");
   const RunResult r = report();
@@ -268,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "DBF Error: Type mismatch\n\"ARC_ID\": expecting 'f', found 'C'"},
         FailureCase{"NoStreamLines", {"-l", "none.shp"}, nullptr,
-                    "cannot read the stream lines \"none.shp\" (with its .shx)"},
+                    "cannot open the stream lines \"none.shp\" as a vector layer"},
         // Tables of two basins: three of the five arcs (over half) unknown.
         FailureCase{"TopologyOfAnotherBasin", {}, [](ScratchDir& d) {
                       write_table(d / "topo.dbf", kTopologyFields,
@@ -283,10 +301,34 @@ INSTANTIATE_TEST_SUITE_P(
                         lines.add_point(arc, 0);
                         lines.add_point(arc, 10);
                       }
-                      write_stream_lines(d / "lines.shp", lines, {{"ARC_ID", 9, 0, {1, 2, 7, 8}}});
+                      write_stream_lines(d / "lines.shp", lines, {{"ARC_ID", 9, 0, {1, 2, 7, 8}}}, kLayoutEpsg);
                     },
                     "3 of the 5 arcs of the per-arc table \"pop.dbf\" are not in the stream lines "
                     "\"lines.shp\": are both of the same basin?"},
+        // The GeoPackage: lines it cannot join, or none at all.
+        FailureCase{"GeoPackageWithoutLines", {"-g", "out.gpkg"}, nullptr,
+                    "the GeoPackage -g needs the stream lines: give them with -l <stream lines>"},
+        FailureCase{"GeoPackageOfLinesWithoutArcId", {"-l", "lines.shp", "-g", "out.gpkg"},
+                    [](ScratchDir& d) {
+                      StreamLines lines;
+                      lines.begin_line(1);
+                      lines.add_point(0, 0);
+                      lines.add_point(0, 10);
+                      write_stream_lines(d / "lines.shp", lines, {{"ARC", 9, 0, {1}}}, kLayoutEpsg);
+                    },
+                    "the stream lines \"lines.shp\" have no ARC_ID field"},
+        FailureCase{"GeoPackageOfPoints", {"-l", "points.geojson", "-g", "out.gpkg"},
+                    [](ScratchDir& d) {
+                      std::ofstream(d / "points.geojson")
+                          << R"({"type": "FeatureCollection", "features": [{"type": "Feature", )"
+                          << R"("properties": {"ARC_ID": 1}, )"
+                          << R"("geometry": {"type": "Point", "coordinates": [1, 2]}}]})";
+                    },
+                    "the stream lines \"points.geojson\" are not lines but Points"},
+        FailureCase{"GeoPackageOverTheLines", {"-l", "topo.shp", "-g", "topo.dbf"}, nullptr,
+                    "result table \"topo.dbf\" is also the input table of -t"},
+        FailureCase{"HabitatOfAnotherTable", {"-i", "pop.dbf"}, nullptr,
+                    "DBF Error: Field \"SPAWNER_KL\" not found"},
         FailureCase{"SweepOfAnotherTable", {"-x", "cyc.dbf"}, nullptr,
                     "DBF Error: Field \"SCENARIO\" not found"},
         FailureCase{"ReportOverAnInput", {"-r", "./cyc.dbf"}, nullptr,
@@ -294,17 +336,19 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ReportOverTheLines", {"-l", "topo.shp", "-r", "topo.shx"}, nullptr,
                     "result table \"topo.shx\" is also the input table of -l"},
         // A point at infinity would wrap the map's grid coordinates.
-        FailureCase{"InfiniteCoordinate", {"-l", "streams.shp"}, [](ScratchDir& d) {
-                      StreamLines lines;
+        FailureCase{"InfiniteCoordinate", {"-l", "streams.geojson"}, [](ScratchDir& d) {
+                      std::ofstream(d / "streams.geojson")
+                          << R"({"type": "FeatureCollection", "features": [)";
                       for (int arc = 1; arc <= 3; ++arc) {
-                        lines.begin_line(arc);
-                        lines.add_point(arc, 0);
-                        lines.add_point(arc == 3 ? HUGE_VAL : arc, 10);
+                        std::ofstream(d / "streams.geojson", std::ios::app)
+                            << (arc > 1 ? "," : "") << R"({"type": "Feature", "properties": {"ARC_ID": )"
+                            << arc << R"(}, "geometry": {"type": "LineString", "coordinates": [[)" << arc
+                            << ", 0], [" << (arc == 3 ? "1e400" : std::to_string(arc)) << ", 10]]}}";
                       }
-                      write_stream_lines(d / "streams.shp", lines, {{"ARC_ID", 9, 0, {1, 2, 3}}});
+                      std::ofstream(d / "streams.geojson", std::ios::app) << "]}";
                     },
-                    "shape 2 (ARC_ID 3) of \"streams.shp\" has a point whose coordinates are "
-                    "not finite numbers"},
+                    "feature 3 of the stream lines \"streams.geojson\" has a coordinate that is "
+                    "not a finite number"},
         // A shapefile beside the topology table that cannot be looked at is
         // reported, not taken for none.
         FailureCase{"LinkLoopBesideTheTopology", {}, [](ScratchDir& d) {
@@ -363,7 +407,7 @@ TEST_F(CohoreportRun, CommandLines) {
   const RunResult bare = run(COHOREPORT_PATH, {"-s", "cyc.dbf"}, dir.path());
   EXPECT_EQ(bare.status, 255);
   EXPECT_EQ(bare.out.rfind("usage: " COHOREPORT_PATH " \n\t-s <cycle dbf>", 0), 0u) << bare.out;
-  EXPECT_NE(bare.out.find("optional:\n\t-l <stream lines shp>"), std::string::npos) << bare.out;
+  EXPECT_NE(bare.out.find("optional:\n\t-r <report html>\n\t-g <results gpkg>\n\t-l <stream lines>"), std::string::npos) << bare.out;
   EXPECT_EQ(bare.err, "cohoreport: missing -o <per-arc dbf>; see cohoreport --help\n");
   EXPECT_FALSE(file_exists(dir / "report.html"));
 

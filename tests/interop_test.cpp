@@ -1,7 +1,7 @@
 // Our tables against the GIS and spreadsheet tools modellers use: every
-// result table is read by ogrinfo (GDAL), dbfdump (shapelib), dbfread and
-// pyshp with the values, names, types, widths and decimals we wrote; input
-// tables written by ogr2ogr, dbfcreate/dbfadd, python dbf (dBase III and
+// result table is read by ogrinfo (GDAL), dbfread and pyshp with the
+// values, names, types, widths and decimals we wrote; input tables written
+// by ogr2ogr, python dbf (dBase III and
 // Visual FoxPro) and pyshp give the programs exactly the results that the
 // same values written by our own library give. The tools are looked up on
 // PATH and /usr/bin/python3; a missing one skips its tests, or fails them
@@ -214,26 +214,6 @@ TableView parse_ogrinfo(const std::string& out) {
   return view;
 }
 
-// dbfdump -h -m: "Field 0: Type=N/Integer, Title=`ARC_ID', Width=9,
-// Decimals=0", then per record "Record: i" and lines "NAME: value".
-TableView parse_dbfdump(const std::string& out) {
-  static const std::regex field(
-      R"(^Field \d+: Type=(\w)/\w+, Title=`(\w+)', Width=(\d+), Decimals=(\d+)$)");
-  TableView view;
-  std::smatch m;
-  for (const std::string& line : split(out, '\n')) {
-    if (std::regex_match(line, m, field)) {
-      view.fields.push_back({m[2], std::string(m[1])[0], std::stoi(m[3]), std::stoi(m[4])});
-    } else if (line.rfind("Record: ", 0) == 0) {
-      view.rows.emplace_back();
-    } else if (!view.rows.empty() && view.rows.back().size() < view.fields.size()) {
-      const std::string prefix = view.fields[view.rows.back().size()].name + ": ";
-      if (line.rfind(prefix, 0) == 0) view.rows.back().push_back(trim(line.substr(prefix.size())));
-    }
-  }
-  return view;
-}
-
 struct Reader {
   const char* name;
   std::function<bool()> available;
@@ -249,11 +229,6 @@ const Reader kReaders[] = {
        return tool(dir, {"ogrinfo", "-ro", "-al", file});
      },
      parse_ogrinfo},
-    {"dbfdump", [] { return on_path("dbfdump"); },
-     [](const std::string& dir, const std::string& file) {
-       return tool(dir, {"dbfdump", "-h", "-m", file});
-     },
-     parse_dbfdump},
     {"dbfread", [] { return python_has("dbfread"); },
      [](const std::string& dir, const std::string& file) {
        return python(dir, kDbfreadDump, {file});
@@ -462,24 +437,6 @@ RunResult write_with_ogr2ogr(const ScratchDir& dir, const std::string& name,
   return tool(dir.path(), {"ogr2ogr", "-f", "ESRI Shapefile", name + ".dbf", name + ".csv"});
 }
 
-// dbfcreate with -s (text) and -n (number) fields, then one dbfadd per record.
-RunResult write_with_shapelib(const ScratchDir& dir, const std::string& name,
-                              const TableLayout& full) {
-  const TableLayout layout = restricted(full, "CN");
-  std::string script = "set -e\ndbfcreate " + quoted(name + ".dbf");
-  for (const DBFFieldDesc& f : layout.fields)
-    script += f.type == 'C' ? " -s " + f.name + " " + std::to_string(f.width)
-                            : " -n " + f.name + " " + std::to_string(f.width) + " " +
-                                  std::to_string(f.decimals);
-  script += "\n";
-  for (const Row& row : layout.rows) {
-    script += "dbfadd " + quoted(name + ".dbf");
-    for (const std::string& v : row) script += " " + quoted(v);
-    script += "\n";
-  }
-  return run("/bin/sh", {"-c", script}, dir.path());
-}
-
 RunResult write_with_python(const ScratchDir& dir, const std::string& name, const TableLayout& layout,
                             const std::string& flavor) {
   std::string text;
@@ -515,8 +472,6 @@ void PrintTo(const Writer& writer, std::ostream* os) { *os << writer.name; }
 
 const Writer kWriters[] = {
     {"ogr2ogr", [] { return on_path("ogr2ogr"); }, write_with_ogr2ogr, false},
-    {"dbfcreate_dbfadd", [] { return on_path("dbfcreate") && on_path("dbfadd"); },
-     write_with_shapelib, false},
     {"python_dbf_dBase_III", [] { return python_has("dbf"); },
      [](const ScratchDir& d, const std::string& n, const TableLayout& s) {
        return write_with_python(d, n, s, "db3");

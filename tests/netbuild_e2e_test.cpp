@@ -13,7 +13,7 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
-#include "shapes/shapefile.h"
+#include "streamlayer/line_file.h"
 #include "tests/e2e_support.h"
 
 namespace {

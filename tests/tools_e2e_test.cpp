@@ -18,7 +18,7 @@
 
 #include "dbf/typed_table.h"
 #include "reachcap/records.h"
-#include "shapes/shapefile.h"
+#include "streamlayer/line_file.h"
 #include "spawnrun/records.h"
 
 namespace {
@@ -194,7 +194,7 @@ TEST_F(ToolsTest, BasingenErrors) {
   const std::string usage =
       std::string("usage: ") + BASINGEN_PATH +
       " \n\t-n <arcs>\n\t-seed <seed>\n\t-t <topology dbf>\n\t-g <geomorphology dbf>\n"
-      "optional:\n\t-l <stream lines shp>\n";
+      "optional:\n\t-l <stream lines gpkg or shp>\n";
   {
     const Outcome r = run(BASINGEN_PATH, "-n 10 -seed 1 -t t.dbf");
     EXPECT_EQ(r.status, 255);
@@ -272,6 +272,19 @@ TEST_F(ToolsTest, BasingenStreamLines) {
     EXPECT_EQ(lines.x()[lines.end(l) - 1], lines.x()[lines.begin(d)]);
     EXPECT_EQ(lines.y()[lines.end(l) - 1], lines.y()[lines.begin(d)]);
   }
+
+  // The shapefile's reference system in its .prj; a GeoPackage by the
+  // name's extension, the same lines in the same system.
+  EXPECT_NE(file_text(path("s.prj")).find("\"WGS_1984_UTM_Zone_10N\""), std::string::npos)
+      << file_text(path("s.prj"));
+  const Outcome g = run(BASINGEN_PATH, "-n 3000 -seed 4 -t t.dbf -g g.dbf -l s.GPKG");
+  ASSERT_EQ(g.status, 0) << g.err;
+  EXPECT_EQ(g.out + g.err, "");
+  const StreamLines packaged = read_stream_lines(path("s.GPKG").string());
+  EXPECT_EQ(packaged.x(), lines.x());
+  EXPECT_EQ(packaged.y(), lines.y());
+  EXPECT_NE(file_text(path("s.GPKG")).find("WGS 84 / UTM zone 10N"), std::string::npos);
+  EXPECT_FALSE(fs::exists(path("s.GPKG.shp")));
 }
 
 // --- dbfmake and dbfview ----------------------------------------------------

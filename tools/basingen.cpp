@@ -2,7 +2,7 @@
 // geomorphology table, for trying the models on networks of any size.
 //
 //   basingen -n <arcs> -seed <seed> -t <topology dbf> -g <geomorphology dbf>
-//            [-l <stream lines shp>]
+//            [-l <stream lines gpkg or shp>]
 //
 // The network is a stretch of coast: a forest of dendritic trees, each a
 // basin of 50 to 2,000 arcs draining to the sea, so that a larger request
@@ -17,13 +17,16 @@
 // bed shear stress (depth × slope). Arcs are written in a shuffled order with
 // shuffled node numbers, like a GIS export.
 //
-// With -l it also writes the stream lines as a polyline shapefile, each arc
+// With -l it also writes the stream lines as a GeoPackage or a shapefile (by
+// the name's extension) in the layout's reference system, each arc
 // as long as its LENGTH and joined to its neighbours at the nodes, laid out
 // as a drainage pattern (shapes/dendritic_layout.h). The tables are the same
 // with or without it.
 //
 // The output depends only on the arguments: the generator is a splitmix64
 // sequence drawn in a fixed order.
+#include <cpl_error.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -42,8 +45,9 @@
 #include "random/splitmix64.h"
 #include "reachcap/records.h"
 #include "shapes/dendritic_layout.h"
-#include "shapes/shapefile.h"
 #include "spawnrun/records.h"
+#include "streamlayer/layer_error.h"
+#include "streamlayer/line_file.h"
 
 // The text --help prints, made from man/basingen.1 when building.
 extern const char kBasingenHelp[];
@@ -52,7 +56,7 @@ namespace {
 
 const char kUsage[] =
     "\n\t-n <arcs>\n\t-seed <seed>\n\t-t <topology dbf>\n\t-g <geomorphology dbf>";
-const char kOptional[] = "\n\t-l <stream lines shp>";
+const char kOptional[] = "\n\t-l <stream lines gpkg or shp>";
 
 // Identifiers must fit the 9-digit ARC_ID and node fields.
 constexpr int64_t kMaxArcs = 99999999;
@@ -217,11 +221,11 @@ GeomorphologyRecord channel(double area, Random& random) {
   return g;
 }
 
-// Writes the arcs' stream lines to shapefile, in arc order, each tagged
+// Writes the arcs' stream lines to the line file, in arc order, each tagged
 // with the identifiers that the tables give it.
 void write_lines(const Network& network, const std::vector<double>& length,
                  const std::vector<int32_t>& row_arc, const std::vector<int32_t>& node,
-                 uint64_t seed, ShapefileResult& shapefile) {
+                 uint64_t seed, LineFileResult& line_file) {
   const size_t n = network.downstream.size();
   std::vector<int32_t> downstream(n);
   LineAttribute arc_id{"ARC_ID", 9, 0, std::vector<double>(n)};
@@ -235,7 +239,7 @@ void write_lines(const Network& network, const std::vector<double>& length,
     tnode.values[i] = (d >= 0 ? node[size_t(d)] : node[n - 1 - size_t(d)]) + 1.0;
   }
   const StreamLines lines = lay_out_network(downstream, length, arc_id.values, seed);
-  shapefile.write(lines,
+  line_file.write(lines,
                   {arc_id, fnode, tnode, LineAttribute{"LENGTH", 12, 3, length}});
 }
 
@@ -270,8 +274,8 @@ void write_basin(int64_t n, uint64_t seed, const std::string& topology_path,
   DBFTable& geomorphology_table = geomorphology_result.table();
   for (const DBFFieldDesc& field : kGeomorphologyFields) geomorphology_table.add_field(field);
   TypedTable<GeomorphologyRecord> geomorphology(geomorphology_table);
-  std::unique_ptr<ShapefileResult> shapefile;
-  if (!lines_path.empty()) shapefile = std::make_unique<ShapefileResult>(lines_path);
+  std::unique_ptr<LineFileResult> line_file;
+  if (!lines_path.empty()) line_file = std::make_unique<LineFileResult>(lines_path, kLayoutEpsg);
 
   TopologyRecord t;
   for (int64_t r = 0; r < n; ++r) {
@@ -292,9 +296,9 @@ void write_basin(int64_t n, uint64_t seed, const std::string& topology_path,
   }
   topology.flush();
   geomorphology.flush();
-  if (shapefile) write_lines(network, length, row_arc, node, seed, *shapefile);
+  if (line_file) write_lines(network, length, row_arc, node, seed, *line_file);
   commit_all({&topology_result, &geomorphology_result},
-             shapefile ? shapefile->files() : std::vector<ResultFile*>{});
+             line_file ? line_file->files() : std::vector<ResultFile*>{});
 }
 
 // Reads the whole of text as a decimal number in [0, max]; false when it is
@@ -316,7 +320,10 @@ bool read_whole_number(const std::string& text, uint64_t max, uint64_t* value) {
 
 int main(int argc, char** argv) {
   const ProgramInfo info{"basingen", kUsage, kBasingenHelp, true, kOptional};
-  return run_program<shapefile_error, result_path_clash>(argc, argv, info, [&](const CommandLine& command_line) {
+  // GDAL's warnings are not the user's concern; its failures come back as
+  // errors.
+  CPLSetErrorHandler(CPLQuietErrorHandler);
+  return run_program<stream_layer_error, result_path_clash>(argc, argv, info, [&](const CommandLine& command_line) {
     uint64_t arcs = 0, seed = 0;
     const std::string& n_text = command_line.first("-n");
     if (!read_whole_number(n_text, kMaxArcs, &arcs) || arcs == 0) {
@@ -332,7 +339,7 @@ int main(int argc, char** argv) {
     // A shapefile's attribute table must not be one of the tables.
     std::vector<TablePath> results = {{"-t", command_line.first("-t")}, {"-g", command_line.first("-g")}};
     if (!lines_path.empty()) {
-      for (const std::string& member : shapefile_members(lines_path)) results.push_back({"-l", member});
+      for (const std::string& member : line_file_members(lines_path)) results.push_back({"-l", member});
     }
     check_result_paths({}, results);
     write_basin(int64_t(arcs), seed, command_line.first("-t"), command_line.first("-g"),

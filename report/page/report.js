@@ -9,9 +9,10 @@
   const data = JSON.parse(document.getElementById('data').textContent);
   timings.data = Math.round(performance.now());
   // Map classes, low to high: one sequential ramp, light to dark, for
-  // ordered values; arcs without a value in grey.
-  const PALETTE = ['#c7e9b4', '#7fcdbb', '#41b6c4', '#1d91c0', '#225ea8', '#0c2c84'];
-  const NO_VALUE = '#9a9a9a';
+  // ordered values; arcs without a value in grey (the program's colours,
+  // those of its GeoPackage styles).
+  const PALETTE = data.map.palette;
+  const NO_VALUE = data.map.no_value;
   const SERIES_COLOURS = {
     SPAWNER: '#9e1b1b', PRODUCTION: '#1f5f99', REDD: '#8a5a00',
     FRY: '#2a9d8f', JUVENILE: '#6a4c93', SMOLT: '#e76f51'

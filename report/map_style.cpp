@@ -1,0 +1,100 @@
+#include "report/map_style.h"
+
+#include <cmath>
+#include <cstdio>
+
+const char* const kMapPalette[6] = {"#c7e9b4", "#7fcdbb", "#41b6c4", "#1d91c0", "#225ea8", "#0c2c84"};
+const char kNoValueColour[] = "#9a9a9a";
+
+namespace {
+
+constexpr int kPaletteSize = int(sizeof kMapPalette / sizeof kMapPalette[0]);
+
+// "%.17g": the value exactly, so that a limit holds the arcs the report puts
+// in its class.
+std::string exact(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+std::string shown(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+// "#c7e9b4" as QGIS writes colours: "199,233,180,255".
+std::string rgba(const char* hex) {
+  unsigned r = 0, g = 0, b = 0;
+  std::sscanf(hex, "#%2x%2x%2x", &r, &g, &b);
+  return std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) + ",255";
+}
+
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string line_symbol(int name, const char* colour, double width_mm) {
+  const std::string properties[][2] = {
+      {"line_color", rgba(colour)}, {"line_width", shown(width_mm)}, {"line_width_unit", "MM"},
+      {"line_style", "solid"},      {"capstyle", "round"},           {"joinstyle", "round"}};
+  std::string xml = "      <symbol type=\"line\" name=\"" + std::to_string(name) +
+                    "\" alpha=\"1\" clip_to_extent=\"1\" force_rhr=\"0\">\n"
+                    "        <layer class=\"SimpleLine\" enabled=\"1\" locked=\"0\" pass=\"0\">\n"
+                    "          <Option type=\"Map\">\n";
+  for (const auto& p : properties) {
+    xml += "            <Option type=\"QString\" name=\"" + p[0] + "\" value=\"" + p[1] + "\"/>\n";
+  }
+  xml += "          </Option>\n";
+  for (const auto& p : properties) xml += "          <prop k=\"" + p[0] + "\" v=\"" + p[1] + "\"/>\n";
+  xml += "        </layer>\n      </symbol>\n";
+  return xml;
+}
+
+}  // namespace
+
+const char* class_colour(int k, int count) {
+  if (count == 1) return kMapPalette[kPaletteSize - 1];
+  return kMapPalette[std::lround(double(k) * (kPaletteSize - 1) / (count - 1))];
+}
+
+std::string line_style_qml(const std::string& field, const QuantileClasses& classes) {
+  const int count = int(classes.upper.size());
+  const std::string name = "&quot;" + escaped(field) + "&quot;";
+  std::string rules, symbols;
+  for (int k = 0; k < count; ++k) {
+    const double lower = k == 0 ? classes.min : classes.upper[size_t(k) - 1];
+    const double upper = classes.upper[size_t(k)];
+    const std::string filter = name + (k == 0 ? " &gt;= " : " &gt; ") + exact(lower) + " AND " +
+                               name + " &lt;= " + exact(upper);
+    rules += "      <rule key=\"{class-" + std::to_string(k) + "}\" symbol=\"" + std::to_string(k) +
+             "\" label=\"" + shown(lower) + " \xe2\x80\x93 " + shown(upper) + "\" filter=\"" +
+             filter + "\"/>\n";
+    symbols += line_symbol(k, class_colour(k, count), 0.6);
+  }
+  rules += "      <rule key=\"{no-value}\" symbol=\"" + std::to_string(count) +
+           "\" label=\"no value\" filter=\"ELSE\"/>\n";
+  symbols += line_symbol(count, kNoValueColour, 0.3);
+  return "<!DOCTYPE qgis PUBLIC 'http://mrcc.com/qgis.dtd' 'SYSTEM'>\n"
+         "<qgis version=\"3.22.0\" styleCategories=\"Symbology\">\n"
+         "  <renderer-v2 type=\"RuleRenderer\" symbollevels=\"0\" enableorderby=\"0\" forceraster=\"0\">\n"
+         "    <rules key=\"{root}\">\n" +
+         rules +
+         "    </rules>\n"
+         "    <symbols>\n" +
+         symbols +
+         "    </symbols>\n"
+         "  </renderer-v2>\n"
+         "</qgis>\n";
+}

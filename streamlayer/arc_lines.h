@@ -1,0 +1,68 @@
+// Part of streamlayer/, a library the tools share: stream layers made model networks.
+// Stream lines tagged by ARC_ID, read through GDAL from any vector format it
+// reads (GeoPackage, shapefile, GeoJSON, ...): drawn on the report's map, and
+// copied with a run's per-arc results joined to them.
+#ifndef STREAMLAYER_ARC_LINES_H_
+#define STREAMLAYER_ARC_LINES_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shapes/stream_lines.h"
+
+class GDALDataset;
+class OGRLayer;
+
+// A numeric column of a table keyed by ARC_ID: values[i] belongs to the arc
+// arc_id[i]. NaN values are written as nulls.
+struct KeyedColumn {
+  std::string name;
+  const std::vector<double>* values = nullptr;
+};
+
+// Columns of one table and the ARC_ID of each of its rows; the first row of
+// a repeated ARC_ID is the one joined.
+struct KeyedColumns {
+  const std::vector<double>* arc_id = nullptr;
+  std::vector<KeyedColumn> columns;
+};
+
+class ArcLineLayer {
+ public:
+  // Opens the file's only (or first) layer. Raises stream_layer_error (one
+  // line naming the file) when it cannot be opened as a vector layer, holds
+  // no layer, has no numeric ARC_ID field, or declares a geometry other
+  // than lines.
+  explicit ArcLineLayer(const std::string& path);
+  ~ArcLineLayer();
+  ArcLineLayer(const ArcLineLayer&) = delete;
+  ArcLineLayer& operator=(const ArcLineLayer&) = delete;
+
+  // Every line part of every feature, tagged with its ARC_ID; features
+  // without points or with a null ARC_ID are left out. Raises
+  // stream_layer_error for a feature that is not a line or a coordinate
+  // that is not finite.
+  StreamLines read_lines();
+
+  // Writes layer_name into dataset: every feature of this layer, its
+  // geometry and fields as they are (a field named as a joined column left
+  // out), then the columns of each table in order, joined by ARC_ID (null
+  // where the table has no row for the feature's arc). Returns how many
+  // features have no row in the first table. Raises stream_layer_error for
+  // a feature that is not a line, or when GDAL cannot write.
+  int64_t write_joined(GDALDataset& dataset, const std::string& layer_name,
+                       const std::vector<KeyedColumns>& tables);
+
+  // Every file the layer is read from (a shapefile's .dbf, .shx, ...).
+  std::vector<std::string> files() const;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  GDALDataset* dataset_ = nullptr;
+  OGRLayer* layer_ = nullptr;
+  int arc_id_field_ = -1;
+};
+
+#endif  // STREAMLAYER_ARC_LINES_H_

@@ -1,0 +1,379 @@
+#!/usr/bin/env python3
+"""cohoreport's GeoPackage of the example basin, read back by GIS clients.
+
+    geopackage_test.py REACHCAP SPAWNRUN COHOREPORT COHOSWEEP EXAMPLES_DIR [--screenshot PNG]
+
+Runs the example as scripts/example.sh does and writes out/results.gpkg with
+the habitat table and a one-at-a-time sweep, then:
+- GDAL's ogrinfo: the lines, their fields, the attribute tables with the
+  values of the tables that went in, each line's coordinates byte for byte
+  those of the input shapefile (read here from its bytes);
+- QGIS, headless, as a user opens the file: the default style loads by
+  itself, colouring by SMOLT in the page's colours and in quantile classes
+  computed here; every field value equals the per-arc and habitat tables
+  read here; the map rendered to a PNG holds every class's colour;
+- lines without a result (a GeoJSON layer with one more line): empty fields
+  and a note.
+With --screenshot PNG it also writes the map as QGIS draws it, smoothed
+(the README's picture). Each client missing skips its part (exit 77 when both are), or fails when
+COHO_REQUIRE_PEERS=1 (as in CI). QGIS's Python bindings are those of the
+system's Python: the test runs itself again with /usr/bin/python3 when the
+Python it was started with has none.
+"""
+import json
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from report_browser_test import read_dbf  # noqa: E402
+
+SKIP = 77
+REQUIRED = os.environ.get("COHO_REQUIRE_PEERS") == "1"
+RESULT_FIELDS = ["REDD", "FRY", "JUVENILE", "SMOLT"]
+CAPACITY_FIELDS = ["SPAWNER_KL", "EGG_GRAV_R", "SUMMER0_KL", "WINTER0_KL", "SUMMER1_KL"]
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def qgis_available():
+    try:
+        import qgis.core  # noqa: F401
+        return True
+    except ImportError:
+        return False
+
+
+def run(folder, *args, expect_err="", quiet=True):
+    result = subprocess.run(args, capture_output=True, text=True, cwd=folder)
+    if result.returncode != 0 or result.stderr != expect_err or (quiet and result.stdout):
+        fail("%s: status %d\n%s%s" % (" ".join(args), result.returncode, result.stdout, result.stderr))
+
+
+def number(text):
+    return float(text) if text else None
+
+
+def table(path, key="ARC_ID"):
+    """A dBase table as {key value: {field: number or None}}."""
+    names, rows = read_dbf(path)
+    return {float(r[names.index(key)]): {n: number(v) for n, v in zip(names, r)} for r in rows}
+
+
+def shapefile_lines(path):
+    """[(ARC_ID, the bytes of every point's coordinates)] of a polyline
+    shapefile in record order, read from its .shp and .dbf."""
+    with open(path, "rb") as f:
+        data = f.read()
+    names, rows = read_dbf(path[:-4] + ".dbf")
+    ids = [float(r[names.index("ARC_ID")]) for r in rows]
+    lines, at, index = [], 100, 0
+    while at < len(data):
+        length = struct.unpack(">i", data[at + 4:at + 8])[0] * 2
+        record = data[at + 8:at + 8 + length]
+        shape = struct.unpack("<i", record[:4])[0]
+        if shape != 3:
+            fail("shape type %d in %s" % (shape, path))
+        parts, points = struct.unpack("<ii", record[36:44])
+        begin = 44 + 4 * parts
+        lines.append((ids[index], record[begin:begin + 16 * points]))
+        at += 8 + length
+        index += 1
+    return lines
+
+
+def wkb_points(blob):
+    """The bytes of every point's coordinates of a GeoPackage geometry
+    blob holding a 2D LineString or MultiLineString."""
+    if blob[:2] != b"GP":
+        fail("not a GeoPackage geometry: %r" % blob[:8])
+    flags = blob[3]
+    envelope = {0: 0, 1: 32, 2: 48, 3: 48, 4: 64}[(flags >> 1) & 7]
+    wkb = blob[8 + envelope:]
+
+    def line(at):
+        order = "<" if wkb[at] == 1 else ">"
+        kind, count = struct.unpack(order + "II", wkb[at + 1:at + 9])
+        if kind != 2:
+            fail("WKB type %d, not a line string" % kind)
+        points = wkb[at + 9:at + 9 + 16 * count]
+        if order == ">":
+            points = b"".join(points[i:i + 8][::-1] for i in range(0, len(points), 8))
+        return points, at + 9 + 16 * count
+
+    order = "<" if wkb[0] == 1 else ">"
+    kind = struct.unpack(order + "I", wkb[1:5])[0]
+    if kind == 2:
+        return line(0)[0]
+    if kind != 5:
+        fail("WKB type %d, not lines" % kind)
+    count, at, out = struct.unpack(order + "I", wkb[5:9])[0], 9, b""
+    for _ in range(count):
+        points, at = line(at)
+        out += points
+    return out
+
+
+def ogrinfo(*args):
+    result = subprocess.run(["ogrinfo", "-ro", *args], capture_output=True, text=True)
+    if result.returncode != 0:
+        fail("ogrinfo %s: %s" % (" ".join(args), result.stderr))
+    return result.stdout
+
+
+def ogrinfo_rows(gpkg, sql):
+    """The rows of an SQL query through ogrinfo: one {field: text} per
+    feature, from its "  NAME (Type) = value" lines."""
+    rows = []
+    for line in ogrinfo(gpkg, "-sql", sql).splitlines():
+        if line.startswith("OGRFeature("):
+            rows.append({})
+        elif rows and " = " in line and line.startswith("  "):
+            name, value = line.strip().split(" = ", 1)
+            rows[-1][name.split(" (")[0]] = value
+    return rows
+
+
+def check_with_ogrinfo(folder, population, habitat):
+    gpkg = os.path.join(folder, "out", "results.gpkg")
+    source = shapefile_lines(os.path.join(folder, "examples", "streams.shp"))
+    summary = ogrinfo("-so", gpkg, "stream_lines")
+    for wanted in ["Geometry: Line String", "Feature Count: %d" % len(source)] + \
+            ["%s: Real" % f for f in RESULT_FIELDS + CAPACITY_FIELDS]:
+        if wanted not in summary:
+            fail("ogrinfo does not show %r:\n%s" % (wanted, summary))
+    listing = ogrinfo(gpkg)
+    for layer in ("stream_lines (Line String)", "layer_styles (None)", "cycles (None)",
+                  "sweep_summary (None)", "sensitivity (None)", "run (None)"):
+        if layer not in listing:
+            fail("ogrinfo does not list %r:\n%s" % (layer, listing))
+
+    # Each line's coordinates as the shapefile holds them, and its values.
+    rows = ogrinfo_rows(gpkg, "SELECT ARC_ID, hex(geom) AS G, SMOLT, SPAWNER_KL FROM stream_lines ORDER BY fid")
+    if [float(r["ARC_ID"]) for r in rows] != [arc for arc, _ in source]:
+        fail("the lines' ARC_IDs are not the shapefile's, in its order")
+    for r, (arc, points) in zip(rows, source):
+        if wkb_points(bytes.fromhex(r["G"])) != points:
+            fail("the coordinates of ARC_ID %g differ from the shapefile's" % arc)
+        if float(r["SMOLT"]) != population[arc]["SMOLT"] or \
+                float(r["SPAWNER_KL"]) != habitat[arc]["SPAWNER_KL"]:
+            fail("ARC_ID %g: SMOLT %s, SPAWNER_KL %s" % (arc, r["SMOLT"], r["SPAWNER_KL"]))
+
+    # The attribute tables: the values of the tables that went in.
+    for name, dbf, key in (("cycles", "cycles.dbf", "CYCLE"), ("sweep_summary", "oat.dbf", "SCENARIO"),
+                           ("sensitivity", "sensitivity.dbf", "NAME")):
+        names, expected = read_dbf(os.path.join(folder, "out", dbf))
+        got = ogrinfo_rows(gpkg, "SELECT * FROM %s" % name)
+        if len(got) != len(expected):
+            fail("%s: %d rows, %d in %s" % (name, len(got), len(expected), dbf))
+        for want, row in zip(expected, got):
+            for field, text in zip(names, want):
+                value = row.get(field)
+                same = value == text if field == key and not text[:1].isdigit() \
+                    else (value is None and text == "") or float(value) == float(text)
+                if not same:
+                    fail("%s: %s is %r, %r in %s" % (name, field, value, text, dbf))
+    styles = ogrinfo_rows(gpkg, "SELECT styleName, f_table_name, f_geometry_column FROM layer_styles "
+                                "WHERE useAsDefault")
+    if styles != [{"styleName": "SMOLT", "f_table_name": "stream_lines", "f_geometry_column": "geom"}]:
+        fail("the default styles: %s" % styles)
+    run_rows = {r["ITEM"]: r["VALUE"] for r in ogrinfo_rows(gpkg, "SELECT * FROM run")}
+    for item, value in (("per-arc results", "out/population.dbf"), ("habitat", "out/habitat.dbf"),
+                        ("stream lines", "examples/streams.shp"), ("sweep summary", "out/oat.dbf")):
+        if run_rows.get(item) != value:
+            fail("the run table gives %s as %r" % (item, run_rows.get(item)))
+    if not run_rows.get("program", "").startswith("cohoreport ") or len(run_rows.get("date", "")) != 20:
+        fail("the run table: %r" % run_rows)
+
+
+def quantile_classes(values, classes=6):
+    """The report's classes: upper limits of nearest rank ceil((k+1)n/6),
+    repeats merged."""
+    ordered = sorted(v for v in values if v is not None)
+    n, upper = len(ordered), []
+    for k in range(classes):
+        limit = ordered[math.ceil((k + 1) * n / classes) - 1]
+        if not upper or limit != upper[-1]:
+            upper.append(limit)
+    return ordered[0], upper
+
+
+# The report page's colours of the map classes, low to high.
+PAGE_PALETTE = ["#c7e9b4", "#7fcdbb", "#41b6c4", "#1d91c0", "#225ea8", "#0c2c84"]
+
+
+def check_with_qgis(folder, population, habitat, screenshot=None):
+    os.environ["QT_QPA_PLATFORM"] = "offscreen"
+    os.environ.setdefault("XDG_RUNTIME_DIR", tempfile.mkdtemp(prefix="coho-qgis-"))
+    from qgis.core import (QgsApplication, QgsExpression, QgsExpressionContext, QgsMapRendererSequentialJob,
+                           QgsMapSettings, QgsVectorLayer)
+    from qgis.PyQt.QtCore import QSize
+    from qgis.PyQt.QtGui import QColor, QImage
+
+    app = QgsApplication([], False)
+    app.initQgis()
+    gpkg = os.path.join(folder, "out", "results.gpkg")
+    layer = QgsVectorLayer(gpkg + "|layername=stream_lines", "results", "ogr")
+    if not layer.isValid():
+        fail("QGIS cannot open %s" % gpkg)
+    if layer.featureCount() != len(shapefile_lines(os.path.join(folder, "examples", "streams.shp"))):
+        fail("QGIS reads %d lines" % layer.featureCount())
+    count, _, names, _, error = layer.listStylesInDatabase()
+    if set(names) != set(RESULT_FIELDS + CAPACITY_FIELDS):
+        fail("the styles in the GeoPackage: %s %s" % (names, error))
+
+    # The default style, loaded by itself: SMOLT in the report's classes.
+    renderer = layer.renderer()
+    if renderer.type() != "RuleRenderer":
+        fail("QGIS opens the lines with a %s, not the stored style" % renderer.type())
+    rules = renderer.rootRule().children()
+    low, upper = quantile_classes([a["SMOLT"] for a in population.values()])
+    palette = PAGE_PALETTE
+    K = len(upper)
+    if len(rules) != K + 1:
+        fail("%d rules for %d classes" % (len(rules), K))
+    for k, rule in enumerate(rules[:K]):
+        # As the page's Math.round: halves up.
+        colour = palette[len(palette) - 1 if K == 1 else math.floor(k * (len(palette) - 1) / (K - 1) + 0.5)]
+        if rule.symbol().color().name() != colour:
+            fail("class %d in %s, the page's %s" % (k, rule.symbol().color().name(), colour))
+
+    # Every value, and every line in the class computed here.
+    context = QgsExpressionContext()
+    filters = [QgsExpression(rule.filterExpression()) for rule in rules[:K]]
+    fields = [f.name() for f in layer.fields()]
+    used = set()
+    for feature in layer.getFeatures():
+        arc = float(feature["ARC_ID"])
+        for name in RESULT_FIELDS:
+            if feature[name] != population[arc][name]:
+                fail("ARC_ID %g: %s %r in QGIS, %r in the per-arc table" % (arc, name, feature[name],
+                                                                             population[arc][name]))
+        for name in CAPACITY_FIELDS:
+            if feature[name] != habitat[arc][name]:
+                fail("ARC_ID %g: %s %r in QGIS, %r in the habitat table" % (arc, name, feature[name],
+                                                                             habitat[arc][name]))
+        smolt = population[arc]["SMOLT"]
+        wanted = next(k for k in range(K) if smolt <= upper[k])
+        context.setFeature(feature)
+        context.setFields(layer.fields())
+        matched = [k for k in range(K) if filters[k].evaluate(context)]
+        if matched != [wanted]:
+            fail("ARC_ID %g (SMOLT %r) in classes %s, not %d (fields %s)" % (arc, smolt, matched, wanted, fields))
+        used.add(wanted)
+    if low != min(a["SMOLT"] for a in population.values()):
+        fail("lowest limit")
+
+    # The map as QGIS draws it: every class's colour in it.
+    settings = QgsMapSettings()
+    settings.setLayers([layer])
+    settings.setDestinationCrs(layer.crs())
+    settings.setExtent(layer.extent())
+    settings.setOutputSize(QSize(900, 700))
+    settings.setBackgroundColor(QColor(255, 255, 255))
+    settings.setFlag(QgsMapSettings.Antialiasing, False)
+    job = QgsMapRendererSequentialJob(settings)
+    job.start()
+    job.waitForFinished()
+    image = job.renderedImage().convertToFormat(QImage.Format_RGB32)
+    image.save(os.path.join(folder, "out", "map.png"))
+    pixels = set()
+    for y in range(image.height()):
+        for x in range(0, image.width()):
+            pixels.add(image.pixel(x, y) & 0xFFFFFF)
+    for k in sorted(used):
+        colour = QColor(rules[k].symbol().color())
+        if (colour.rgb() & 0xFFFFFF) not in pixels:
+            fail("class %d's colour %s is not on the rendered map" % (k, colour.name()))
+    if screenshot:
+        settings.setFlag(QgsMapSettings.Antialiasing, True)
+        settings.setOutputSize(QSize(900, 640))
+        settings.setExtent(layer.extent().buffered(layer.extent().width() * 0.02))
+        job = QgsMapRendererSequentialJob(settings)
+        job.start()
+        job.waitForFinished()
+        job.renderedImage().save(screenshot)
+    # The application outlives everything it made: exitQgis() with layers
+    # still referenced crashes.
+    check_with_qgis.app = app
+
+
+def check_unmatched_lines(folder, cohoreport, report):
+    """A line whose arc has no result: its fields empty, a note."""
+    layer = os.path.join(folder, "out", "lines.geojson")
+    subprocess.run(["ogr2ogr", "-f", "GeoJSON", layer, os.path.join(folder, "examples", "streams.shp")],
+                   check=True, capture_output=True)
+    with open(layer) as f:
+        lines = json.load(f)
+    extra = json.loads(json.dumps(lines["features"][0]))
+    extra["properties"]["ARC_ID"] = 999999
+    lines["features"].append(extra)
+    with open(layer, "w") as f:
+        json.dump(lines, f)
+    run(folder, cohoreport, *report, "-l", "out/lines.geojson", "-g", "out/extra.gpkg",
+        expect_err="cohoreport: note: 1 stream lines have no per-arc result: their result fields in "
+                   "\"out/extra.gpkg\" are empty\n")
+    rows = ogrinfo_rows(os.path.join(folder, "out", "extra.gpkg"),
+                        "SELECT ARC_ID, SMOLT FROM stream_lines WHERE SMOLT IS NULL")
+    if [r["ARC_ID"] for r in rows] != ["999999"]:
+        fail("lines with empty results: %s" % rows)
+
+
+def main():
+    with_qgis = qgis_available()
+    if not with_qgis and os.path.exists("/usr/bin/python3") and not os.environ.get("COHO_SYSTEM_PYTHON"):
+        # QGIS's bindings belong to the system's Python.
+        probe = subprocess.run(["/usr/bin/python3", "-c", "import qgis.core"], capture_output=True)
+        if probe.returncode == 0:
+            os.environ["COHO_SYSTEM_PYTHON"] = "1"
+            os.execv("/usr/bin/python3", ["/usr/bin/python3", os.path.abspath(__file__)] + sys.argv[1:])
+    with_gdal = shutil.which("ogrinfo") is not None and shutil.which("ogr2ogr") is not None
+    for client, present in (("QGIS (python3-qgis)", with_qgis), ("GDAL (gdal-bin)", with_gdal)):
+        if not present and REQUIRED:
+            fail("%s is missing and COHO_REQUIRE_PEERS=1" % client)
+    if not with_qgis and not with_gdal:
+        print("neither QGIS nor GDAL's tools are installed: skipped")
+        sys.exit(SKIP)
+
+    args = sys.argv[1:]
+    screenshot = None
+    if "--screenshot" in args:
+        at = args.index("--screenshot")
+        screenshot = os.path.abspath(args[at + 1])
+        del args[at:at + 2]
+    reachcap, spawnrun, cohoreport, cohosweep, examples = (os.path.abspath(a) for a in args)
+    with tempfile.TemporaryDirectory(prefix="coho-gpkg-") as folder:
+        os.mkdir(os.path.join(folder, "examples"))
+        os.mkdir(os.path.join(folder, "out"))
+        for name in ("geomorphology.dbf", "habitat_params.dbf", "topology.dbf", "coho_params.dbf",
+                     "streams.shp", "streams.shx", "streams.dbf"):
+            shutil.copy(os.path.join(examples, name), os.path.join(folder, "examples", name))
+        run(folder, reachcap, "-i", "examples/geomorphology.dbf", "-o", "out/habitat.dbf",
+            "-p", "examples/habitat_params.dbf")
+        run(folder, spawnrun, "-t", "examples/topology.dbf", "-i", "out/habitat.dbf", "-o", "out/population.dbf",
+            "-s", "out/cycles.dbf", "-p", "examples/coho_params.dbf")
+        run(folder, cohosweep, "-t", "examples/topology.dbf", "-g", "examples/geomorphology.dbf",
+            "-c", "examples/habitat_params.dbf", "-p", "examples/coho_params.dbf",
+            "-o", "out/oat.dbf", "-a", "out/sensitivity.dbf", quiet=False)
+        report = ["-s", "out/cycles.dbf", "-o", "out/population.dbf", "-t", "examples/topology.dbf"]
+        run(folder, cohoreport, *report, "-l", "examples/streams.shp", "-i", "out/habitat.dbf",
+            "-x", "out/oat.dbf", "-e", "out/sensitivity.dbf", "-g", "out/results.gpkg")
+        population = table(os.path.join(folder, "out", "population.dbf"))
+        habitat = table(os.path.join(folder, "out", "habitat.dbf"))
+        if with_gdal:
+            check_with_ogrinfo(folder, population, habitat)
+            check_unmatched_lines(folder, cohoreport, report)
+        if with_qgis:
+            check_with_qgis(folder, population, habitat, screenshot)
+    print("ok" + ("" if with_qgis else " (without QGIS)") + ("" if with_gdal else " (without GDAL's tools)"))
+
+
+if __name__ == "__main__":
+    main()
