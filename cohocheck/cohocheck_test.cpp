@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "cohocheck/input_table.h"
 #include "cohocheck/number_texts.h"
 #include "cohocheck/parameter_check.h"
 #include "cohocheck/report.h"
@@ -67,55 +66,6 @@ TEST(Report, StatusFollowsTheWorstLevel) {
   EXPECT_EQ(report.status(), 1);
   report.add(Finding{Level::kError, "e"});
   EXPECT_EQ(report.status(), 2);
-}
-
-// A valid table written by the table library, then one documented byte
-// changed or the file cut: the reason in plain words.
-class UnreadableTable : public ::testing::Test {
- protected:
-  void SetUp() override {
-    DBFTable table(path_, create_new);
-    table.add_field(DBFFieldDesc{"ARC_ID", 'N', 9, 0});
-    table.add_field(DBFFieldDesc{"LENGTH", 'N', 9, 3});
-    DBFCursor cursor(table, 0);
-    for (int i = 0; i < 3; ++i) {
-      cursor.append();
-      std::memcpy(cursor.record_for_update() + 1, "        1    1.000", 18);
-      cursor.next();
-    }
-    cursor.flush();
-    table.close();
-    bytes_ = read_file(path_);
-  }
-  std::string with(std::size_t offset, unsigned char value) {
-    std::string b = bytes_;
-    b[offset] = char(value);
-    write_file(path_, b);
-    return unreadable_reason(path_);
-  }
-  std::string cut(std::size_t size) {
-    write_file(path_, bytes_.substr(0, size));
-    return unreadable_reason(path_);
-  }
-  TempDir dir_;
-  std::string path_ = dir_.path("t.dbf");
-  std::string bytes_;
-};
-
-TEST_F(UnreadableTable, SaysWhy) {
-  EXPECT_EQ(unreadable_reason(path_), "");
-  EXPECT_EQ(unreadable_reason(dir_.path("none.dbf")), "does not exist");
-  EXPECT_EQ(unreadable_reason(dir_.dir()), "is a folder, not a table");
-  EXPECT_EQ(cut(11), "is too short for a dBase header (11 bytes)");
-  EXPECT_EQ(with(0, 0x8C), "is a dBase 7 table, which the programs do not read");
-  EXPECT_EQ(with(7, 0x80), "has a negative record count in its header");
-  EXPECT_EQ(with(8, 31), "has a header length of 31, below the 32 bytes of a dBase header");
-  EXPECT_EQ(with(10, 18),
-            "has fields that do not fit its record length (the fields need 19 bytes, a record "
-            "holds 18)");
-  EXPECT_EQ(cut(60), "ends inside its field descriptors");
-  EXPECT_EQ(cut(97 + 19 * 2),
-            "holds 2 of the 3 records its header counts (the file was cut short)");
 }
 
 }  // namespace

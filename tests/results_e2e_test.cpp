@@ -256,7 +256,7 @@ TEST(Dbfconcat, TakesItsResultWithOAndRefusesTheFormWithout) {
   RunResult r = run(DBFCONCAT_PATH, {"part1.dbf", "part2.dbf"}, dir.path());
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out, std::string("usage: ") + DBFCONCAT_PATH + " \n\t-o <out dbf> <in dbf> [...]\n");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "dbfconcat: unexpected \"part1.dbf\" before the first option; see dbfconcat --help\n");
   EXPECT_EQ(folder_snapshot(dir.path()), before);
   r = run(DBFCONCAT_PATH, {"-o", "all.dbf", "part1.dbf", "part2.dbf"}, dir.path());
   EXPECT_EQ(r.status, 0);

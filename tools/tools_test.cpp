@@ -225,7 +225,9 @@ TEST_F(ToolsTest, BasingenErrors) {
     const Outcome r = run(BASINGEN_PATH, "-n 10 -seed 1 -t t.dbf -g no/such/dir/g.dbf");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
-              "basingen: DBF Error: Unable to open \"no/such/dir/g.dbf\" in mode \"create_new\"\n");
+              "basingen: DBF Error: Unable to open \"no/such/dir/g.dbf\" in mode \"create_new\"\n"
+              "basingen: \"no/such/dir/g.dbf\" (-g) cannot be created: the folder no/such/dir/ "
+              "does not exist\n");
   }
   {
     // The lines' attribute table would be the topology table.
@@ -537,7 +539,9 @@ TEST_F(ToolsTest, DbfviewAndDbfmakeUsageAndMissingFiles) {
     const Outcome r = run(DBFVIEW_PATH, "missing.dbf");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "dbfview: DBF Error: Unable to open \"missing.dbf\" in mode \"read_only\"\n");
+    EXPECT_EQ(r.err,
+              "dbfview: DBF Error: Unable to open \"missing.dbf\" in mode \"read_only\"\n"
+              "dbfview: \"missing.dbf\" does not exist\n");
   }
   {
     const Outcome r = run(DBFMAKE_PATH, "-i missing.csv -o t.dbf");
