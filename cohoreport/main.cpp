@@ -181,5 +181,5 @@ int make_report(const CommandLine& command_line) {
 
 int main(int argc, char** argv) {
   const ProgramInfo info{"cohoreport", kUsage, kCohoreportHelp, true, kOptional};
-  return run_program<shapefile_error, result_path_clash>(argc, argv, info, make_report);
+  return run_program<shapefile_error>(argc, argv, info, make_report);
 }

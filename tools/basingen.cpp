@@ -316,7 +316,7 @@ bool read_whole_number(const std::string& text, uint64_t max, uint64_t* value) {
 
 int main(int argc, char** argv) {
   const ProgramInfo info{"basingen", kUsage, kBasingenHelp, true, kOptional};
-  return run_program<shapefile_error, result_path_clash>(argc, argv, info, [&](const CommandLine& command_line) {
+  return run_program<shapefile_error>(argc, argv, info, [&](const CommandLine& command_line) {
     uint64_t arcs = 0, seed = 0;
     const std::string& n_text = command_line.first("-n");
     if (!read_whole_number(n_text, kMaxArcs, &arcs) || arcs == 0) {
