@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cohocheck/report.h"
+#include "dbf/field_text.h"
 #include "dbf/record_schema.h"
 
 enum class TextProblem {
@@ -42,7 +43,7 @@ class NumberTextTally {
       if (problem == TextProblem::kNone) continue;
       any = true;
       f.found[int(problem)].add(
-          [&] { return label(f.name) + " " + quoted(trimmed(text, f.width)); });
+          [&] { return label(f.name) + " " + quoted(std::string(trimmed(std::string_view(text, f.width)))); });
     }
     return any;
   }
@@ -52,7 +53,6 @@ class NumberTextTally {
   void report(const std::string& table, const std::string& program, Report& report) const;
 
  private:
-  static std::string trimmed(const char* text, std::size_t size);
   struct Field {
     std::string name;
     int offset;
