@@ -92,7 +92,7 @@ class TableFileTest : public ::testing::Test {
     return "read";
   }
 
-  TempDir dir_;
+  ScratchDir dir_;
   std::string path_ = dir_.path("geo.dbf");
 };
 
@@ -409,7 +409,7 @@ TEST_F(TableFileTest, RecordsMissingFromTheFile) {
 
 TEST_F(TableFileTest, PathsThatCannotBeOpened) {
   const std::string missing = dir_.path("missing.dbf");
-  const std::string folder = dir_.dir();
+  const std::string folder = dir_.path();
   const std::string in_missing_folder = dir_.path("no_such_folder/out.dbf");
   const struct {
     const char* comment;
@@ -446,7 +446,7 @@ TEST_F(TableFileTest, UnreadableFile) {
   write_sample();
   ASSERT_EQ(0, chmod(path_.c_str(), 0));
   EXPECT_EQ("DBF Error: Unable to open \"" + path_ + "\" in mode \"read_only\"",
-            as_ordinary_user(dir_.dir(), [&] { return opening_error(); }));
+            as_ordinary_user(dir_.path(), [&] { return opening_error(); }));
 }
 
 TEST_F(TableFileTest, AddFieldAfterAppendFails) {
@@ -679,7 +679,7 @@ class UnreadableTable : public ::testing::Test {
       return e.reason();
     }
   }
-  TempDir dir_;
+  ScratchDir dir_;
   std::string path_ = dir_.path("t.dbf");
   std::string bytes_;
 };
@@ -687,7 +687,7 @@ class UnreadableTable : public ::testing::Test {
 TEST_F(UnreadableTable, SaysWhy) {
   EXPECT_EQ(reason(path_), "");
   EXPECT_EQ(reason(dir_.path("none.dbf")), "does not exist");
-  EXPECT_EQ(reason(dir_.dir()), "is a folder, not a table");
+  EXPECT_EQ(reason(dir_.path()), "is a folder, not a table");
   EXPECT_EQ(cut(11), "is too short for a dBase header (11 bytes)");
   EXPECT_EQ(with(0, 0x8C), "is a dBase 7 table, which the programs do not read");
   EXPECT_EQ(with(7, 0x80), "has a negative record count in its header");

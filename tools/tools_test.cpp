@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "dbf/scratch_dir.h"
 #include "dbf/typed_table.h"
 #include "reachcap/records.h"
 #include "shapes/shapefile.h"
@@ -49,13 +50,6 @@ struct Outcome {
 
 class ToolsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tools_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   fs::path path(const std::string& name) const { return dir_ / name; }
 
   // Runs program with arguments (shell words) in the temporary directory,
@@ -69,7 +63,8 @@ class ToolsTest : public testing::Test {
                file_text(path("stderr.txt"))};
   }
 
-  fs::path dir_;
+  ScratchDir scratch_;
+  const fs::path dir_ = scratch_.path();
 };
 
 // --- basingen ---------------------------------------------------------------
