@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+#include "failure/number_in_message.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -108,9 +110,8 @@ StreamLines read_stream_lines(const std::string& path) {
       for (int v = begin; v < end; ++v) {
         // An infinite or NaN coordinate has no place on a map.
         if (!std::isfinite(shape->padfX[v]) || !std::isfinite(shape->padfY[v])) {
-          char id[32];
-          std::snprintf(id, sizeof id, "%.15g", arc_id);
-          throw shapefile_error("shape " + std::to_string(i) + " (ARC_ID " + id + ") of \"" +
+          throw shapefile_error("shape " + std::to_string(i) + " (ARC_ID " +
+                                number_in_message(arc_id) + ") of \"" +
                                 base + ".shp\" has a point whose coordinates are not finite "
                                 "numbers");
         }
