@@ -1,37 +1,17 @@
 // Table library benchmarks: number texts, and reading and appending a
 // million records through TypedTable. Not run by ctest.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstring>
-#include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "dbf/dbf_table.h"
 #include "dbf/number_text.h"
+#include "dbf/scratch_dir.h"
 #include "dbf/typed_table.h"
 
 namespace {
-
-// A fresh folder under the system temp dir, removed with its files.
-class BenchDir {
- public:
-  BenchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dbf_bench.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
-  }
-  ~BenchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  std::string path(const char* name) const { return (dir_ / name).string(); }
-
- private:
-  std::filesystem::path dir_;
-};
 
 constexpr int kRecords = 1000000;
 
@@ -92,7 +72,7 @@ void BM_FormatNumberN13_5(benchmark::State& state) {
 BENCHMARK(BM_FormatNumberN13_5);
 
 void BM_ReadMillionRecords(benchmark::State& state) {
-  BenchDir dir;
+  ScratchDir dir;
   const std::string path = dir.path("geo.dbf");
   {
     DBFTable table(path, create_new);
@@ -120,7 +100,7 @@ void BM_ReadMillionRecords(benchmark::State& state) {
 BENCHMARK(BM_ReadMillionRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_AppendMillionRecords(benchmark::State& state) {
-  BenchDir dir;
+  ScratchDir dir;
   const std::string path = dir.path("cycles.dbf");
   for (auto _ : state) {
     DBFTable table(path, create_new);

@@ -17,11 +17,6 @@
 #include "dbf/dbf_table.h"
 #include "dbf/record_schema.h"
 
-// Why the file at path is no table the programs can read, in plain words
-// ("does not exist", "is a dBase 7 table, which the programs do not read");
-// empty when nothing in its header stands in the way.
-std::string unreadable_reason(const std::string& path);
-
 // One input table of the checked command line.
 struct InputTable {
   std::string option;   // "-t"
@@ -31,8 +26,9 @@ struct InputTable {
   std::string name() const { return option + " " + path; }
 };
 
-// Opens the table as the program will; on failure adds an error finding with
-// the reason and returns null.
+// Opens the table as the program will and reads its last record; on
+// failure adds an error finding with the table library's reason and returns
+// null.
 std::unique_ptr<DBFTable> open_input(const InputTable& input, Report& report);
 
 // Checks table's fields against schema: every missing field at once (with a

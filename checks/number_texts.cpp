@@ -1,10 +1,9 @@
 #include "checks/number_texts.h"
 
+#include "dbf/field_text.h"
 #include "dbf/number_text.h"
 
 namespace {
-
-bool is_padding(char ch) { return ch == ' ' || ch == '\0'; }
 
 bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
 
@@ -45,13 +44,6 @@ NumberTextTally::NumberTextTally(const RecordSchema& schema, const RecordBinding
     if (f.kind != kNumberKind) continue;
     fields_.push_back(Field{schema.fields()[i].name, f.offset, std::size_t(f.width), {}});
   }
-}
-
-std::string NumberTextTally::trimmed(const char* text, std::size_t size) {
-  std::size_t begin = 0, end = size;
-  while (end > 0 && is_padding(text[end - 1])) --end;
-  while (begin < end && is_padding(text[begin])) ++begin;
-  return std::string(text + begin, end - begin);
 }
 
 void NumberTextTally::report(const std::string& table, const std::string& program,

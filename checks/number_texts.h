@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "checks/report.h"
+#include "dbf/field_text.h"
 #include "dbf/record_schema.h"
 
 enum class TextProblem {
@@ -43,7 +44,7 @@ class NumberTextTally {
       if (problem == TextProblem::kNone) continue;
       any = true;
       f.found[int(problem)].add(
-          [&] { return label(f.name) + " " + quoted(trimmed(text, f.width)); });
+          [&] { return label(f.name) + " " + quoted(std::string(trimmed(std::string_view(text, f.width)))); });
     }
     return any;
   }
@@ -53,7 +54,6 @@ class NumberTextTally {
   void report(const std::string& table, const std::string& program, Report& report) const;
 
  private:
-  static std::string trimmed(const char* text, std::size_t size);
   struct Field {
     std::string name;
     int offset;

@@ -9,6 +9,7 @@
 #include "checks/input_table.h"
 #include "checks/parameter_check.h"
 #include "checks/result_check.h"
+#include "reachcap/driver.h"
 #include "reachcap/habitat_parameter_names.h"
 #include "reachcap/reach_capacity.h"
 #include "reachcap/records.h"
@@ -213,9 +214,8 @@ Report check_reachcap(const CommandLine& line, const std::string& flags_path) {
   }
   const InputTable input{"-i", line.first("-i"), kProgram};
 
-  std::vector<TablePath> inputs{{"-i", input.path}};
-  for (const std::string& path : line.values("-p")) inputs.push_back({"-p", path});
-  const std::vector<TablePath> results{{"-o", line.first("-o")}};
+  const std::vector<TablePath> inputs = table_paths(line, kReachcapTables.inputs);
+  const std::vector<TablePath> results = table_paths(line, kReachcapTables.results);
   check_results(kProgram, inputs, results, report);
   const bool write = !flags_path.empty() && flags_path_allowed(flags_path, inputs, results, report);
 

@@ -1,5 +1,7 @@
 #include "checks/report.h"
 
+#include "failure/number_in_message.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -93,12 +95,4 @@ std::string quoted(const std::string& text) {
   return out + "\"";
 }
 
-std::string number_text(double value) {
-  char text[40];
-  if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15) {
-    std::snprintf(text, sizeof text, "%.0f", value);
-  } else {
-    std::snprintf(text, sizeof text, "%.15g", value);
-  }
-  return text;
-}
+std::string number_text(double value) { return number_in_message(value); }

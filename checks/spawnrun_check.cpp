@@ -13,6 +13,7 @@
 #include "dbf/table_halves.h"
 #include "spawnrun/arc_array.h"
 #include "spawnrun/arc_id_index.h"
+#include "spawnrun/driver.h"
 #include "spawnrun/records.h"
 #include "spawnrun/stream_network.h"
 
@@ -323,9 +324,8 @@ Report check_spawnrun(const CommandLine& line, const std::string& flags_path) {
   const InputTable topology_input{"-t", line.first("-t"), kProgram};
   const InputTable habitat_input{"-i", line.first("-i"), kProgram};
 
-  std::vector<TablePath> inputs{{"-t", topology_input.path}, {"-i", habitat_input.path}};
-  for (const std::string& path : line.values("-p")) inputs.push_back({"-p", path});
-  const std::vector<TablePath> results{{"-o", line.first("-o")}, {"-s", line.first("-s")}};
+  const std::vector<TablePath> inputs = table_paths(line, kSpawnrunTables.inputs);
+  const std::vector<TablePath> results = table_paths(line, kSpawnrunTables.results);
   check_results(kProgram, inputs, results, report);
   const bool write = !flags_path.empty() && flags_path_allowed(flags_path, inputs, results, report);
 

@@ -257,5 +257,5 @@ int main(int argc, char** argv) {
   std::string version = version_line(info);
   version.pop_back();  // its line feed
   program_name_and_version = version;
-  return run_program<stream_layer_error, result_path_clash>(argc, argv, info, make_report);
+  return run_program<stream_layer_error>(argc, argv, info, make_report);
 }

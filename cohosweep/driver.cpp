@@ -254,5 +254,5 @@ int sweep(const CommandLine& line) {
 }  // namespace
 
 int cohosweep_main(int argc, char** argv) {
-  return run_program<bad_parameter_exception, result_path_clash>(argc, argv, kInfo, sweep);
+  return run_program<bad_parameter_exception>(argc, argv, kInfo, sweep);
 }

@@ -18,7 +18,7 @@ const SchemaRegistration<Pair> kPairSchema{{"A", &Pair::A}, {"B", &Pair::B}};
 
 // A table of count records written one by one, or in blocks, with an unbound
 // text field that both leave blank.
-std::string write(const TempDir& dir, const std::string& name, std::size_t count, bool in_blocks) {
+std::string write(const ScratchDir& dir, const std::string& name, std::size_t count, bool in_blocks) {
   const std::string path = dir.path(name);
   {
     DBFTable table(path, create_new);
@@ -40,7 +40,7 @@ std::string write(const TempDir& dir, const std::string& name, std::size_t count
 
 // Counts around the block size (4,096) and the ring of four blocks.
 TEST(AppendInBlocks, WritesWhatAppendingOneByOneWrites) {
-  TempDir dir;
+  ScratchDir dir;
   for (std::size_t count : {0, 1, 4095, 4096, 4097, 5 * 4096 + 3, 40000}) {
     EXPECT_EQ(write(dir, "blocks.dbf", count, true), write(dir, "one.dbf", count, false)) << count;
     std::filesystem::remove(dir.path("blocks.dbf"));
@@ -49,7 +49,7 @@ TEST(AppendInBlocks, WritesWhatAppendingOneByOneWrites) {
 }
 
 TEST(AppendInBlocks, AFailureToMakeARecordIsRaisedAfterTheRecordsBefore) {
-  TempDir dir;
+  ScratchDir dir;
   DBFTable table(dir.path("t.dbf"), create_new);
   table.add_field({"A", 'N', 12, 3});
   table.add_field({"B", 'N', 12, 3});

@@ -41,9 +41,17 @@ void DBFCursor::seek(int64_t index) {
 
 const char* DBFCursor::record() {
   if (!loaded_) {
-    if (!cover(position_, table_.record_length()))
+    errno = 0;
+    if (!cover(position_, table_.record_length())) {
+      const int cause = errno;
+      const int64_t missing = table_.first_missing_record();
+      const std::string reason =
+          missing >= 0 ? cut_short_reason(missing, table_.record_count())
+          : cause != 0 ? "cannot be read: " + std::string(std::strerror(cause))
+                       : "";
       throw table_io_error("read record " + std::to_string(index_of(position_)) + " of",
-                           table_.shown_path());
+                           table_.shown_path(), reason);
+    }
     loaded_ = true;
   }
   return at(position_);
@@ -117,5 +125,5 @@ void DBFCursor::flush() {
   dirty_begin_ = dirty_end_ = 0;
   if (!write_at(table_.descriptor(), at(begin), size_t(size), begin))
     throw table_io_error("write record " + std::to_string(index_of(begin)) + " of",
-                         table_.shown_path());
+                         table_.shown_path(), write_failure_reason(errno));
 }

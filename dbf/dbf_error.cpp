@@ -15,6 +15,11 @@ std::string type_mismatch::detail() const {
          "', found '" + found_ + "'";
 }
 
+type_mismatch::type_mismatch(std::string name, char expected, char found, std::string table)
+    : DBFException(table, table.empty() ? "" : "holds \"" + name + "\" as type " + std::string(1, found) + ", not " +
+                                              (expected == 'c' ? "C (text)" : "N or F (a number)")),
+      name_(std::move(name)), expected_(expected), found_(found) {}
+
 std::string table_creation_error::detail() const {
   return " Unable to open \"" + path_ + "\" in mode " + mode_name(mode_);
 }
@@ -38,6 +43,11 @@ std::string unregistered_record::detail() const {
   return " Record type \"" + record_type_ +
          "\" has no registered fields (the file that registers them is not linked into this "
          "program)";
+}
+
+std::string cut_short_reason(int64_t held, int64_t count) {
+  return "holds " + std::to_string(held) + " of the " + std::to_string(count) +
+         " records its header counts (the file was cut short)";
 }
 
 std::string mode_name(std::ios_base::openmode mode) {

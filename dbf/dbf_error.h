@@ -1,29 +1,40 @@
 // Part of dbf/, the subsystem of dBase tables: every table is read and written through it.
 // The table errors. Every failure of the table library reaches the caller as
 // a DBFException or one of its subclasses; message() gives the line that the
-// programs print.
+// programs print, and the failure base (failure/failure.h) the table it
+// concerns and, when known, why in plain words.
 #ifndef DBF_DBF_ERROR_H_
 #define DBF_DBF_ERROR_H_
 
+#include <cstdint>
 #include <ios>
 #include <string>
 
-class DBFException {
+#include "failure/failure.h"
+
+class DBFException : public Failure {
  public:
   DBFException() = default;
-  virtual ~DBFException() = default;
+  // A failure concerning the table at path (as the user named it), for the
+  // reason given (a phrase whose subject is the table; may be empty).
+  DBFException(std::string path, std::string reason)
+      : Failure(std::move(path), std::move(reason)) {}
 
   // The description of the case; begins with a blank. " general error" here.
   virtual std::string detail() const;
 
   // "DBF Error:" followed by detail().
-  std::string message() const;
+  std::string message() const override;
 };
 
 // A field that a record type names is not in the table.
 class missing_field : public DBFException {
  public:
-  explicit missing_field(std::string name) : name_(std::move(name)) {}
+  // table: the path of the table bound, or empty; its reason then reads
+  // "has no field \"<name>\"".
+  explicit missing_field(std::string name, std::string table = {})
+      : DBFException(table, table.empty() ? "" : "has no field \"" + name + "\""),
+        name_(std::move(name)) {}
   // " Field \"<name>\" not found".
   std::string detail() const override;
   const std::string& name() const { return name_; }
@@ -36,8 +47,9 @@ class missing_field : public DBFException {
 // ('c' text, 'f' number).
 class type_mismatch : public DBFException {
  public:
-  type_mismatch(std::string name, char expected, char found)
-      : name_(std::move(name)), expected_(expected), found_(found) {}
+  // table: the path of the table bound, or empty; its reason then says
+  // what the field holds and what the program needs.
+  type_mismatch(std::string name, char expected, char found, std::string table = {});
   // " Type mismatch\n\"<name>\": expecting '<expected>', found '<found>'".
   std::string detail() const override;
 
@@ -48,10 +60,13 @@ class type_mismatch : public DBFException {
 };
 
 // A table file that cannot be opened, created, or whose header is unusable.
+// reason says why: "does not exist", "is a folder, not a table", "is a CSV
+// file, not a dBase table: make one with dbfmake", "has a negative record
+// count in its header", "cannot be created: the folder out/ does not exist".
 class table_creation_error : public DBFException {
  public:
-  table_creation_error(std::string path, std::ios_base::openmode mode)
-      : path_(std::move(path)), mode_(mode) {}
+  table_creation_error(std::string path, std::ios_base::openmode mode, std::string reason = {})
+      : DBFException(path, std::move(reason)), path_(std::move(path)), mode_(mode) {}
   // " Unable to open \"<path>\" in mode <mode name>".
   std::string detail() const override;
 
@@ -66,8 +81,9 @@ class table_creation_error : public DBFException {
 class table_io_error : public DBFException {
  public:
   // action reads as "read record 12 of" or "write the header of".
-  table_io_error(std::string action, std::string path)
-      : action_(std::move(action)), path_(std::move(path)) {}
+  // reason: why, when known ("cannot be written: the disk is full").
+  table_io_error(std::string action, std::string path, std::string reason = {})
+      : DBFException(path, std::move(reason)), action_(std::move(action)), path_(std::move(path)) {}
   // " Unable to <action> \"<path>\"".
   std::string detail() const override;
 
@@ -119,6 +135,11 @@ class unregistered_record : public DBFException {
  private:
   std::string record_type_;
 };
+
+// The reason of a failed read of a table whose file holds held of the
+// count records its header counts: "holds 2 of the 3 records its header
+// counts (the file was cut short)".
+std::string cut_short_reason(int64_t held, int64_t count);
 
 // The open modes of a table: sets of the standard open flags.
 inline const std::ios_base::openmode read_only =

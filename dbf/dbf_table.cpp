@@ -43,6 +43,61 @@ std::string read_name(const unsigned char* p) {
   return name;
 }
 
+// Why a file could not be opened as a table, from the open's errno.
+std::string open_reason(int cause) {
+  switch (cause) {
+    case ENOENT:
+      return "does not exist";
+    case EISDIR:
+      return "is a folder, not a table";
+    case EACCES:
+    case EPERM:
+      return "may not be read: " + std::string(std::strerror(cause));
+    default:
+      return "cannot be opened: " + std::string(std::strerror(cause));
+  }
+}
+
+// Whether the bytes read from the start of a file look like the first line
+// of a text table: no control characters but tabs and line ends, and a
+// separator (comma, semicolon or tab) before the first line end.
+bool looks_like_text_table(const unsigned char* bytes, int64_t size) {
+  bool separator = false;
+  for (int64_t i = 0; i < size; ++i) {
+    const unsigned char c = bytes[i];
+    if (c == '\n' || c == '\r') return separator;
+    if (c == ',' || c == ';' || c == '\t') separator = true;
+    else if (c < 0x20 || c == 0x7F) return false;
+  }
+  return separator;
+}
+
+// Raises table_creation_error for the table at shown, open as descriptor,
+// whose header cannot be read: for a folder, an empty file, a text table
+// or a shapefile's shapes, that is the reason; otherwise structural, the
+// fault found in the header.
+[[noreturn]] void refuse(int descriptor, const std::string& shown, std::ios_base::openmode mode,
+                         std::string structural) {
+  struct stat status;
+  if (fstat(descriptor, &status) == 0) {
+    if (S_ISDIR(status.st_mode)) throw table_creation_error(shown, mode, "is a folder, not a table");
+    if (S_ISREG(status.st_mode) && status.st_size == 0)
+      throw table_creation_error(shown, mode, "is an empty file");
+  }
+  unsigned char head[512];
+  const int64_t got = read_at(descriptor, head, sizeof head, 0);
+  // A shapefile's main file and index begin with the big-endian code 9994.
+  if (got >= 4 && head[0] == 0 && head[1] == 0 && head[2] == 0x27 && head[3] == 0x0A) {
+    throw table_creation_error(
+        shown, mode, "holds a shapefile's shapes, not its table: name the .dbf file beside it");
+  }
+  if (got > 0 && looks_like_text_table(head, got)) {
+    throw table_creation_error(shown, mode,
+                               "is a CSV file, not a dBase table: make one with dbfmake");
+  }
+  throw table_creation_error(shown, mode, std::move(structural));
+}
+
 }  // namespace
 
 DBFTable::DBFTable(std::string path, std::ios_base::openmode mode, std::string shown_as)
@@ -53,7 +108,7 @@ DBFTable::DBFTable(std::string path, std::ios_base::openmode mode, std::string s
   do {
     descriptor_ = ::open(path_.c_str(), flags | O_CLOEXEC, 0666);
   } while (descriptor_ < 0 && errno == EINTR);
-  if (descriptor_ < 0) throw table_creation_error(shown_as_, mode_);
+  if (descriptor_ < 0) throw table_creation_error(shown_as_, mode_, open_reason(errno));
   owns_descriptor_ = true;
   try {
     start();
@@ -65,14 +120,15 @@ DBFTable::DBFTable(std::string path, std::ios_base::openmode mode, std::string s
 
 DBFTable::DBFTable(int descriptor, std::string path, std::ios_base::openmode mode,
                    std::string shown_as)
-    : path_(std::move(path)), shown_as_(shown_as.empty() ? path_ : std::move(shown_as)),
-      mode_(mode), descriptor_(descriptor) {
+    : path_(std::move(path)), descriptor_(descriptor),
+      shown_as_(shown_as.empty() ? path_ : std::move(shown_as)), mode_(mode) {
   if (mode_ & std::ios_base::trunc) {
     // A device written in place cannot be cut; a file must be.
     struct stat status;
     if (fstat(descriptor_, &status) != 0 ||
         (S_ISREG(status.st_mode) && ftruncate(descriptor_, 0) != 0))
-      throw table_creation_error(shown_as_, mode_);
+      throw table_creation_error(shown_as_, mode_,
+                                 "cannot be emptied: " + std::string(std::strerror(errno)));
   }
   start();
 }
@@ -91,25 +147,39 @@ void DBFTable::read_header() {
   // The fixed header: only the first 12 bytes must be there.
   unsigned char header[kHeaderSize] = {};
   const int64_t got = read_at(descriptor_, header, kHeaderSize, 0);
-  if (got < 12) throw table_creation_error(shown_as_, mode_);
+  if (got < 12) {
+    refuse(descriptor_, shown_as_, mode_,
+           "is too short for a dBase header (" + std::to_string(got < 0 ? 0 : got) + " bytes)");
+  }
   // dBase 7 descriptors are 48 bytes from offset 68: read as these, every
   // name and value would be garbage.
-  if ((header[0] & kLevelMask) == kLevel7) throw table_creation_error(shown_as_, mode_);
+  if ((header[0] & kLevelMask) == kLevel7) {
+    refuse(descriptor_, shown_as_, mode_, "is a dBase 7 table, which the programs do not read");
+  }
   record_count_ = get32(header + 4);
   header_length_ = get16(header + 8);
   record_length_ = get16(header + 10);
-  if (record_count_ < 0) throw table_creation_error(shown_as_, mode_);
-  if (header_length_ < kHeaderSize) throw table_creation_error(shown_as_, mode_);
+  if (record_count_ < 0) {
+    refuse(descriptor_, shown_as_, mode_, "has a negative record count in its header");
+  }
+  if (header_length_ < kHeaderSize) {
+    refuse(descriptor_, shown_as_, mode_,
+           "has a header length of " + std::to_string(header_length_) +
+               ", below the 32 bytes of a dBase header");
+  }
 
   const int n = header_length_ / kDescriptorSize - 1;
-  if (n > 0 && got < kHeaderSize) throw table_creation_error(shown_as_, mode_);
+  if (n > 0 && got < kHeaderSize) refuse(descriptor_, shown_as_, mode_, "ends inside its header");
   std::vector<unsigned char> descriptors(size_t(n) * kDescriptorSize);
   const int64_t described = read_at(descriptor_, descriptors.data(), descriptors.size(), kHeaderSize);
-  if (described < 0) throw table_creation_error(shown_as_, mode_);
+  if (described < 0) {
+    refuse(descriptor_, shown_as_, mode_,
+           "cannot be read: " + std::string(std::strerror(errno)));
+  }
   // Only the bytes after the decimal count of the last descriptor may be
   // missing at the end of the file.
   if (n > 0 && described < (n - 1) * kDescriptorSize + 18)
-    throw table_creation_error(shown_as_, mode_);
+    refuse(descriptor_, shown_as_, mode_, "ends inside its field descriptors");
 
   fields_.reserve(size_t(n));
   int64_t widths = 0;       // the width bytes alone
@@ -145,9 +215,17 @@ void DBFTable::read_header() {
   }
   // A record shorter than its fields would let a field run into the next
   // record.
-  if (record_length_ < 1 + widths) throw table_creation_error(shown_as_, mode_);
+  if (record_length_ < 1 + widths) {
+    refuse(descriptor_, shown_as_, mode_,
+           "has fields that do not fit its record length (the fields need " +
+               std::to_string(1 + widths) + " bytes, a record holds " +
+               std::to_string(record_length_) + ")");
+  }
   struct stat status;
-  if (fstat(descriptor_, &status) != 0) throw table_creation_error(shown_as_, mode_);
+  if (fstat(descriptor_, &status) != 0) {
+    throw table_creation_error(shown_as_, mode_,
+                               "cannot be reached: " + std::string(std::strerror(errno)));
+  }
   const int64_t size = status.st_size;
   // A file shorter than its own header holds no records where it says. A
   // table without records may end inside its last descriptor, after the
@@ -155,7 +233,16 @@ void DBFTable::read_header() {
   const bool empty_cut_after_descriptors = record_count_ == 0 && n > 0 && !terminated &&
                                            size <= kHeaderSize + int64_t{n} * kDescriptorSize;
   if (size < header_length_ && !empty_cut_after_descriptors)
-    throw table_creation_error(shown_as_, mode_);
+    refuse(descriptor_, shown_as_, mode_, "is shorter than its own header");
+}
+
+int64_t DBFTable::first_missing_record() const {
+  if (record_count_ <= 0 || record_length_ == 0) return -1;
+  struct stat status;
+  if (fstat(descriptor_, &status) != 0) return -1;
+  const int64_t bytes = int64_t(status.st_size) - header_length_;
+  const int64_t held = bytes > 0 ? bytes / record_length_ : 0;
+  return held < record_count_ ? held : -1;
 }
 
 DBFTable::~DBFTable() {
@@ -203,7 +290,7 @@ void DBFTable::write_header() {
   dated[2] = char(local->tm_mday);
   put32(dated + 3, record_count_);
   if (!write_at(descriptor_, dated, sizeof dated, 1))
-    throw table_io_error("write the header of", shown_as_);
+    throw table_io_error("write the header of", shown_as_, write_failure_reason(errno));
 
   if (header_dirty_) {
     std::string bytes(size_t(kHeaderSize - 8) + kDescriptorSize * fields_.size() + 1,
@@ -222,7 +309,7 @@ void DBFTable::write_header() {
     *d = kTerminator;
     if (!write_at(descriptor_, &kVersion, 1, 0) ||
         !write_at(descriptor_, bytes.data(), bytes.size(), 8))
-      throw table_io_error("write the header of", shown_as_);
+      throw table_io_error("write the header of", shown_as_, write_failure_reason(errno));
   }
   count_dirty_ = false;
   header_dirty_ = false;

@@ -120,6 +120,11 @@ class DBFTable {
   // The descriptor every read and write goes through.
   int descriptor() const { return descriptor_; }
 
+  // The first record, below the record count, that lies past the end of
+  // the file; -1 when there is none or the size is unknown (reading the
+  // record then reports it).
+  int64_t first_missing_record() const;
+
   // Byte offset of record index.
   int64_t record_offset(int64_t index) const {
     return header_length_ + index * int64_t{record_length_};

@@ -92,7 +92,7 @@ class TableFileTest : public ::testing::Test {
     return "read";
   }
 
-  TempDir dir_;
+  ScratchDir dir_;
   std::string path_ = dir_.path("geo.dbf");
 };
 
@@ -409,7 +409,7 @@ TEST_F(TableFileTest, RecordsMissingFromTheFile) {
 
 TEST_F(TableFileTest, PathsThatCannotBeOpened) {
   const std::string missing = dir_.path("missing.dbf");
-  const std::string folder = dir_.dir();
+  const std::string folder = dir_.path();
   const std::string in_missing_folder = dir_.path("no_such_folder/out.dbf");
   const struct {
     const char* comment;
@@ -446,7 +446,7 @@ TEST_F(TableFileTest, UnreadableFile) {
   write_sample();
   ASSERT_EQ(0, chmod(path_.c_str(), 0));
   EXPECT_EQ("DBF Error: Unable to open \"" + path_ + "\" in mode \"read_only\"",
-            as_ordinary_user(dir_.dir(), [&] { return opening_error(); }));
+            as_ordinary_user(dir_.path(), [&] { return opening_error(); }));
 }
 
 TEST_F(TableFileTest, AddFieldAfterAppendFails) {
@@ -636,6 +636,76 @@ TEST_F(TableFileTest, RecordsThatCannotBeWritten) {
     EXPECT_EQ("DBF Error: Unable to write the header of \"/dev/full\"", e.message());
   }
   cursor.append();  // its write fails again in the destructors, which stay quiet
+}
+
+// Why a table cannot be read, in plain words: a valid table written by the
+// library, then one documented byte changed or the file cut, and files that
+// are no dBase table at all.
+class UnreadableTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DBFTable table(path_, create_new);
+    table.add_field(DBFFieldDesc{"ARC_ID", 'N', 9, 0});
+    table.add_field(DBFFieldDesc{"LENGTH", 'N', 9, 3});
+    DBFCursor cursor(table, 0);
+    for (int i = 0; i < 3; ++i) {
+      cursor.append();
+      std::memcpy(cursor.record_for_update() + 1, "        1    1.000", 18);
+      cursor.next();
+    }
+    cursor.flush();
+    table.close();
+    bytes_ = read_file(path_);
+  }
+  std::string with(std::size_t offset, unsigned char value) {
+    std::string b = bytes_;
+    b[offset] = char(value);
+    write_file(path_, b);
+    return reason(path_);
+  }
+  std::string cut(std::size_t size) {
+    write_file(path_, bytes_.substr(0, size));
+    return reason(path_);
+  }
+  // The reason of the failure of opening path and reading all its records,
+  // "" when they can be read.
+  static std::string reason(const std::string& path) {
+    try {
+      DBFTable table(path, read_only);
+      DBFCursor cursor(table, 0);
+      for (int32_t i = 0; i < table.record_count(); ++i, cursor.next()) cursor.record();
+      return "";
+    } catch (const DBFException& e) {
+      return e.reason();
+    }
+  }
+  ScratchDir dir_;
+  std::string path_ = dir_.path("t.dbf");
+  std::string bytes_;
+};
+
+TEST_F(UnreadableTable, SaysWhy) {
+  EXPECT_EQ(reason(path_), "");
+  EXPECT_EQ(reason(dir_.path("none.dbf")), "does not exist");
+  EXPECT_EQ(reason(dir_.path()), "is a folder, not a table");
+  EXPECT_EQ(cut(11), "is too short for a dBase header (11 bytes)");
+  EXPECT_EQ(with(0, 0x8C), "is a dBase 7 table, which the programs do not read");
+  EXPECT_EQ(with(7, 0x80), "has a negative record count in its header");
+  EXPECT_EQ(with(8, 31), "has a header length of 31, below the 32 bytes of a dBase header");
+  EXPECT_EQ(with(10, 18),
+            "has fields that do not fit its record length (the fields need 19 bytes, a record "
+            "holds 18)");
+  EXPECT_EQ(cut(60), "ends inside its field descriptors");
+  EXPECT_EQ(cut(97 + 19 * 2),
+            "holds 2 of the 3 records its header counts (the file was cut short)");
+  EXPECT_EQ(cut(0), "is an empty file");
+  write_file(path_, "ARC_ID,FNODE_,TNODE_,LENGTH\n1,2,3,4.5\n");
+  EXPECT_EQ(reason(path_), "is a CSV file, not a dBase table: make one with dbfmake");
+  write_file(path_, "ARC_ID;LENGTH\r\n");
+  EXPECT_EQ(reason(path_), "is a CSV file, not a dBase table: make one with dbfmake");
+  // A shapefile's main file: file code 9994 big-endian, then zeros.
+  write_file(path_, std::string("\x00\x00\x27\x0A", 4) + std::string(96, '\0'));
+  EXPECT_EQ(reason(path_), "holds a shapefile's shapes, not its table: name the .dbf file beside it");
 }
 
 }  // namespace

@@ -7,12 +7,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Reads up to size bytes at offset into bytes; returns how many were read
 // (fewer only at the end of the file), or -1 when a read fails.
 int64_t read_at(int descriptor, void* bytes, size_t size, int64_t offset);
 
-// Writes size bytes at offset; false when any of them could not be written.
+// Writes size bytes at offset; false when any of them could not be written,
+// errno then telling why.
 bool write_at(int descriptor, const void* bytes, size_t size, int64_t offset);
+
+// Why a write or flush failed, from its errno, as a phrase whose subject is
+// the file: "cannot be written: the disk is full".
+std::string write_failure_reason(int cause);
 
 #endif  // DBF_DESCRIPTOR_IO_H_

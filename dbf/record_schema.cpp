@@ -41,8 +41,8 @@ RecordBinding RecordBinding::bind(const RecordSchema& schema, const DBFTable& ta
       }
       offset += field.width;
     }
-    if (found == nullptr) throw missing_field(s.name);
-    if (!accepts(found->type, s.kind)) throw type_mismatch(s.name, s.kind, found->type);
+    if (found == nullptr) throw missing_field(s.name, table.shown_path());
+    if (!accepts(found->type, s.kind)) throw type_mismatch(s.name, s.kind, found->type, table.shown_path());
     // Only a field list built with negative widths, or wider than the 16-bit
     // record length, puts a field outside the record.
     if (found->width < 0 || offset < 1 || offset + int64_t{found->width} > table.record_length())

@@ -18,6 +18,8 @@
 #include <system_error>
 #include <vector>
 
+#include "dbf/descriptor_io.h"
+
 namespace fs = std::filesystem;
 
 const int kStopSignals[3] = {SIGINT, SIGTERM, SIGHUP};
@@ -94,6 +96,24 @@ fs::path folder_of(const fs::path& path) {
   return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
+// Why a file could not be created beside the result at path, from the
+// errno of the open.
+std::string creation_reason(int cause, const std::string& path) {
+  const fs::path given(path);
+  const std::string folder = given.has_parent_path() ? given.parent_path().string() + "/" : "./";
+  switch (cause) {
+    case ENOENT:
+      return "cannot be created: the folder " + folder + " does not exist";
+    case ENOTDIR:
+      return "cannot be created: " + folder + " is not a folder";
+    case EACCES:
+    case EPERM:
+      return "cannot be created: the folder " + folder + " may not be written";
+    default:
+      return write_failure_reason(cause);
+  }
+}
+
 uint32_t random_word() {
   thread_local std::mt19937 random{std::random_device{}() ^ uint32_t(getpid())};
   return uint32_t(random());
@@ -121,44 +141,46 @@ class SignalsHeld {
 std::string result_file_error::message() const {
   switch (cause_) {
     case not_regular:
-      return "result \"" + path_ + "\" exists and is not a regular file; name a file to write";
+      return "result \"" + path() + "\" exists and is not a regular file; name a file to write";
     case busy:
-      return "result \"" + path_ +
+      return "result \"" + path() +
              "\" is being written by another run; run again when it has finished";
     case cannot_write:
-      return "cannot write the result \"" + path_ + "\"";
+      return "cannot write the result \"" + path() + "\"";
     case cannot_create:
       break;
   }
-  return "cannot create the result \"" + path_ + "\"";
+  return "cannot create the result \"" + path() + "\"";
 }
 
 ResultFile::ResultFile(const std::string& path) : path_(path), target_(path) {
-  const auto fail = [&](result_file_error::Cause cause) {
+  const auto fail = [&](result_file_error::Cause cause, std::string reason) {
     release();
-    throw result_file_error(cause, path_);
+    throw result_file_error(cause, path_, std::move(reason));
   };
   struct stat status;
   if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
     std::error_code error;
     const fs::path resolved = fs::weakly_canonical(fs::absolute(path), error);
-    if (error) fail(result_file_error::cannot_create);
+    if (error) fail(result_file_error::cannot_create, "cannot be created: " + error.message());
     target_ = resolved.string();
   }
   if (stat(target_.c_str(), &status) == 0) {
-    if (S_ISDIR(status.st_mode)) fail(result_file_error::cannot_create);
-    if (faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
-      fail(result_file_error::cannot_create);
+    if (S_ISDIR(status.st_mode)) fail(result_file_error::cannot_create, "is a folder, not a file");
+    if (faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
+      fail(result_file_error::cannot_create,
+           errno == EROFS ? "is on a read-only file system" : "is read-only");
+    }
     if (S_ISCHR(status.st_mode)) {
       // The discard case: nothing earlier to keep, nothing to lock.
       descriptor_ = open_retrying(target_.c_str(), O_RDWR);
-      if (descriptor_ < 0) fail(result_file_error::cannot_create);
+      if (descriptor_ < 0) fail(result_file_error::cannot_create, creation_reason(errno, path));
       written_ = target_;
       in_place_ = true;
       committed_ = true;
       return;
     }
-    if (!S_ISREG(status.st_mode)) fail(result_file_error::not_regular);
+    if (!S_ISREG(status.st_mode)) fail(result_file_error::not_regular, "");
   }
 
   const fs::path target(target_);
@@ -169,11 +191,11 @@ ResultFile::ResultFile(const std::string& path) : path_(path), target_(path) {
   SignalsHeld held;
   // The lock first: a run refused leaves no file behind.
   lock_ = (folder / lock_name(name)).string();
-  if (lock_.size() >= PATH_MAX) fail(result_file_error::cannot_create);
+  if (lock_.size() >= PATH_MAX) fail(result_file_error::cannot_create, "has too long a path");
   for (;;) {
     // Read-only: a lock file another user left stays usable.
     lock_descriptor_ = open_retrying(lock_.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW, 0666);
-    if (lock_descriptor_ < 0) fail(result_file_error::cannot_create);
+    if (lock_descriptor_ < 0) fail(result_file_error::cannot_create, creation_reason(errno, path));
     int locked;
     do {
       locked = flock(lock_descriptor_, LOCK_EX | LOCK_NB);
@@ -183,7 +205,7 @@ ResultFile::ResultFile(const std::string& path) : path_(path), target_(path) {
       const bool busy = errno == EWOULDBLOCK;
       ::close(lock_descriptor_);
       lock_descriptor_ = -1;
-      fail(busy ? result_file_error::busy : result_file_error::cannot_create);
+      fail(busy ? result_file_error::busy : result_file_error::cannot_create, "");
     }
     // The run before may have removed the file between our open and our
     // lock: then the lock is on a file no other run will find. Lock anew.
@@ -196,21 +218,22 @@ ResultFile::ResultFile(const std::string& path) : path_(path), target_(path) {
   }
   // Ours now, to remove on a stop signal too.
   lock_slot_ = remember(lock_);
-  if (lock_slot_ < 0) fail(result_file_error::cannot_create);
+  if (lock_slot_ < 0) fail(result_file_error::cannot_create, "");
 
   const std::string base = "." + cut(name, kNameMax - 14) + ".";
+  int cause = EEXIST;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     written_ = (folder / (base + hex8(random_word()) + ".tmp")).string();
     staged_slot_ = remember(written_);
-    if (staged_slot_ < 0) fail(result_file_error::cannot_create);
+    if (staged_slot_ < 0) fail(result_file_error::cannot_create, "");
     descriptor_ = open_retrying(written_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (descriptor_ >= 0) return;
-    const int cause = errno;
+    cause = errno;
     forget(staged_slot_);
     if (cause != EEXIST) break;
   }
   written_.clear();
-  fail(result_file_error::cannot_create);
+  fail(result_file_error::cannot_create, creation_reason(cause, path));
 }
 
 ResultFile::~ResultFile() { release(); }
@@ -259,19 +282,23 @@ void ResultFile::prepare() {
   if (committed_ || prepared_) return;
   struct stat replaced;
   if (stat(target_.c_str(), &replaced) == 0 && fchmod(descriptor_, replaced.st_mode & 07777) != 0)
-    throw result_file_error(result_file_error::cannot_write, path_);
+    throw result_file_error(result_file_error::cannot_write, path_, write_failure_reason(errno));
   int flushed;
   do {
     flushed = fsync(descriptor_);
   } while (flushed != 0 && errno == EINTR);
-  if (flushed != 0) throw result_file_error(result_file_error::cannot_write, path_);
+  if (flushed != 0) {
+    throw result_file_error(result_file_error::cannot_write, path_, write_failure_reason(errno));
+  }
   prepared_ = true;
 }
 
 void ResultFile::rename_into_place() {
   if (committed_) return;
-  if (std::rename(written_.c_str(), target_.c_str()) != 0)
-    throw result_file_error(result_file_error::cannot_write, path_);
+  if (std::rename(written_.c_str(), target_.c_str()) != 0) {
+    throw result_file_error(result_file_error::cannot_write, path_,
+                            "cannot be put in place: " + std::string(std::strerror(errno)));
+  }
   committed_ = true;
   forget(staged_slot_);
   forget(journal_slot_);

@@ -33,9 +33,13 @@
 #include <string>
 #include <vector>
 
-// A result that cannot be written. what() tells the cause; message() is the
-// line a program prints for it.
-class result_file_error {
+#include "failure/failure.h"
+
+// A result that cannot be written. cause() tells the kind; message() is the
+// line a program prints for it, and reason() (failure/failure.h) why, when
+// known: "cannot be created: the folder out/ does not exist", "is
+// read-only", "cannot be written: the disk is full".
+class result_file_error : public Failure {
  public:
   enum Cause {
     cannot_create,   // folder missing or not writable, result read-only or a folder
@@ -43,14 +47,13 @@ class result_file_error {
     busy,            // another run holds the result's lock
     cannot_write,    // writing, flushing or renaming the temporary file failed
   };
-  result_file_error(Cause cause, std::string path) : cause_(cause), path_(std::move(path)) {}
+  result_file_error(Cause cause, std::string path, std::string reason = {})
+      : Failure(std::move(path), std::move(reason)), cause_(cause) {}
   Cause cause() const { return cause_; }
-  const std::string& path() const { return path_; }
-  std::string message() const;
+  std::string message() const override;
 
  private:
   Cause cause_;
-  std::string path_;
 };
 
 class ResultFile {

@@ -22,8 +22,8 @@ class ResultPaths : public ::testing::Test {
     fs::create_hard_link(dir.path("geo.dbf"), dir.path("hard.dbf"));
     write_file(dir.path("other.dbf"), "x");
   }
-  std::string at(const std::string& name) const { return dir.dir() + "/" + name; }
-  TempDir dir;
+  std::string at(const std::string& name) const { return dir.path() + "/" + name; }
+  ScratchDir dir;
 };
 
 TEST_F(ResultPaths, SameFileOnDiskOrSameNormalisedPath) {
@@ -52,7 +52,7 @@ TEST_F(ResultPaths, SameFileOnDiskOrSameNormalisedPath) {
 
 TEST_F(ResultPaths, RelativeAndAbsoluteNamesOfOneFile) {
   const fs::path previous = fs::current_path();
-  fs::current_path(dir.dir());
+  fs::current_path(dir.path());
   EXPECT_TRUE(same_file("geo.dbf", at("geo.dbf")));
   EXPECT_TRUE(same_file("new.dbf", at("new.dbf")));
   EXPECT_FALSE(same_file("new.dbf", at("sub/new.dbf")));

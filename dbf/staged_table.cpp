@@ -8,8 +8,9 @@ namespace {
 // causes a table has no message for pass as they are.
 [[noreturn]] void raise_as_table(const result_file_error& e) {
   if (e.cause() == result_file_error::cannot_create)
-    throw table_creation_error(e.path(), create_new);
-  if (e.cause() == result_file_error::cannot_write) throw table_io_error("replace", e.path());
+    throw table_creation_error(e.path(), create_new, e.reason());
+  if (e.cause() == result_file_error::cannot_write)
+    throw table_io_error("replace", e.path(), e.reason());
   throw e;
 }
 

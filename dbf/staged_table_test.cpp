@@ -41,7 +41,7 @@ std::string creation_message(const std::string& path) {
 }
 
 TEST(StagedTable, CommitReplacesThePathAndLeavesNothingElse) {
-  TempDir dir;
+  ScratchDir dir;
   const std::string path = dir.path("out.dbf");
   write_file(path, "earlier result");
   {
@@ -50,18 +50,18 @@ TEST(StagedTable, CommitReplacesThePathAndLeavesNothingElse) {
     // Until the commit the path holds the earlier result.
     EXPECT_EQ(read_file(path), "earlier result");
     // Beside it: the temporary file and the lock.
-    EXPECT_EQ(names_in(dir.dir()).size(), 3u);
-    EXPECT_EQ(names_in(dir.dir()).count(".out.dbf.lock"), 1u);
+    EXPECT_EQ(names_in(dir.path()).size(), 3u);
+    EXPECT_EQ(names_in(dir.path()).count(".out.dbf.lock"), 1u);
     staged.commit();
   }
   const std::string table = read_file(path);
   ASSERT_EQ(table.size(), 32u + 32 + 1 + 10 + 1);
   EXPECT_EQ(get_le(table, 4, 4), 1u);
-  EXPECT_EQ(names_in(dir.dir()), std::set<std::string>{"out.dbf"});
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"out.dbf"});
 }
 
 TEST(StagedTable, WithoutCommitThePathStaysAsItWas) {
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir.path("out.dbf"), "earlier result");
   {
     StagedTable staged(dir.path("out.dbf"));
@@ -70,11 +70,11 @@ TEST(StagedTable, WithoutCommitThePathStaysAsItWas) {
     fill(fresh);
   }
   EXPECT_EQ(read_file(dir.path("out.dbf")), "earlier result");
-  EXPECT_EQ(names_in(dir.dir()), std::set<std::string>{"out.dbf"});
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"out.dbf"});
 }
 
 TEST(StagedTable, RestartWritesTheTableAnew) {
-  TempDir dir;
+  ScratchDir dir;
   StagedTable staged(dir.path("out.dbf"));
   fill(staged);
   staged.restart();
@@ -84,46 +84,46 @@ TEST(StagedTable, RestartWritesTheTableAnew) {
   ASSERT_EQ(table.size(), 32u + 32 + 1);
   EXPECT_EQ(table.substr(32, 6), "LENGTH");
   EXPECT_EQ(get_le(table, 4, 4), 0u);
-  EXPECT_EQ(names_in(dir.dir()), std::set<std::string>{"out.dbf"});
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"out.dbf"});
 }
 
 TEST(StagedTable, PathsThatCannotTakeAResult) {
-  TempDir dir;
+  ScratchDir dir;
   fs::create_directory(dir.path("folder"));
   EXPECT_EQ(creation_message(dir.path("missing/out.dbf")),
             "DBF Error: Unable to open \"" + dir.path("missing/out.dbf") +
                 "\" in mode \"create_new\"");
   EXPECT_EQ(creation_message(dir.path("folder")),
             "DBF Error: Unable to open \"" + dir.path("folder") + "\" in mode \"create_new\"");
-  EXPECT_EQ(names_in(dir.dir()), std::set<std::string>{"folder"});
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"folder"});
 }
 
 // As an ordinary user (root may write any file).
 TEST(StagedTable, ReadOnlyResultIsNotReplaced) {
-  TempDir dir;
+  ScratchDir dir;
   const std::string path = dir.path("kept.dbf");
   write_file(path, "protected");
   fs::permissions(path, fs::perms::owner_read);
-  EXPECT_EQ(as_ordinary_user(dir.dir(), [&] { return creation_message(path); }),
+  EXPECT_EQ(as_ordinary_user(dir.path(), [&] { return creation_message(path); }),
             "DBF Error: Unable to open \"" + path + "\" in mode \"create_new\"");
   EXPECT_EQ(read_file(path), "protected");
-  EXPECT_EQ(names_in(dir.dir()), std::set<std::string>{"kept.dbf"});
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"kept.dbf"});
 }
 
 // As an ordinary user (root may write any folder).
 TEST(StagedTable, ReadOnlyFolderTakesNoResult) {
-  TempDir dir;
+  ScratchDir dir;
   fs::create_directory(dir.path("locked"));
   fs::permissions(dir.path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
   const std::string path = dir.path("locked/out.dbf");
-  EXPECT_EQ(as_ordinary_user(dir.dir(), [&] { return creation_message(path); }),
+  EXPECT_EQ(as_ordinary_user(dir.path(), [&] { return creation_message(path); }),
             "DBF Error: Unable to open \"" + dir.path("locked/out.dbf") +
                 "\" in mode \"create_new\"");
   EXPECT_EQ(names_in(dir.path("locked")), std::set<std::string>{});
 }
 
 TEST(StagedTable, ReplacedFileKeepsItsPermissionsNewFileGetsTheUsualOnes) {
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir.path("old.dbf"), "earlier");
   fs::permissions(dir.path("old.dbf"), fs::perms::owner_read | fs::perms::owner_write |
                                            fs::perms::group_read);
@@ -148,7 +148,7 @@ TEST(StagedTable, ReplacedFileKeepsItsPermissionsNewFileGetsTheUsualOnes) {
 }
 
 TEST(StagedTable, LinkedResultReplacesTheFileItNames) {
-  TempDir dir;
+  ScratchDir dir;
   fs::create_directory(dir.path("data"));
   write_file(dir.path("data/out.dbf"), "earlier");
   fs::create_symlink(dir.path("data/out.dbf"), dir.path("out.dbf"));
@@ -166,7 +166,7 @@ TEST(StagedTable, LinkedResultReplacesTheFileItNames) {
 // made in the test's folder (the null device's numbers), never the
 // machine's /dev/null, which a regression would replace.
 TEST(StagedTable, CharacterDeviceIsWrittenInPlace) {
-  TempDir dir;
+  ScratchDir dir;
   const std::string device = dir.path("null.dbf");
   if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
     GTEST_SKIP() << "only root may make a device node";
@@ -176,11 +176,11 @@ TEST(StagedTable, CharacterDeviceIsWrittenInPlace) {
     staged.commit();
   }
   EXPECT_TRUE(fs::is_character_file(device));
-  EXPECT_EQ(names_in(dir.dir()), std::set<std::string>{"null.dbf"});
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"null.dbf"});
 }
 
 TEST(StagedTable, OtherFilesThatAreNoRegularFileAreRefused) {
-  TempDir dir;
+  ScratchDir dir;
   const std::string fifo = dir.path("pipe.dbf");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   try {
@@ -191,13 +191,13 @@ TEST(StagedTable, OtherFilesThatAreNoRegularFileAreRefused) {
                                "\" exists and is not a regular file; name a file to write");
   }
   EXPECT_TRUE(fs::is_fifo(fifo));
-  EXPECT_EQ(names_in(dir.dir()), std::set<std::string>{"pipe.dbf"});
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"pipe.dbf"});
 }
 
 // Names up to the longest a folder takes: the temporary and lock names are
 // shortened, the result keeps its name.
 TEST(StagedTable, LongestNamesTakeAResult) {
-  TempDir dir;
+  ScratchDir dir;
   for (size_t length : {241u, 242u, 250u, 255u}) {
     const std::string name = std::string(length - 4, 'n') + ".dbf";
     {
@@ -206,7 +206,7 @@ TEST(StagedTable, LongestNamesTakeAResult) {
       staged.commit();
     }
     EXPECT_EQ(get_le(read_file(dir.path(name)), 4, 4), 1u) << length;
-    EXPECT_EQ(names_in(dir.dir()), std::set<std::string>{name}) << length;
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{name}) << length;
     fs::remove(dir.path(name));
   }
 }
@@ -214,7 +214,7 @@ TEST(StagedTable, LongestNamesTakeAResult) {
 // A second writer of the same result, in this run or another, is refused
 // while the first holds it; the first completes as if alone.
 TEST(StagedTable, SecondWriterOfAResultIsRefused) {
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir.path("out.dbf"), "earlier");
   {
     StagedTable first(dir.path("out.dbf"));
@@ -231,13 +231,13 @@ TEST(StagedTable, SecondWriterOfAResultIsRefused) {
     first.commit();
   }
   EXPECT_EQ(get_le(read_file(dir.path("out.dbf")), 4, 4), 1u);
-  EXPECT_EQ(names_in(dir.dir()), std::set<std::string>{"out.dbf"});
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"out.dbf"});
 }
 
 // The temporary file is written through the descriptor it was created with:
 // a file put in its place by name takes nothing.
 TEST(StagedTable, TemporaryFileIsNeverReopenedByName) {
-  TempDir dir;
+  ScratchDir dir;
   StagedTable staged(dir.path("out.dbf"));
   const std::string temporary = staged.table().path();
   fs::remove(temporary);
@@ -257,7 +257,7 @@ void make_read_only(int descriptor, const std::string& path) {
 }
 
 TEST(StagedTable, CommitAllClosesEveryTableBeforeAnyRename) {
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir.path("a.dbf"), "earlier a");
   write_file(dir.path("b.dbf"), "earlier b");
   StagedTable a(dir.path("a.dbf"));
@@ -272,7 +272,7 @@ TEST(StagedTable, CommitAllClosesEveryTableBeforeAnyRename) {
 }
 
 TEST(StagedTable, MessagesNameTheResultPath) {
-  TempDir dir;
+  ScratchDir dir;
   StagedTable staged(dir.path("out.dbf"));
   EXPECT_EQ(staged.table().shown_path(), dir.path("out.dbf"));
   EXPECT_NE(staged.table().path(), dir.path("out.dbf"));

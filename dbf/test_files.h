@@ -1,6 +1,5 @@
 // Part of dbf/, the subsystem of dBase tables: every table is read and written through it.
-// Test helpers for table files: a fresh folder under the system temp dir,
-// removed with everything in it, whole-file reads and writes, and work done
+// Test helpers for table files: the scratch folder (scratch_dir.h), whole-file reads and writes, and work done
 // as an ordinary user, to whom file permissions apply.
 #ifndef DBF_TEST_FILES_H_
 #define DBF_TEST_FILES_H_
@@ -17,28 +16,7 @@
 #include <stdexcept>
 #include <string>
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dbf_test.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  std::string dir() const { return dir_.string(); }
-
- private:
-  std::filesystem::path dir_;
-};
+#include "dbf/scratch_dir.h"
 
 inline std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios_base::binary);

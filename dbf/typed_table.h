@@ -7,9 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "dbf/dbf_cursor.h"
 #include "dbf/dbf_table.h"
@@ -25,7 +23,7 @@ class TypedTable {
       : table_(table),
         binding_(RecordBinding::bind(RecordSchema::of<Record>(), table)),
         cursor_(table, 0),
-        first_missing_(first_missing_record(table)) {}
+        first_missing_(table.first_missing_record()) {}
 
   // The table's record count. Raises table_io_error, naming the first record
   // the file does not hold, when the file was cut short of the count in its
@@ -34,7 +32,8 @@ class TypedTable {
   int32_t size() const {
     if (first_missing_ >= 0)
       throw table_io_error("read record " + std::to_string(first_missing_) + " of",
-                           table_.shown_path());
+                           table_.shown_path(),
+                           cut_short_reason(first_missing_, table_.record_count()));
     return table_.record_count();
   }
 
@@ -86,18 +85,6 @@ class TypedTable {
   DBFCursor cursor_;
   int64_t first_missing_;  // -1 when the file held every counted record
 
-  // The first record, below the count the table was opened with, that lies
-  // past the end of the file; -1 when there is none or the size is unknown
-  // (reading the record then reports it).
-  static int64_t first_missing_record(const DBFTable& table) {
-    if (table.record_count() <= 0 || table.record_length() == 0) return -1;
-    std::error_code error;
-    const auto file_size = std::filesystem::file_size(table.path(), error);
-    if (error) return -1;
-    const int64_t bytes = int64_t(file_size) - table.header_length();
-    const int64_t held = bytes > 0 ? bytes / table.record_length() : 0;
-    return held < table.record_count() ? held : -1;
-  }
 };
 
 #endif  // DBF_TYPED_TABLE_H_

@@ -64,7 +64,7 @@ class TypedTableTest : public ::testing::Test {
     std::memcpy(cursor.record_for_update() + 1, fields.data(), fields.size());
   }
 
-  TempDir dir_;
+  ScratchDir dir_;
   std::string path_ = dir_.path("table.dbf");
 };
 

@@ -18,6 +18,7 @@
 #include "dbf/number_text.h"
 #include "dbf/result_paths.h"
 #include "dbf/staged_table.h"
+#include "failure/number_in_message.h"
 #include "program/program.h"
 #include "spawnrun/orientation.h"
 #include "streamlayer/channel.h"
@@ -43,11 +44,7 @@ const char kOptional[] =
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr size_t kShown = 3;  // examples of each finding in the report
 
-std::string text_of(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.15g", value);
-  return text;
-}
+std::string text_of(double value) { return number_in_message(value); }
 
 std::string optional_value(const CommandLine& line, const char* option) {
   return line.has(option) ? line.first(option) : std::string();

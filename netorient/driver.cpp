@@ -352,5 +352,5 @@ std::string netorient_mismatch(int argc, char** argv) {
 int netorient_main(int argc, char** argv) {
   ProgramInfo info{"netorient", usage_for(argc, argv), kNetorientHelp, true};
   info.mismatch = netorient_mismatch;
-  return run_program<result_path_clash>(argc, argv, info, run);
+  return run_program(argc, argv, info, run);
 }

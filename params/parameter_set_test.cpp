@@ -8,20 +8,13 @@
 #include <vector>
 
 #include "dbf/dbf_cursor.h"
+#include "dbf/scratch_dir.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // A scratch folder for the tables of one test.
 class ParameterTables : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "params-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Writes a table of the given fields; each row holds the exact bytes of a
   // record after its deletion flag, which is flag.
@@ -50,7 +43,8 @@ class ParameterTables : public ::testing::Test {
     return table(name, {{"NAME", 'C', 8, 0}, {"VALUE", 'N', 6, 2}}, records, flag);
   }
 
-  std::string dir_;
+  ScratchDir scratch_;
+  const std::string dir_ = scratch_.path();
 };
 
 TEST_F(ParameterTables, FirstDefinitionWinsAcrossAndWithinTables) {

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -21,6 +22,33 @@ std::string version_line(const ProgramInfo& info) {
 int report_failure(const ProgramInfo& info, const std::string& message) {
   if (info.name_in_messages) std::cerr << info.name << ": ";
   std::cerr << printable(message) << '\n' << std::flush;
+  return kExitFailure;
+}
+
+std::string reason_line(const Failure& failure, int argc, const char* const* argv) {
+  if (failure.reason().empty()) return "";
+  if (failure.path().empty()) return failure.reason();
+  // The options the path is given to: each the argument just before it. (A
+  // path among the values that follow an option's first, or among values
+  // that come before every option, is shown without one.)
+  std::string option;
+  for (int i = 2; i < argc && argv[i] != nullptr; ++i) {
+    const char* before = argv[i - 1];
+    if (failure.path() == argv[i] && before[0] == '-' &&
+        std::isalpha(static_cast<unsigned char>(before[1])) &&
+        (", " + option + ",").find(", " + std::string(before) + ",") == std::string::npos) {
+      option += (option.empty() ? "" : ", ") + std::string(before);
+    }
+  }
+  return "\"" + failure.path() + "\" " + (option.empty() ? "" : "(" + option + ") ") +
+         failure.reason();
+}
+
+int report_failure(const ProgramInfo& info, const Failure& failure, int argc,
+                   const char* const* argv) {
+  report_failure(info, failure.message());
+  const std::string reason = reason_line(failure, argc, argv);
+  if (!reason.empty()) report_failure(info, reason);
   return kExitFailure;
 }
 

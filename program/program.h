@@ -19,6 +19,7 @@
 #include "dbf/dbf_error.h"
 #include "dbf/result_file.h"
 #include "dbf/result_paths.h"
+#include "failure/failure.h"
 #include "failure/program_failure.h"
 #include "params/parameter_set.h"
 
@@ -59,6 +60,19 @@ std::string version_line(const ProgramInfo& info);
 // it) as one line on standard error, its control characters shown escaped
 // (failure/printable.h); returns kExitFailure.
 int report_failure(const ProgramInfo& info, const std::string& message);
+
+// The line that follows a failure's message when it knows its reason (see
+// failure/failure.h): "\"none.dbf\" (-t) does not exist", the option being
+// the argument just before the failure's path among argv[1] ..
+// argv[argc - 1] (every such option, "(-s, -x)", when the path is given to
+// several), left out when that is no option. Empty when the failure has no
+// reason.
+std::string reason_line(const Failure& failure, int argc, const char* const* argv);
+
+// report_failure for failure's message, then for its reason_line when it
+// has one.
+int report_failure(const ProgramInfo& info, const Failure& failure, int argc,
+                   const char* const* argv);
 
 namespace program_internal {
 
@@ -109,9 +123,10 @@ int run(const ProgramInfo& info, Body& body) {
 // - stopped by SIGINT, SIGTERM or SIGHUP: no temporary file left, every
 //   result path as it was, 128 + the signal's number (install_stop_handlers);
 // - otherwise what body returns, or 1 when it raises command_line_exception,
-//   DBFException, missing_parameter_exception, result_path_clash (from
-//   check_result_paths), result_file_error, program_failure or one of the
-//   Extra types (each with message()): the failure's line on standard error;
+//   missing_parameter_exception, result_path_clash (from
+//   check_result_paths), program_failure or one of the Extra types (each
+//   with message()): the failure's line on standard error; for a Failure
+//   (DBFException, result_file_error) its line and the reason_line after it;
 // - as a last resort, 1 for any other exception (out of memory, a file
 //   system or system error), with unexpected_failure()'s line. Results
 //   being written are removed by their owners as the stack unwinds.
@@ -130,13 +145,11 @@ int run_program(int argc, char** argv, const ProgramInfo& info, Body&& body) {
     return program_internal::report_mismatch(info, argc > 0 ? argv[0] : nullptr, e.reason);
   } catch (const command_line_exception& e) {
     return report_failure(info, e.report());
-  } catch (const DBFException& e) {
-    return report_failure(info, e.message());
+  } catch (const Failure& e) {
+    return report_failure(info, e, argc, argv);
   } catch (const missing_parameter_exception& e) {
     return report_failure(info, e.message());
   } catch (const result_path_clash& e) {
-    return report_failure(info, e.message());
-  } catch (const result_file_error& e) {
     return report_failure(info, e.message());
   } catch (const program_failure& e) {
     return report_failure(info, e.message());

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -60,6 +61,43 @@ TEST(RunProgram, AnyOtherExceptionIsOneLineAndStatus1) {
     const auto [status, err] = run_throwing(c.body);
     EXPECT_EQ(status, kExitFailure);
     EXPECT_EQ(err, c.line);
+  }
+}
+
+// A failure with a reason: its line, then the reason naming the option that
+// gave the path.
+TEST(RunProgram, FailureReasonFollowsItsMessage) {
+  const auto [status, err] = run_throwing([] {
+    throw table_creation_error("a.dbf", read_only, "is a folder, not a table");
+  });
+  EXPECT_EQ(status, kExitFailure);
+  EXPECT_EQ(err,
+            "tool: DBF Error: Unable to open \"a.dbf\" in mode \"read_only\"\n"
+            "tool: \"a.dbf\" (-i) is a folder, not a table\n");
+}
+
+TEST(ReasonLine, NamesTheOptionsThatGaveThePath) {
+  const struct {
+    std::vector<const char*> args;
+    const char* path;
+    const char* reason;
+    const char* line;
+  } cases[] = {
+      {{"-t", "t.dbf", "-o", "o.dbf"}, "t.dbf", "does not exist", "\"t.dbf\" (-t) does not exist"},
+      {{"-s", "c.dbf", "-x", "c.dbf"}, "c.dbf", "has no field \"S\"",
+       "\"c.dbf\" (-s, -x) has no field \"S\""},
+      // a value before every option, and a second value of an option
+      {{"-o", "all.dbf", "a.dbf", "b.dbf"}, "b.dbf", "is an empty file",
+       "\"b.dbf\" is an empty file"},
+      {{"-p", "-5", "n.dbf"}, "n.dbf", "does not exist", "\"n.dbf\" does not exist"},
+      {{"-t", "t.dbf"}, "t.dbf", "", ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv = {"tool"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(reason_line(table_creation_error(c.path, read_only, c.reason), int(argv.size()),
+                          argv.data()),
+              c.line);
   }
 }
 

@@ -39,9 +39,7 @@ bool write_habitat(TypedTable<GeomorphologyRecord>& geomorphology,
 int reachcap_main(int argc, char** argv) {
   const ProgramInfo info{"reachcap", kReachcapUsage, kReachcapHelp, false};
   return run_program(argc, argv, info, [](const CommandLine& command_line) {
-    std::vector<TablePath> inputs = {{"-i", command_line.first("-i")}};
-    for (const std::string& path : command_line.values("-p")) inputs.push_back({"-p", path});
-    check_result_paths(inputs, {{"-o", command_line.first("-o")}});
+    check_table_paths(command_line, kReachcapTables);
 
     ParameterSet parameters;
     for (const std::string& path : command_line.values("-p")) parameters.load(path);

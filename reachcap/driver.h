@@ -3,8 +3,14 @@
 #ifndef REACHCAP_DRIVER_H_
 #define REACHCAP_DRIVER_H_
 
+#include "program/table_options.h"
+
 // The command line that reachcap accepts; also printed in its usage line.
 extern const char kReachcapUsage[];
+
+// The options of its usage text that name the tables it reads and the
+// results it writes.
+extern const TableOptions kReachcapTables;
 
 // The text that --help prints, made from man/reachcap.1 when building.
 extern const char kReachcapHelp[];

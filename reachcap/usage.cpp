@@ -1,6 +1,8 @@
-// The usage text of reachcap, apart from its entry function, for the programs
+// The usage text and table options of reachcap, apart from its entry function, for the programs
 // whose command lines embed reachcap's.
 #include "reachcap/driver.h"
 
 const char kReachcapUsage[] =
     "\n\t-i <geomorphology dbf>\n\t-o <coho habitat dbf>\n\t-p <habparams dbf> [...]";
+
+const TableOptions kReachcapTables = {{"-i", "-p"}, {"-o"}};

@@ -51,10 +51,7 @@ std::string not_enough_memory(const std::string& path) {
 }
 
 void run(const CommandLine& command_line) {
-  std::vector<TablePath> inputs = {{"-t", command_line.first("-t")},
-                                   {"-i", command_line.first("-i")}};
-  for (const std::string& path : command_line.values("-p")) inputs.push_back({"-p", path});
-  check_result_paths(inputs, {{"-o", command_line.first("-o")}, {"-s", command_line.first("-s")}});
+  check_table_paths(command_line, kSpawnrunTables);
 
   ParameterSet parameters;
   for (const std::string& path : command_line.values("-p")) parameters.load(path);

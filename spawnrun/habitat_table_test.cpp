@@ -57,7 +57,7 @@ TEST_P(HabitatPlacement, LastRowForTheFirstArcWithItsIdWins) {
     rows[r].SUMMER0_KL = double(r) + 0.75;
     rows[r].WINTER0_KL = -double(r);
   }
-  TempDir dir;
+  ScratchDir dir;
   write_habitat(dir.path("hab.dbf"), rows);
 
   ArcArray<std::int32_t> row_positions;
@@ -84,7 +84,7 @@ TEST_P(HabitatPlacement, LastRowForTheFirstArcWithItsIdWins) {
 INSTANTIATE_TEST_SUITE_P(Seeds, HabitatPlacement, ::testing::Range(0, 36));
 
 TEST(HabitatReader, TableThatEndsEarlyFailsAtOpening) {
-  TempDir dir;
+  ScratchDir dir;
   write_habitat(dir.path("hab.dbf"), {{1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2}});
   std::filesystem::resize_file(dir.path("hab.dbf"), std::filesystem::file_size(dir.path("hab.dbf")) - 40);
   EXPECT_THROW(HabitatReader reader(dir.path("hab.dbf")), table_io_error);

@@ -138,15 +138,13 @@ class PartSum {
 };
 
 // Spawning: each arc's redds, left in counts, with pool the fish at the
-// outlets when the part begins. As take_share, with the division made once
-// for all cycles.
+// outlets when the part begins. take_share's kernel, with the division made
+// once for all cycles.
 void hand_out_females(const ArcColumns& c, const Part& part, double pool, ArcArray<double>& counts) {
   for (std::size_t i = part.begin; i < part.end; ++i) {
     const std::int32_t d = c.offset[i];
     double& source = d != 0 ? counts[i + d] : pool;
-    const double fish = c.takes_share[i] ? c.share[i] * source : 0.0;
-    source -= fish;
-    counts[i] = fish;
+    counts[i] = take_divided_share(c.takes_share[i] != 0, c.share[i], source);
   }
 }
 
@@ -154,10 +152,8 @@ void hand_out_females(const ArcColumns& c, const Part& part, double pool, ArcArr
 // leave of females, as hand_out_females takes it.
 double pool_after(const ArcColumns& c, const Split& split, double females) {
   double pool = females;
-  for (const std::int32_t i : split.first_outlets) {
-    const double fish = c.takes_share[i] ? c.share[i] * pool : 0.0;
-    pool -= fish;
-  }
+  for (const std::int32_t i : split.first_outlets)
+    take_divided_share(c.takes_share[i] != 0, c.share[i], pool);
   return pool;
 }
 

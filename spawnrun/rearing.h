@@ -2,6 +2,11 @@
 // Juvenile rearing through one season: survival by the season's
 // stock-production relation scaled by each arc's capacity, and emigration
 // downstream of the surplus that would survive below the critical rate.
+//
+// These are the model's steps one at a time, written to be read. spawnrun
+// runs them fused, every step of a cycle in a pass over the arcs
+// (life_cycle_model.h), and its tests check the fused run bit for bit
+// against these steps.
 #ifndef SPAWNRUN_REARING_H_
 #define SPAWNRUN_REARING_H_
 

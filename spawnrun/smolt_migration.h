@@ -1,6 +1,11 @@
 // Part of spawnrun/, the subsystem of the stream network and the life-cycle model (spawnrun).
 // Smolt migration: after the winter every juvenile leaves as a smolt and
 // travels down the network to the sea, losing a share on every arc it leaves.
+//
+// These are the model's steps one at a time, written to be read. spawnrun
+// runs them fused, every step of a cycle in a pass over the arcs
+// (life_cycle_model.h), and its tests check the fused run bit for bit
+// against these steps.
 #ifndef SPAWNRUN_SMOLT_MIGRATION_H_
 #define SPAWNRUN_SMOLT_MIGRATION_H_
 

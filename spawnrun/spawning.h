@@ -2,6 +2,11 @@
 // Spawning and incubation, the first two steps of a cycle: returning
 // spawners spread over the network in proportion to spawning capacity and
 // make redds, and each arc's redds give fry.
+//
+// These are the model's steps one at a time, written to be read. spawnrun
+// runs them fused, every step of a cycle in a pass over the arcs
+// (life_cycle_model.h), and its tests check the fused run bit for bit
+// against these steps.
 #ifndef SPAWNRUN_SPAWNING_H_
 #define SPAWNRUN_SPAWNING_H_
 
@@ -24,14 +29,25 @@ StageDensity spawn(double spawners, const ArcVector<CapacityRecord>& habitat, do
 StageDensity incubate(const StageDensity& redds, const ArcVector<CapacityRecord>& habitat,
                       double eggs_per_female, double embryo_background_survival);
 
+// The hand-out of take_share below, its division made beforehand
+// (spawning_shares): where takes_share, the arc takes share × the fish its
+// source still holds, and the source keeps the rest. Returns the arc's fish. The fused run hands out
+// through this kernel.
+inline double take_divided_share(bool takes_share, double share, double& source_fish) {
+  const double fish = takes_share ? share * source_fish : 0.0;
+  source_fish -= fish;
+  return fish;
+}
+
 // One arc's turn in spawning: the arc, whose capacity (its own and all
 // upstream) is arc_capacity, takes its share of the fish that its source (the
 // downstream arc or the outlet pool) still holds, divided first and then
 // multiplied; the source keeps the running remainders. Returns the share.
 inline double take_share(double arc_capacity, double& source_capacity, double& source_fish) {
-  const double share = source_capacity > 0 ? arc_capacity / source_capacity * source_fish : 0.0;
+  const bool takes_share = source_capacity > 0;
+  const double share =
+      take_divided_share(takes_share, takes_share ? arc_capacity / source_capacity : 0.0, source_fish);
   source_capacity -= arc_capacity;
-  source_fish -= share;
   return share;
 }
 

@@ -8,6 +8,7 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include "failure/number_in_message.h"
 #include "streamlayer/dataset_files.h"
 #include "streamlayer/layer_error.h"
 
@@ -15,11 +16,7 @@ namespace {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-std::string number_text(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.15g", value);
-  return text;
-}
+std::string number_text(double value) { return number_in_message(value); }
 
 // The parts of a line geometry, added to parts; false when it is no line.
 bool add_lines(const OGRGeometry* geometry, int32_t feature, LineParts& parts) {

@@ -6,6 +6,7 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include "failure/number_in_message.h"
 #include "streamlayer/layer_error.h"
 
 namespace {
@@ -14,11 +15,7 @@ void check(bool ok, const std::string& what) {
   if (!ok) throw stream_layer_error{"cannot write " + what + ": " + CPLGetLastErrorMsg()};
 }
 
-std::string id_text(double id) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.15g", id);
-  return text;
-}
+std::string id_text(double id) { return number_in_message(id); }
 
 OGRLayer* create_layer(GDALDataset& dataset, const std::string& name,
                        const OGRSpatialReference* srs, OGRwkbGeometryType type) {

@@ -8,17 +8,14 @@
 #include "sweep/model_parameters.h"
 #include "dbf/record_schema.h"
 #include "dbf/typed_table.h"
+#include "failure/number_in_message.h"
 #include "failure/program_failure.h"
 #include "random/splitmix64.h"
 
 namespace {
 
 // A bound as a message shows it: 1.5, 0.25, 100.
-std::string bound_text(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.15g", value);
-  return text;
-}
+std::string bound_text(double value) { return number_in_message(value); }
 
 const SchemaRegistration<RangeRecord> kRangeRecord{
     {"NAME", &RangeRecord::NAME},

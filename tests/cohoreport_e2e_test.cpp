@@ -276,15 +276,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CohoreportFailure,
     ::testing::Values(
         FailureCase{"MissingTable", {"-o", "none.dbf"}, nullptr,
-                    "DBF Error: Unable to open \"none.dbf\" in mode \"read_only\""},
+                    "DBF Error: Unable to open \"none.dbf\" in mode \"read_only\"\n"
+                    "cohoreport: \"none.dbf\" (-o) does not exist"},
         FailureCase{"NoArcId", {}, [](ScratchDir& d) {
                       write_table(d / "pop.dbf", {{"ARC", 'N', 9, 0}, {"SMOLT", 'N', 9, 3}}, {{"1", "1"}});
                     },
-                    "DBF Error: Field \"ARC_ID\" not found"},
+                    "DBF Error: Field \"ARC_ID\" not found\n"
+                    "cohoreport: \"pop.dbf\" (-o) has no field \"ARC_ID\""},
         FailureCase{"ArcIdText", {}, [](ScratchDir& d) {
                       write_table(d / "pop.dbf", {{"ARC_ID", 'C', 9, 0}}, {{"1"}});
                     },
-                    "DBF Error: Type mismatch\n\"ARC_ID\": expecting 'f', found 'C'"},
+                    "DBF Error: Type mismatch\n\"ARC_ID\": expecting 'f', found 'C'\n"
+                    "cohoreport: \"pop.dbf\" (-o) holds \"ARC_ID\" as type C, not N or F (a number)"},
         FailureCase{"NoStreamLines", {"-l", "none.shp"}, nullptr,
                     "cannot open the stream lines \"none.shp\" as a vector layer"},
         // Tables of two basins: three of the five arcs (over half) unknown.
@@ -330,7 +333,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"HabitatOfAnotherTable", {"-i", "pop.dbf"}, nullptr,
                     "DBF Error: Field \"SPAWNER_KL\" not found"},
         FailureCase{"SweepOfAnotherTable", {"-x", "cyc.dbf"}, nullptr,
-                    "DBF Error: Field \"SCENARIO\" not found"},
+                    "DBF Error: Field \"SCENARIO\" not found\n"
+                    "cohoreport: \"cyc.dbf\" (-s, -x) has no field \"SCENARIO\""},
         FailureCase{"ReportOverAnInput", {"-r", "./cyc.dbf"}, nullptr,
                     "result table \"./cyc.dbf\" is also the input table of -s"},
         FailureCase{"ReportOverTheLines", {"-l", "topo.shp", "-r", "topo.shx"}, nullptr,

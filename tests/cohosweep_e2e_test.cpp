@@ -542,7 +542,8 @@ TEST_F(CohosweepTest, CommandLinesThatFailWriteNothing) {
        "cohosweep: -k: the sensitivity table of -a needs every scenario; write the scenarios "
        "with -w and split a -x run of them instead\n"},
       {{"-x", "none.dbf", "-o", "summary.dbf"}, 1,
-       "cohosweep: DBF Error: Unable to open \"none.dbf\" in mode \"read_only\"\n"},
+       "cohosweep: DBF Error: Unable to open \"none.dbf\" in mode \"read_only\"\n"
+       "cohosweep: \"none.dbf\" (-x) does not exist\n"},
       {{"-x", "scenarios.dbf", "-o", "summary.dbf", "-w", "./scenarios.dbf"}, 1,
        "cohosweep: result table \"./scenarios.dbf\" is also the input table of -x\n"},
   };

@@ -10,23 +10,7 @@
 #include <vector>
 
 #include "dbf/dbf_table.h"
-
-// A fresh folder under the system's temporary folder, removed with its
-// contents on destruction.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  // path of name inside the folder.
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+#include "dbf/scratch_dir.h"
 
 struct RunResult {
   int status = -1;  // exit status, 0 to 255; -1 when the program did not exit

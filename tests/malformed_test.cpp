@@ -40,20 +40,21 @@ void edit(const std::string& path, const std::function<void(std::string&)>& chan
 struct Slot {
   const char* what;
   const char* program;
-  const char* file;  // the input broken
+  const char* file;    // the input broken
+  const char* option;  // the option that names it
 };
 
 const std::vector<std::string> kReachcapArgs = {"-i",      "geo.dbf", "-o",
                                                 "hab.dbf", "-p",      "hab.params.dbf"};
 
 const Slot kSlots[] = {
-    {"spawnrun_topology", SPAWNRUN_PATH, "topo.dbf"},
-    {"spawnrun_habitat", SPAWNRUN_PATH, "cap.dbf"},
-    {"spawnrun_parameters", SPAWNRUN_PATH, "pop.params.dbf"},
+    {"spawnrun_topology", SPAWNRUN_PATH, "topo.dbf", "-t"},
+    {"spawnrun_habitat", SPAWNRUN_PATH, "cap.dbf", "-i"},
+    {"spawnrun_parameters", SPAWNRUN_PATH, "pop.params.dbf", "-p"},
     // reachcap creates its habitat table between binding the geomorphology
     // table and reading its records.
-    {"reachcap_geomorphology", REACHCAP_PATH, "geo.dbf"},
-    {"reachcap_parameters", REACHCAP_PATH, "hab.params.dbf"},
+    {"reachcap_geomorphology", REACHCAP_PATH, "geo.dbf", "-i"},
+    {"reachcap_parameters", REACHCAP_PATH, "hab.params.dbf", "-p"},
 };
 
 class BrokenInputs : public ::testing::Test {
@@ -72,8 +73,8 @@ class BrokenInputs : public ::testing::Test {
                unprivileged);
   }
 
-  // The run printed exactly message, one line, ended with status 1 and left
-  // the folder as it was before.
+  // The run printed exactly message (its lines), ended with status 1 and
+  // left the folder as it was before.
   void expect_failure(const Slot& slot, const std::string& message, bool unprivileged = false) {
     const auto before = folder_snapshot(dir.path());
     const RunResult r = run_program(slot, unprivileged);
@@ -96,27 +97,33 @@ struct Breakage {
   const char* what;
   std::function<void(const std::string& path)> apply;
   Stop stop;
+  // Why, as the line after the message gives it, for a run stopped at
+  // opening; kFieldsDoNotFit for the reason naming the record length.
+  const char* reason = nullptr;
   bool needs_permissions = false;  // run as an ordinary user: root reads any file
 };
 
+constexpr const char* kFieldsDoNotFit = "fields";
+
 const Breakage kBreakages[] = {
     // not even a record count
-    {"empty_file", [](const std::string& p) { write_file(p, ""); }, Stop::kOpening},
+    {"empty_file", [](const std::string& p) { write_file(p, ""); }, Stop::kOpening,
+     "is an empty file"},
     // shorter than the fixed header: 31 / 32 - 1 would be -1 descriptors
     {"header_length_31",
      [](const std::string& p) { edit(p, [](std::string& f) { put_le(f, 8, 31, 2); }); },
-     Stop::kOpening},
+     Stop::kOpening, "has a header length of 31, below the 32 bytes of a dBase header"},
     // 2046 descriptors, records at 65535: both past the end
     {"header_length_past_end_of_file",
      [](const std::string& p) { edit(p, [](std::string& f) { put_le(f, 8, 0xFFFF, 2); }); },
-     Stop::kOpening},
+     Stop::kOpening, "ends inside its field descriptors"},
     // record 0 would start one byte past the end; the descriptors counted
     // beyond the real ones are record bytes
     {"header_length_one_past_end_of_file",
      [](const std::string& p) {
        edit(p, [](std::string& f) { put_le(f, 8, uint32_t(f.size() + 1), 2); });
      },
-     Stop::kOpening},
+     Stop::kOpening, "is shorter than its own header"},
     // record 0 would end far past the end of the file
     {"record_length_past_end_of_file",
      [](const std::string& p) { edit(p, [](std::string& f) { put_le(f, 10, 0xFFFF, 2); }); },
@@ -124,11 +131,11 @@ const Breakage kBreakages[] = {
     // -1 records
     {"negative_record_count",
      [](const std::string& p) { edit(p, [](std::string& f) { put_le(f, 4, 0xFFFFFFFF, 4); }); },
-     Stop::kOpening},
+     Stop::kOpening, "has a negative record count in its header"},
     // -2^31 records
     {"lowest_record_count",
      [](const std::string& p) { edit(p, [](std::string& f) { put_le(f, 4, 0x80000000, 4); }); },
-     Stop::kOpening},
+     Stop::kOpening, "has a negative record count in its header"},
     // 2^31 - 1 records, more than memory could hold
     {"highest_record_count",
      [](const std::string& p) { edit(p, [](std::string& f) { put_le(f, 4, 0x7FFFFFFF, 4); }); },
@@ -148,25 +155,25 @@ const Breakage kBreakages[] = {
      [](const std::string& p) {
        edit(p, [](std::string& f) { put_le(f, 10, get_le(f, 10, 2) - 1, 2); });
      },
-     Stop::kOpening},
+     Stop::kOpening, kFieldsDoNotFit},
     // dBase 7 (version 0x8C: level 4, with memo): its 48-byte descriptors
     // start at offset 68 and would be read as garbage
     {"dbase_7_table",
      [](const std::string& p) { edit(p, [](std::string& f) { f[0] = char(0x8C); }); },
-     Stop::kOpening},
+     Stop::kOpening, "is a dBase 7 table, which the programs do not read"},
     // not even the deletion flag
     {"record_length_0",
      [](const std::string& p) { edit(p, [](std::string& f) { put_le(f, 10, 0, 2); }); },
-     Stop::kOpening},
+     Stop::kOpening, kFieldsDoNotFit},
     // opens, but reads nothing
     {"path_is_a_directory",
      [](const std::string& p) {
        std::filesystem::remove(p);
        std::filesystem::create_directory(p);
      },
-     Stop::kOpening},
+     Stop::kOpening, "is a folder, not a table"},
     // mode 000, for an ordinary user (root reads it anyway)
-    {"unreadable_file", [](const std::string& p) { chmod(p.c_str(), 0); }, Stop::kOpening, true},
+    {"unreadable_file", [](const std::string& p) { chmod(p.c_str(), 0); }, Stop::kOpening, "may not be read: Permission denied", true},
 };
 
 void PrintTo(const Slot& slot, std::ostream* os) { *os << slot.what; }
@@ -183,15 +190,31 @@ TEST_P(BrokenInput, EndsWithOneMessageNamingTheFile) {
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
 
   const std::string path = dir / slot.file;
+  // The widths of the fields of the good table, each in byte 16 of its
+  // 32-byte descriptor from offset 32, before the 0x0D terminator.
+  const std::string good = read_file(path);
+  uint32_t widths = 0;
+  for (size_t at = 32; at < good.size() && good[at] != 0x0D; at += 32) widths += uint8_t(good[at + 16]);
   breakage.apply(path);
+  const std::string named = "\"" + std::string(slot.file) + "\" (" + slot.option + ") ";
   std::string message;
   if (breakage.stop == Stop::kOpening) {
-    message = "DBF Error: Unable to open \"" + std::string(slot.file) + "\" in mode \"read_only\"";
+    std::string reason = breakage.reason;
+    if (reason == kFieldsDoNotFit) {
+      const std::string f = read_file(path);
+      reason = "has fields that do not fit its record length (the fields need " +
+               std::to_string(1 + widths) + " bytes, a record holds " +
+               std::to_string(get_le(f, 10, 2)) + ")";
+    }
+    message = "DBF Error: Unable to open \"" + std::string(slot.file) +
+              "\" in mode \"read_only\"\n" + named + reason;
   } else {
     const std::string f = read_file(path);
     const uint32_t held = (uint32_t(f.size()) - get_le(f, 8, 2)) / get_le(f, 10, 2);
-    message =
-        "DBF Error: Unable to read record " + std::to_string(held) + " of \"" + slot.file + "\"";
+    message = "DBF Error: Unable to read record " + std::to_string(held) + " of \"" + slot.file +
+              "\"\n" + named + "holds " + std::to_string(held) + " of the " +
+              std::to_string(get_le(f, 4, 4)) +
+              " records its header counts (the file was cut short)";
   }
   expect_failure(slot, message, breakage.needs_permissions);
 }
@@ -216,8 +239,17 @@ TEST_P(CutHeader, FailsAtOpeningAtEveryLength) {
   for (size_t length = 0; length < header_length; ++length) {
     SCOPED_TRACE(length);
     write_file(path, whole.substr(0, length));
-    expect_failure(
-        slot, "DBF Error: Unable to open \"" + std::string(slot.file) + "\" in mode \"read_only\"");
+    const std::string named = "\"" + std::string(slot.file) + "\" (" + slot.option + ") ";
+    expect_failure(slot, "DBF Error: Unable to open \"" + std::string(slot.file) +
+                             "\" in mode \"read_only\"\n" + named +
+                             (length == 0   ? "is an empty file"
+                              : length < 12 ? "is too short for a dBase header (" +
+                                                  std::to_string(length) + " bytes)"
+                              : length < 32 ? "ends inside its header"
+                              // the last descriptor may lack its bytes after
+                              // the decimal count, 15 with the terminator
+                              : length < header_length - 15 ? "ends inside its field descriptors"
+                                                            : "is shorter than its own header"));
     if (HasFailure()) break;
   }
 }
@@ -237,13 +269,17 @@ TEST_F(BrokenInputs, ResultTablesThatCannotBeCreated) {
     const char* program;
     const char* option;
     const char* path;
+    const char* reason;
   } cases[] = {
-      {"per-arc table in a missing folder", SPAWNRUN_PATH, "-o", "nodir/pop.dbf"},
-      {"per-arc table is a folder", SPAWNRUN_PATH, "-o", "folder.dbf"},
-      {"per-cycle table in a missing folder", SPAWNRUN_PATH, "-s", "nodir/cycles.dbf"},
-      {"per-cycle table is a folder", SPAWNRUN_PATH, "-s", "folder.dbf"},
-      {"habitat table in a missing folder", REACHCAP_PATH, "-o", "nodir/hab.dbf"},
-      {"habitat table is a folder", REACHCAP_PATH, "-o", "folder.dbf"},
+      {"per-arc table in a missing folder", SPAWNRUN_PATH, "-o", "nodir/pop.dbf",
+       "cannot be created: the folder nodir/ does not exist"},
+      {"per-arc table is a folder", SPAWNRUN_PATH, "-o", "folder.dbf", "is a folder, not a file"},
+      {"per-cycle table in a missing folder", SPAWNRUN_PATH, "-s", "nodir/cycles.dbf",
+       "cannot be created: the folder nodir/ does not exist"},
+      {"per-cycle table is a folder", SPAWNRUN_PATH, "-s", "folder.dbf", "is a folder, not a file"},
+      {"habitat table in a missing folder", REACHCAP_PATH, "-o", "nodir/hab.dbf",
+       "cannot be created: the folder nodir/ does not exist"},
+      {"habitat table is a folder", REACHCAP_PATH, "-o", "folder.dbf", "is a folder, not a file"},
   };
   const auto before = folder_snapshot(dir.path());
   for (const auto& c : cases) {
@@ -255,8 +291,9 @@ TEST_F(BrokenInputs, ResultTablesThatCannotBeCreated) {
     const RunResult r = run(c.program, args, dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err,
-              "DBF Error: Unable to open \"" + std::string(c.path) + "\" in mode \"create_new\"\n");
+    EXPECT_EQ(r.err, "DBF Error: Unable to open \"" + std::string(c.path) +
+                         "\" in mode \"create_new\"\n\"" + c.path + "\" (" + c.option + ") " +
+                         c.reason + "\n");
     EXPECT_EQ(folder_snapshot(dir.path()), before);
   }
 }

@@ -285,7 +285,8 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"negative_length", to_out({"-t", "negative.dbf", "-a", "1"}),
                 "netorient: reach ARC_ID 3 has LENGTH -5; lengths must be 0 or more"},
         Failure{"missing_elevation_field", to_out({"-t", "topo.dbf", "-e", "Z", "LENGTH"}),
-                "netorient: DBF Error: Field \"Z\" not found"},
+                "netorient: DBF Error: Field \"Z\" not found\n"
+                "netorient: \"topo.dbf\" (-t) has no field \"Z\""},
         // The network's own fields are no elevations: exchanging them would
         // undo the turn of the nodes or overwrite the ARC_IDs.
         Failure{"nodes_as_elevations", to_out({"-t", "topo.dbf", "-e", "FNODE_", "TNODE_"}),
@@ -301,7 +302,8 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"control_characters", to_out({"-t", "topo.dbf", "-a", "1\x1b[2J\x07"}),
                 "netorient: outlet ARC_ID \"1\\x1B[2J\\x07\" is not a number"},
         Failure{"missing_table", to_out({"-t", "none.dbf", "-a", "1"}),
-                "netorient: DBF Error: Unable to open \"none.dbf\" in mode \"read_only\""},
+                "netorient: DBF Error: Unable to open \"none.dbf\" in mode \"read_only\"\n"
+                "netorient: \"none.dbf\" (-t) does not exist"},
         Failure{"result_is_the_input", {"-t", "topo.dbf", "-a", "1", "-o", "./topo.dbf"},
                 "netorient: result table \"./topo.dbf\" is also the input table of -t"}),
     [](const testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });

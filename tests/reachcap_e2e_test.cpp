@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 #include "reachcap/records.h"
 #include "tests/e2e_support.h"
@@ -132,7 +134,8 @@ TEST_F(ReachcapRun, GeomorphologyWithoutBankfullWidthFailsBeforeOutput) {
   write_table(dir / "geo.dbf", fields, {});
   RunResult r = reachcap({"-i", "geo.dbf", "-o", "hab.dbf", "-p", "hab.params.dbf"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "DBF Error: Field \"BF_WIDTH\" not found\n");
+  EXPECT_EQ(r.err,
+            "DBF Error: Field \"BF_WIDTH\" not found\n\"geo.dbf\" (-i) has no field \"BF_WIDTH\"\n");
   EXPECT_FALSE(file_exists(dir / "hab.dbf"));
 }
 
@@ -148,17 +151,44 @@ TEST_F(ReachcapRun, MissingParameterLeavesTheEarlierHabitatTable) {
   EXPECT_EQ(folder_snapshot(dir.path()), before);
 }
 
+// Each failure's line, then the reason and the option that named the file.
 TEST_F(ReachcapRun, TableErrorsNameThePath) {
+  std::fstream(dir / "geo.csv", std::ios::out) << "ARC_ID,BF_WIDTH\n1,2.5\n";
+  std::fstream(dir / "empty.dbf", std::ios::out);
+  std::filesystem::create_directory(dir / "folder.dbf");
+  // A shapefile's index: file code 9994 big-endian, then a 96-byte header.
+  std::fstream(dir / "lines.shx", std::ios::out | std::ios::binary)
+      << std::string("\x00\x00\x27\x0A", 4) << std::string(96, '\0');
   struct Case {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
+      {{"-i", "geo.csv", "-o", "hab.dbf", "-p", "hab.params.dbf"},
+       "DBF Error: Unable to open \"geo.csv\" in mode \"read_only\"\n"
+       "\"geo.csv\" (-i) is a CSV file, not a dBase table: make one with dbfmake\n"},
+      {{"-i", "lines.shx", "-o", "hab.dbf", "-p", "hab.params.dbf"},
+       "DBF Error: Unable to open \"lines.shx\" in mode \"read_only\"\n"
+       "\"lines.shx\" (-i) holds a shapefile's shapes, not its table: name the .dbf file "
+       "beside it\n"},
+      {{"-i", "geo.dbf", "-o", "hab.dbf", "-p", "empty.dbf"},
+       "DBF Error: Unable to open \"empty.dbf\" in mode \"read_only\"\n"
+       "\"empty.dbf\" (-p) is an empty file\n"},
+      {{"-i", "folder.dbf", "-o", "hab.dbf", "-p", "hab.params.dbf"},
+       "DBF Error: Unable to open \"folder.dbf\" in mode \"read_only\"\n"
+       "\"folder.dbf\" (-i) is a folder, not a table\n"},
+      // A device that is always full: the records' first block fails.
+      {{"-i", "geo.dbf", "-o", "/dev/full", "-p", "hab.params.dbf"},
+       "DBF Error: Unable to write record 0 of \"/dev/full\"\n"
+       "\"/dev/full\" (-o) cannot be written: the disk is full\n"},
       {{"-i", "none.dbf", "-o", "hab.dbf", "-p", "hab.params.dbf"},
-       "DBF Error: Unable to open \"none.dbf\" in mode \"read_only\"\n"},
+       "DBF Error: Unable to open \"none.dbf\" in mode \"read_only\"\n"
+       "\"none.dbf\" (-i) does not exist\n"},
       {{"-i", "geo.dbf", "-o", "hab.dbf", "-p", "none.dbf"},
-       "DBF Error: Unable to open \"none.dbf\" in mode \"read_only\"\n"},
+       "DBF Error: Unable to open \"none.dbf\" in mode \"read_only\"\n"
+       "\"none.dbf\" (-p) does not exist\n"},
       {{"-i", "geo.dbf", "-o", "nodir/hab.dbf", "-p", "hab.params.dbf"},
-       "DBF Error: Unable to open \"nodir/hab.dbf\" in mode \"create_new\"\n"},
+       "DBF Error: Unable to open \"nodir/hab.dbf\" in mode \"create_new\"\n"
+       "\"nodir/hab.dbf\" (-o) cannot be created: the folder nodir/ does not exist\n"},
   };
   for (const Case& c : cases) {
     RunResult r = reachcap(c.args);

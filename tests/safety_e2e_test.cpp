@@ -91,7 +91,10 @@ TEST_F(SafetyRun, ReadOnlyResultIsNotReplaced) {
   const struct {
     const char* program;
     const char* protected_file;
-  } cases[] = {{REACHCAP_PATH, "hab.dbf"}, {SPAWNRUN_PATH, "pop.dbf"}, {SPAWNRUN_PATH, "cycles.dbf"}};
+    const char* option;
+  } cases[] = {{REACHCAP_PATH, "hab.dbf", "-o"},
+               {SPAWNRUN_PATH, "pop.dbf", "-o"},
+               {SPAWNRUN_PATH, "cycles.dbf", "-s"}};
   const fs::perms read_write = fs::perms::owner_read | fs::perms::owner_write |
                                fs::perms::group_read | fs::perms::group_write |
                                fs::perms::others_read | fs::perms::others_write;
@@ -107,7 +110,8 @@ TEST_F(SafetyRun, ReadOnlyResultIsNotReplaced) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "DBF Error: Unable to open \"" + std::string(c.protected_file) +
-                         "\" in mode \"create_new\"\n");
+                         "\" in mode \"create_new\"\n\"" + c.protected_file + "\" (" +
+                         c.option + ") is read-only\n");
     EXPECT_EQ(folder_snapshot(dir.path()), before);
   }
 }

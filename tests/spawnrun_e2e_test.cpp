@@ -199,11 +199,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"parameter table missing",
                     {"-p", "nope.dbf"},
                     nullptr,
-                    "DBF Error: Unable to open \"nope.dbf\" in mode \"read_only\""},
+                    "DBF Error: Unable to open \"nope.dbf\" in mode \"read_only\"\n"
+                    "\"nope.dbf\" (-p) does not exist"},
         FailureCase{"topology table missing",
                     {"-t", "dir/topo.dbf"},
                     nullptr,
-                    "DBF Error: Unable to open \"dir/topo.dbf\" in mode \"read_only\""},
+                    "DBF Error: Unable to open \"dir/topo.dbf\" in mode \"read_only\"\n"
+                    "\"dir/topo.dbf\" (-t) does not exist"},
         FailureCase{"topology without TNODE_",
                     {},
                     [](const ScratchDir& d) {
@@ -211,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   {{"ARC_ID", 'N', 9, 0}, {"FNODE_", 'N', 9, 0}, {"LENGTH", 'N', 9, 3}},
                                   {{"1", "2", "3"}});
                     },
-                    "DBF Error: Field \"TNODE_\" not found"},
+                    "DBF Error: Field \"TNODE_\" not found\n"
+                    "\"topo.dbf\" (-t) has no field \"TNODE_\""},
         FailureCase{"habitat without SUMMER1_KL, a field the run never reads",
                     {},
                     [](const ScratchDir& d) {
@@ -221,14 +224,16 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"WINTER0_KL", 'N', 9, 3}},
                                   {});
                     },
-                    "DBF Error: Field \"SUMMER1_KL\" not found"},
+                    "DBF Error: Field \"SUMMER1_KL\" not found\n"
+                    "\"hab.dbf\" (-i) has no field \"SUMMER1_KL\""},
         FailureCase{"parameter VALUE as text",
                     {},
                     [](const ScratchDir& d) {
                       write_table(d / "params.dbf", {{"NAME", 'C', 20, 0}, {"VALUE", 'C', 10, 0}},
                                   {{"ocean_survival", "0.1"}});
                     },
-                    "DBF Error: Type mismatch\n\"VALUE\": expecting 'f', found 'C'"},
+                    "DBF Error: Type mismatch\n\"VALUE\": expecting 'f', found 'C'\n"
+                    "\"params.dbf\" (-p) holds \"VALUE\" as type C, not N or F (a number)"},
         // The README shows these two lines and explains the letters.
         FailureCase{"topology LENGTH as text",
                     {},
@@ -238,11 +243,13 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"TNODE_", 'N', 9, 0}, {"LENGTH", 'C', 12, 0}},
                                   {{"10", "2", "1", "100"}});
                     },
-                    "DBF Error: Type mismatch\n\"LENGTH\": expecting 'f', found 'C'"},
+                    "DBF Error: Type mismatch\n\"LENGTH\": expecting 'f', found 'C'\n"
+                    "\"topo.dbf\" (-t) holds \"LENGTH\" as type C, not N or F (a number)"},
         FailureCase{"result table in a folder that does not exist",
                     {"-o", "nodir/pop.dbf"},
                     nullptr,
-                    "DBF Error: Unable to open \"nodir/pop.dbf\" in mode \"create_new\""},
+                    "DBF Error: Unable to open \"nodir/pop.dbf\" in mode \"create_new\"\n"
+                    "\"nodir/pop.dbf\" (-o) cannot be created: the folder nodir/ does not exist"},
         FailureCase{"missing ocean_survival",
                     {},
                     [](const ScratchDir& d) {
@@ -270,7 +277,9 @@ TEST_F(SpawnrunRun, CycleTableFailureLeavesNoPopulationTable) {
   RunResult r = spawnrun({"-t", "topo.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-s",
                           "nodir/cycles.dbf", "-p", "params.dbf"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "DBF Error: Unable to open \"nodir/cycles.dbf\" in mode \"create_new\"\n");
+  EXPECT_EQ(r.err,
+            "DBF Error: Unable to open \"nodir/cycles.dbf\" in mode \"create_new\"\n"
+            "\"nodir/cycles.dbf\" (-s) cannot be created: the folder nodir/ does not exist\n");
   EXPECT_EQ(folder_snapshot(dir.path()), before);
 }
 

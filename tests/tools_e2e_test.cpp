@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "dbf/scratch_dir.h"
 #include "dbf/typed_table.h"
 #include "reachcap/records.h"
 #include "streamlayer/line_file.h"
@@ -49,13 +50,6 @@ struct Outcome {
 
 class ToolsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tools_e2e_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   fs::path path(const std::string& name) const { return dir_ / name; }
 
   // Runs program with arguments (shell words) in the temporary directory,
@@ -69,7 +63,8 @@ class ToolsTest : public testing::Test {
                file_text(path("stderr.txt"))};
   }
 
-  fs::path dir_;
+  ScratchDir scratch_;
+  const fs::path dir_ = scratch_.path();
 };
 
 // --- basingen ---------------------------------------------------------------
@@ -225,7 +220,9 @@ TEST_F(ToolsTest, BasingenErrors) {
     const Outcome r = run(BASINGEN_PATH, "-n 10 -seed 1 -t t.dbf -g no/such/dir/g.dbf");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
-              "basingen: DBF Error: Unable to open \"no/such/dir/g.dbf\" in mode \"create_new\"\n");
+              "basingen: DBF Error: Unable to open \"no/such/dir/g.dbf\" in mode \"create_new\"\n"
+              "basingen: \"no/such/dir/g.dbf\" (-g) cannot be created: the folder no/such/dir/ "
+              "does not exist\n");
   }
   {
     // The lines' attribute table would be the topology table.
@@ -550,7 +547,9 @@ TEST_F(ToolsTest, DbfviewAndDbfmakeUsageAndMissingFiles) {
     const Outcome r = run(DBFVIEW_PATH, "missing.dbf");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "dbfview: DBF Error: Unable to open \"missing.dbf\" in mode \"read_only\"\n");
+    EXPECT_EQ(r.err,
+              "dbfview: DBF Error: Unable to open \"missing.dbf\" in mode \"read_only\"\n"
+              "dbfview: \"missing.dbf\" does not exist\n");
   }
   {
     const Outcome r = run(DBFMAKE_PATH, "-i missing.csv -o t.dbf");

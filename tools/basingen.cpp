@@ -323,7 +323,7 @@ int main(int argc, char** argv) {
   // GDAL's warnings are not the user's concern; its failures come back as
   // errors.
   CPLSetErrorHandler(CPLQuietErrorHandler);
-  return run_program<stream_layer_error, result_path_clash>(argc, argv, info, [&](const CommandLine& command_line) {
+  return run_program<stream_layer_error>(argc, argv, info, [&](const CommandLine& command_line) {
     uint64_t arcs = 0, seed = 0;
     const std::string& n_text = command_line.first("-n");
     if (!read_whole_number(n_text, kMaxArcs, &arcs) || arcs == 0) {

@@ -44,6 +44,7 @@
 #include "dbf/descriptor_io.h"
 #include "dbf/dbf_cursor.h"
 #include "dbf/dbf_table.h"
+#include "dbf/field_text.h"
 #include "dbf/number_text.h"
 #include "dbf/result_paths.h"
 #include "dbf/staged_table.h"
@@ -172,12 +173,8 @@ const char kNameRule[] =
     "a name is a letter, then letters, digits or underscores, 10 characters "
     "at most";
 
-// text without the blanks around it.
-std::string trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(' ') + 1 - first);
-}
+// text without the blanks (and NUL bytes) around it (field_text.h).
+std::string trimmed(const std::string& text) { return std::string(::trimmed(std::string_view(text))); }
 
 // Reads one field declaration NAME:TYPE:WIDTH[:DECIMALS] of column, blanks
 // around it allowed.

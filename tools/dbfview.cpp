@@ -20,6 +20,7 @@
 #include "program/program.h"
 #include "dbf/dbf_cursor.h"
 #include "dbf/dbf_table.h"
+#include "dbf/field_text.h"
 
 // The text --help prints, made from man/dbfview.1 when building.
 extern const char kDbfviewHelp[];
@@ -49,17 +50,10 @@ void end_line(const std::vector<DBFFieldDesc>& fields, std::string& line) {
   line += '\n';
 }
 
-// The field text without its padding. Blanks and NUL bytes both count as
-// padding, since some writers pad with zeros.
-std::string_view trimmed(std::string_view text, char type) {
-  auto padding = [](char ch) { return ch == ' ' || ch == '\0'; };
-  size_t end = text.size();
-  while (end > 0 && padding(text[end - 1])) --end;
-  size_t begin = 0;
-  if (type != 'C') {
-    while (begin < end && padding(text[begin])) ++begin;
-  }
-  return text.substr(begin, end - begin);
+// The field text without its padding (field_text.h): a text field keeps its
+// leading blanks.
+std::string_view shown_text(std::string_view text, char type) {
+  return type == 'C' ? trimmed_end(text) : trimmed(text);
 }
 
 void print_table(const std::string& path) {
@@ -92,7 +86,7 @@ void print_table(const std::string& path) {
     for (size_t f = 0; f < fields.size(); ++f) {
       if (f > 0) line += ',';
       const std::string_view text(record + offsets[f], size_t(fields[f].width));
-      append_value(trimmed(text, fields[f].type), line);
+      append_value(shown_text(text, fields[f].type), line);
     }
     end_line(fields, line);
     std::fwrite(line.data(), 1, line.size(), stdout);

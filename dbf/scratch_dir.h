@@ -1,0 +1,40 @@
+// The scratch folder of the tests and benchmarks: a fresh folder under the
+// system's temporary folder, removed with everything in it (read-only
+// entries too) when the object goes.
+#ifndef DBF_SCRATCH_DIR_H_
+#define DBF_SCRATCH_DIR_H_
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "coho-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  // The folder.
+  const std::string& path() const { return path_; }
+  // The path of name inside the folder.
+  std::string path(const std::string& name) const { return path_ + "/" + name; }
+  std::string operator/(const std::string& name) const { return path(name); }
+
+ private:
+  std::string path_;
+};
+
+#endif  // DBF_SCRATCH_DIR_H_
