@@ -331,7 +331,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"GeoPackageOverTheLines", {"-l", "topo.shp", "-g", "topo.dbf"}, nullptr,
                     "result table \"topo.dbf\" is also the input table of -t"},
         FailureCase{"HabitatOfAnotherTable", {"-i", "pop.dbf"}, nullptr,
-                    "DBF Error: Field \"SPAWNER_KL\" not found"},
+                    "DBF Error: Field \"SPAWNER_KL\" not found\n"
+                    "cohoreport: \"pop.dbf\" (-o, -i) has no field \"SPAWNER_KL\""},
         FailureCase{"SweepOfAnotherTable", {"-x", "cyc.dbf"}, nullptr,
                     "DBF Error: Field \"SCENARIO\" not found\n"
                     "cohoreport: \"cyc.dbf\" (-s, -x) has no field \"SCENARIO\""},
