@@ -3,7 +3,7 @@
 #ifndef REACHCAP_DRIVER_H_
 #define REACHCAP_DRIVER_H_
 
-#include "program/table_options.h"
+#include "cmdline/table_options.h"
 
 // The command line that reachcap accepts; also printed in its usage line.
 extern const char kReachcapUsage[];

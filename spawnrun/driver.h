@@ -3,7 +3,7 @@
 #ifndef SPAWNRUN_DRIVER_H_
 #define SPAWNRUN_DRIVER_H_
 
-#include "program/table_options.h"
+#include "cmdline/table_options.h"
 
 // The command line that spawnrun accepts; also printed in its usage line.
 extern const char kSpawnrunUsage[];

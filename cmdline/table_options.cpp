@@ -1,4 +1,4 @@
-#include "program/table_options.h"
+#include "cmdline/table_options.h"
 
 std::vector<TablePath> table_paths(const CommandLine& command_line,
                                    const std::vector<const char*>& options) {

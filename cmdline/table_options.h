@@ -1,9 +1,10 @@
+// Part of cmdline/, the subsystem that checks command lines against a program's usage text.
 // A program's table options, declared once beside its usage text: which
 // options name the tables it reads and which the results it writes. The
 // program's driver, the same-file guard (dbf/result_paths.h) and cohocheck
 // all read them from there.
-#ifndef PROGRAM_TABLE_OPTIONS_H_
-#define PROGRAM_TABLE_OPTIONS_H_
+#ifndef CMDLINE_TABLE_OPTIONS_H_
+#define CMDLINE_TABLE_OPTIONS_H_
 
 #include <vector>
 
@@ -29,4 +30,4 @@ std::vector<TablePath> table_paths(const CommandLine& command_line,
 // names an input or an earlier result.
 void check_table_paths(const CommandLine& command_line, const TableOptions& tables);
 
-#endif  // PROGRAM_TABLE_OPTIONS_H_
+#endif  // CMDLINE_TABLE_OPTIONS_H_
