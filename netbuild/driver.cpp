@@ -19,6 +19,7 @@
 #include "dbf/result_paths.h"
 #include "dbf/staged_table.h"
 #include "failure/number_in_message.h"
+#include "program/number_argument.h"
 #include "program/program.h"
 #include "spawnrun/orientation.h"
 #include "streamlayer/channel.h"
@@ -50,17 +51,6 @@ std::string optional_value(const CommandLine& line, const char* option) {
   return line.has(option) ? line.first(option) : std::string();
 }
 
-// A number given on the command line; what names it in the message.
-double parse_number(const std::string& text, const std::string& what) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  const double value = std::strtod(begin, &end);
-  if (text.empty() || end != begin + text.size() || !std::isfinite(value)) {
-    throw program_failure{what + " \"" + text + "\" is not a number"};
-  }
-  return value;
-}
-
 std::string stem(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 
 // The node nearest to the point "X,Y" (in the layer's coordinates).
@@ -69,8 +59,8 @@ int32_t nearest_node(const std::string& text, const BuiltNetwork& net, const Gro
   if (comma == std::string::npos) {
     throw program_failure{"outlet point \"" + text + "\" is not X,Y"};
   }
-  const double x = parse_number(text.substr(0, comma), "outlet X");
-  const double y = parse_number(text.substr(comma + 1), "outlet Y");
+  const double x = number_argument(text.substr(0, comma), "outlet X");
+  const double y = number_argument(text.substr(comma + 1), "outlet Y");
   int32_t best = -1;
   double best_distance = INFINITY;
   for (int32_t n = 0; n < net.node_count(); ++n) {
@@ -150,7 +140,7 @@ int run(const CommandLine& line) {
   }
   double tolerance = 0;
   if (line.has("-d")) {
-    tolerance = parse_number(line.first("-d"), "snap tolerance");
+    tolerance = number_argument(line.first("-d"), "snap tolerance");
     if (tolerance < 0) throw program_failure{"snap tolerance " + line.first("-d") + " is below 0"};
   }
   LineLayerRequest request;
@@ -158,7 +148,7 @@ int run(const CommandLine& line) {
   request.layer = optional_value(line, "-y");
   request.id_field = optional_value(line, "-k");
   if (line.has("-u")) {
-    request.metres_per_unit = parse_number(line.first("-u"), "metres per unit");
+    request.metres_per_unit = number_argument(line.first("-u"), "metres per unit");
     if (!(request.metres_per_unit > 0)) {
       throw program_failure{"metres per unit " + line.first("-u") + " is not above 0"};
     }
@@ -232,7 +222,7 @@ int run(const CommandLine& line) {
       for (int32_t r = 0; r < reaches; ++r) by_id[size_t(r)] = {ids[size_t(net.lines.feature[size_t(r)])], r};
       std::sort(by_id.begin(), by_id.end());
       for (const std::string& text : line.values("-a")) {
-        const double id = parse_number(text, "outlet ARC_ID");
+        const double id = number_argument(text, "outlet ARC_ID");
         auto it = std::lower_bound(by_id.begin(), by_id.end(), std::make_pair(id, int32_t{-1}));
         if (it == by_id.end() || it->first != id) {
           throw program_failure{"outlet ARC_ID " + text + " is not a line of \"" + lines_path + "\""};

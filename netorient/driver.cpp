@@ -19,6 +19,7 @@
 #include "spawnrun/field_exchange.h"
 #include "spawnrun/orientation.h"
 #include "spawnrun/reach_graph.h"
+#include "program/number_argument.h"
 #include "program/program.h"
 #include "spawnrun/order_key.h"
 #include "spawnrun/records.h"
@@ -44,17 +45,6 @@ std::string number_text(double value) {
 }
 
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
-
-// A number given on the command line; what names it in the message.
-double parse_number(const std::string& text, const std::string& what) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  const double value = std::strtod(begin, &end);
-  if (text.empty() || end != begin + text.size() || !std::isfinite(value)) {
-    throw program_failure{what + " \"" + text + "\" is not a number"};
-  }
-  return value;
-}
 
 // The topology table's columns, one value per reach in table order.
 struct Topology {
@@ -130,7 +120,7 @@ Outlets find_outlets(const CommandLine& command_line, const ReachGraph& graph,
     for (size_t r = 0; r < index.size(); ++r) index[r] = {order_key(topology.arc_id[r]), int32_t(r)};
     stable_sort_by_key(index);
     for (const std::string& text : command_line.values("-a")) {
-      const double arc_id = parse_number(text, "outlet ARC_ID");
+      const double arc_id = number_argument(text, "outlet ARC_ID");
       const uint64_t key = order_key(arc_id);
       auto first = std::lower_bound(index.begin(), index.end(), key,
                                     [](const Keyed& k, uint64_t v) { return k.key < v; });
@@ -157,7 +147,7 @@ Outlets find_outlets(const CommandLine& command_line, const ReachGraph& graph,
   }
   if (command_line.has("-n")) {
     for (const std::string& text : command_line.values("-n")) {
-      const double value = parse_number(text, "outlet node");
+      const double value = number_argument(text, "outlet node");
       const int32_t node = graph.find(value);
       if (node < 0) {
         throw program_failure{"outlet node " + number_text(value) + " is the end of no reach in " +

@@ -401,12 +401,6 @@ void write_text(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 // ogr2ogr from a CSV whose .csvt gives each column's type, width and
 // decimals.
 RunResult write_with_ogr2ogr(const ScratchDir& dir, const std::string& name,
