@@ -38,20 +38,20 @@ struct SevenRecord {
   double CYCLE, REDD, FRY, JUVENILE, SMOLT, PRODUCTION, SPAWNER;
 };
 const SchemaRegistration<SevenRecord> kSevenSchema{
-    {"CYCLE", &SevenRecord::CYCLE},   {"REDD", &SevenRecord::REDD},
-    {"FRY", &SevenRecord::FRY},       {"JUVENILE", &SevenRecord::JUVENILE},
-    {"SMOLT", &SevenRecord::SMOLT},   {"PRODUCTION", &SevenRecord::PRODUCTION},
+    {"CYCLE", &SevenRecord::CYCLE},     {"REDD", &SevenRecord::REDD},
+    {"FRY", &SevenRecord::FRY},         {"JUVENILE", &SevenRecord::JUVENILE},
+    {"SMOLT", &SevenRecord::SMOLT},     {"PRODUCTION", &SevenRecord::PRODUCTION},
     {"SPAWNER", &SevenRecord::SPAWNER},
 };
 const DBFFieldDesc kSevenFields[] = {
-    {"CYCLE", 'N', 9, 0},    {"REDD", 'N', 16, 2},  {"FRY", 'N', 16, 2},
+    {"CYCLE", 'N', 9, 0},     {"REDD", 'N', 16, 2},  {"FRY", 'N', 16, 2},
     {"JUVENILE", 'N', 16, 2}, {"SMOLT", 'N', 16, 2}, {"PRODUCTION", 'N', 16, 2},
     {"SPAWNER", 'N', 16, 2},
 };
 
 void BM_ReadNumber(benchmark::State& state) {
-  const char* texts[] = {"        1", "    1.500", "   12.34567", "     -0.00012",
-                         "   1234567.89", "1.50000E+002", "         ", "*********"};
+  const char* texts[] = {"        1",     "    1.500",    "   12.34567", "     -0.00012",
+                         "   1234567.89", "1.50000E+002", "         ",   "*********"};
   for (auto _ : state)
     for (const char* text : texts) benchmark::DoNotOptimize(read_number(text, std::strlen(text)));
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(std::size(texts)));
@@ -59,8 +59,8 @@ void BM_ReadNumber(benchmark::State& state) {
 BENCHMARK(BM_ReadNumber);
 
 void BM_FormatNumberN13_5(benchmark::State& state) {
-  const double values[] = {0, 1, 12.375, -0.00012, 1234567.891234, 3.14159265358979, 99999.999999,
-                           -42.5};
+  const double values[] = {
+      0, 1, 12.375, -0.00012, 1234567.891234, 3.14159265358979, 99999.999999, -42.5};
   char field[13];
   for (auto _ : state)
     for (double value : values) {

@@ -33,7 +33,8 @@ class SyntheticTopology {
       open_.clear();
       tnode = 4e9 + systems_++;  // the sea, one mouth per system
     } else {
-      const std::size_t slot = uniform_(random_) < 1.0 / 3 ? open_.size() - 1
+      const std::size_t slot = uniform_(random_) < 1.0 / 3
+                                   ? open_.size() - 1
                                    : static_cast<std::size_t>(uniform_(random_) * open_.size());
       tnode = open_[slot].arc + 1.0;
       if (++open_[slot].tributaries == 2) {
@@ -90,13 +91,20 @@ HabitatColumns synthetic_habitat(const StreamNetwork& network) {
 ParameterSet coho_parameters() {
   ParameterSet parameters;
   const ParameterRecord rows[] = {
-      {"fraction_female", 0.5},          {"eggs_per_female", 2500},
-      {"embryo_background_survival", 0.35}, {"summer_sp_form", 2},
-      {"summer_background_survival", 0.7}, {"summer_critical_survival", 0.3},
-      {"summer_migration_L50", 5000},    {"winter_sp_form", 2},
-      {"winter_background_survival", 0.6}, {"winter_critical_survival", 0.25},
-      {"winter_migration_L50", 5000},    {"smolt_background_survival", 0.8},
-      {"smolt_migration_L50", 50000},    {"ocean_survival", 0.03},
+      {"fraction_female", 0.5},
+      {"eggs_per_female", 2500},
+      {"embryo_background_survival", 0.35},
+      {"summer_sp_form", 2},
+      {"summer_background_survival", 0.7},
+      {"summer_critical_survival", 0.3},
+      {"summer_migration_L50", 5000},
+      {"winter_sp_form", 2},
+      {"winter_background_survival", 0.6},
+      {"winter_critical_survival", 0.25},
+      {"winter_migration_L50", 5000},
+      {"smolt_background_survival", 0.8},
+      {"smolt_migration_L50", 50000},
+      {"ocean_survival", 0.03},
   };
   for (const ParameterRecord& row : rows) parameters.insert(row);
   return parameters;

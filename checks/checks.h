@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <string>
 
-#include "cmdline/command_line.h"
 #include "checks/report.h"
+#include "cmdline/command_line.h"
 
 // Checks a spawnrun command line (matched against spawnrun's usage text).
 // With flags_path not empty, writes the -f table there: one row per

@@ -45,8 +45,8 @@ std::string cohocheck_mismatch(int argc, char** argv) {
   if (at > 1 && argc > 2 && program_usage(argv[2]) != nullptr)
     return std::string("-f needs a value: -f <flags dbf> before ") + argv[2];
   if (at > 1) {
-    const std::string own = CommandLine(part(argv[0], argv, 1, std::min(at, argc)).data())
-                                .mismatch(kOwnUsage);
+    const std::string own =
+        CommandLine(part(argv[0], argv, 1, std::min(at, argc)).data()).mismatch(kOwnUsage);
     if (!own.empty()) return own;
   }
   if (at >= argc || argv[at] == nullptr) return "name the program to check: reachcap or spawnrun";

@@ -43,8 +43,9 @@ class NumberTextTally {
       const TextProblem problem = classify_number_text(text, f.width);
       if (problem == TextProblem::kNone) continue;
       any = true;
-      f.found[int(problem)].add(
-          [&] { return label(f.name) + " " + quoted(std::string(trimmed(std::string_view(text, f.width)))); });
+      f.found[int(problem)].add([&] {
+        return label(f.name) + " " + quoted(std::string(trimmed(std::string_view(text, f.width))));
+      });
     }
     return any;
   }

@@ -94,10 +94,10 @@ ParameterSet check_parameter_tables(const std::vector<InputTable>& tables,
       } else if (++unknown > kUnknownLines) {
         more_unknown.add([&] { return quoted(r.NAME); });
       } else {
-        report.add(Finding{Level::kWarning,
-                           input.name() + " " + record_label(i) + ": " + quoted(r.NAME) +
-                               " is no parameter of " + program + ", which ignores it" +
-                               did_you_mean(r.NAME, names.read)});
+        report.add(Finding{Level::kWarning, input.name() + " " + record_label(i) + ": " +
+                                                quoted(r.NAME) + " is no parameter of " + program +
+                                                ", which ignores it" +
+                                                did_you_mean(r.NAME, names.read)});
       }
     }
     reader.report(report);

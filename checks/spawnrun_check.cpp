@@ -32,11 +32,11 @@ std::string arc_name(double arc_id) { return "ARC_ID " + number_text(arc_id); }
 
 // What the check learns of the topology: per record in table order.
 struct Topology {
-  StreamNetwork network;             // built as spawnrun builds it
-  std::optional<ArcIdIndex> index;   // of network
-  ArcArray<double> length;           // LENGTH by record
-  std::string path;                  // of the table, read again for its nodes
-  ArcArray<std::uint32_t> flags;     // by record
+  StreamNetwork network;            // built as spawnrun builds it
+  std::optional<ArcIdIndex> index;  // of network
+  ArcArray<double> length;          // LENGTH by record
+  std::string path;                 // of the table, read again for its nodes
+  ArcArray<std::uint32_t> flags;    // by record
   // The record of each arc, by position: the network is built with each
   // row's LENGTH replaced by its record index, which the order does not use.
   std::size_t record_of(std::size_t position) const {
@@ -93,8 +93,9 @@ void check_network(Topology& t, Report& report, std::string& summary) {
       }
     });
   }
-  fnodes.erase(std::remove_if(fnodes.begin(), fnodes.end(), [](double node) { return node != node; }),
-               fnodes.end());
+  fnodes.erase(
+      std::remove_if(fnodes.begin(), fnodes.end(), [](double node) { return node != node; }),
+      fnodes.end());
   std::sort(fnodes.begin(), fnodes.end());
   auto downstream_count = [&](double node) {
     if (node != node) return std::size_t(0);
@@ -134,8 +135,7 @@ void check_network(Topology& t, Report& report, std::string& summary) {
       flags |= kFlagSplit;
       split.add([&] {
         return arc_name(arc_id) + " (into " + std::to_string(below) + " arcs, follows " +
-               (down[p] != 0 ? arc_name(ids[t.network.downstream(p)]) : std::string("none")) +
-               ")";
+               (down[p] != 0 ? arc_name(ids[t.network.downstream(p)]) : std::string("none")) + ")";
       });
     }
     below_one += length > 0 && length < 1;
@@ -203,8 +203,8 @@ void check_network(Topology& t, Report& report, std::string& summary) {
   // is about 0.01), one in kilometres a basin a thousand times too small.
   // The flow path is telling only for a network of some size: a handful of
   // short arcs may well be a survey of one stream.
-  if (n > 1 && (below_one * 2 > n ||
-                (n >= kBasinArcs && reached == n && longest < kShortestBasin))) {
+  if (n > 1 &&
+      (below_one * 2 > n || (n >= kBasinArcs && reached == n && longest < kShortestBasin))) {
     char path_km[32];
     std::snprintf(path_km, sizeof path_km, "%.3g", longest / 1000);
     report.add(Finding{Level::kWarning,

@@ -112,7 +112,8 @@ std::string CommandLine::mismatch(const char* usage, const char* optional) const
       // An option of at most one value written again.
       const bool single = counts.intervals().back().hi <= 2;
       if (single && entry.times == 2) return name + " given twice";
-      if (single && entry.times > 2) return name + " given " + std::to_string(entry.times) + " times";
+      if (single && entry.times > 2)
+        return name + " given " + std::to_string(entry.times) + " times";
       return "unexpected " + quoted(entry.values[fits]) + " after " + declaration;
     }
     if (name == "-") return "too few arguments: " + declaration;
@@ -125,9 +126,7 @@ std::string CommandLine::mismatch(const char* usage, const char* optional) const
   return "";
 }
 
-bool CommandLine::has(std::string_view name) const {
-  return options_.find(name) != options_.end();
-}
+bool CommandLine::has(std::string_view name) const { return options_.find(name) != options_.end(); }
 
 const std::string& CommandLine::first(std::string_view name) const {
   const std::vector<std::string>& list = values(name);
@@ -137,40 +136,37 @@ const std::string& CommandLine::first(std::string_view name) const {
   return list.front();
 }
 
-const std::vector<std::string>& CommandLine::values(
-    std::string_view name) const {
+const std::vector<std::string>& CommandLine::values(std::string_view name) const {
   auto it = options_.find(name);
   if (it == options_.end()) {
-    throw std::out_of_range("option " + std::string(name) +
-                            " is not on the command line");
+    throw std::out_of_range("option " + std::string(name) + " is not on the command line");
   }
   return it->second.values;
 }
 
 std::string usage_line(const char* program, const char* usage) {
-  return std::string("usage: ") + (program ? program : "") + " " + usage +
-         "\n";
+  return std::string("usage: ") + (program ? program : "") + " " + usage + "\n";
 }
 
 std::string usage_line(const char* program, const char* usage, const char* optional) {
-  return std::string("usage: ") + (program ? program : "") + " " + usage + "\noptional:" +
-         optional + "\n";
+  return std::string("usage: ") + (program ? program : "") + " " + usage +
+         "\noptional:" + optional + "\n";
 }
 
 std::string mismatch_line(const std::string& reason, const char* program) {
   return reason + "; see " + (program ? program : "") + " --help\n";
 }
 
-bool matches_or_show_usage(const CommandLine& command_line, const char* program,
-                           const char* usage, const char* optional, std::ostream& out) {
+bool matches_or_show_usage(const CommandLine& command_line, const char* program, const char* usage,
+                           const char* optional, std::ostream& out) {
   if (!optional) return matches_or_show_usage(command_line, program, usage, out);
   if (command_line.matches(usage, optional)) return true;
   out << usage_line(program, usage, optional) << std::flush;
   return false;
 }
 
-bool matches_or_show_usage(const CommandLine& command_line, const char* program,
-                           const char* usage, std::ostream& out) {
+bool matches_or_show_usage(const CommandLine& command_line, const char* program, const char* usage,
+                           std::ostream& out) {
   if (command_line.matches(usage)) return true;
   out << usage_line(program, usage) << std::flush;
   return false;

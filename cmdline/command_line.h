@@ -95,11 +95,11 @@ std::string mismatch_line(const std::string& reason, const char* program);
 // Whether command_line fits usage; when it does not, writes
 // usage_line(program, usage) to out and flushes it. Raises
 // command_line_exception for a malformed usage text.
-bool matches_or_show_usage(const CommandLine& command_line, const char* program,
-                           const char* usage, std::ostream& out);
+bool matches_or_show_usage(const CommandLine& command_line, const char* program, const char* usage,
+                           std::ostream& out);
 
 // The same with options that may be left out (optional may be null).
-bool matches_or_show_usage(const CommandLine& command_line, const char* program,
-                           const char* usage, const char* optional, std::ostream& out);
+bool matches_or_show_usage(const CommandLine& command_line, const char* program, const char* usage,
+                           const char* optional, std::ostream& out);
 
 #endif  // CMDLINE_COMMAND_LINE_H_

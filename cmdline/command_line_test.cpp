@@ -22,8 +22,7 @@ CommandLine line_of(Args args) {
 }
 
 TEST(CommandLineTest, GroupsArgumentsByOption) {
-  CommandLine line = line_of({"x", "-t", "-5", "-0.25", "-.5", "-", "", "--x",
-                              "-v", "-t", "y"});
+  CommandLine line = line_of({"x", "-t", "-5", "-0.25", "-.5", "-", "", "--x", "-v", "-t", "y"});
   EXPECT_EQ(Values({"x"}), line.values("-"));
   // Numbers, a lone '-' and empty arguments are values; a repeated option
   // continues its list.
@@ -76,89 +75,74 @@ TEST_P(CommandLineMatchTest, Matches) {
 INSTANTIATE_TEST_SUITE_P(
     Reachcap, CommandLineMatchTest,
     testing::Values(
+        MatchCase{
+            kThreeTableUsage, {"-i", "geo.dbf", "-o", "hab.dbf", "-p", "a.dbf", "b.dbf"}, true},
         MatchCase{kThreeTableUsage,
-                  {"-i", "geo.dbf", "-o", "hab.dbf", "-p", "a.dbf", "b.dbf"},
+                  {"-p", "a.dbf", "-i", "geo.dbf", "-p", "b.dbf", "-o", "hab.dbf"},
                   true},
-        MatchCase{kThreeTableUsage,
-                  {"-p", "a.dbf", "-i", "geo.dbf", "-p", "b.dbf", "-o",
-                   "hab.dbf"},
-                  true},
-        MatchCase{kThreeTableUsage,
-                  {"-o", "hab.dbf", "-i", "geo.dbf", "-p", "a.dbf"}, true},
+        MatchCase{kThreeTableUsage, {"-o", "hab.dbf", "-i", "geo.dbf", "-p", "a.dbf"}, true},
         // -o missing.
         MatchCase{kThreeTableUsage, {"-i", "geo.dbf", "-p", "a.dbf"}, false},
         // -i with two values, then with none.
-        MatchCase{kThreeTableUsage,
-                  {"-i", "a.dbf", "b.dbf", "-o", "hab.dbf", "-p", "c.dbf"},
-                  false},
-        MatchCase{kThreeTableUsage, {"-i", "-o", "hab.dbf", "-p", "a.dbf"},
-                  false},
+        MatchCase{
+            kThreeTableUsage, {"-i", "a.dbf", "b.dbf", "-o", "hab.dbf", "-p", "c.dbf"}, false},
+        MatchCase{kThreeTableUsage, {"-i", "-o", "hab.dbf", "-p", "a.dbf"}, false},
         // A value before the first option.
-        MatchCase{kThreeTableUsage,
-                  {"x.dbf", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "a.dbf"},
-                  false},
+        MatchCase{
+            kThreeTableUsage, {"x.dbf", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "a.dbf"}, false},
         // -v is not declared, although it comes without values.
-        MatchCase{kThreeTableUsage,
-                  {"-i", "geo.dbf", "-o", "hab.dbf", "-p", "a.dbf", "-v"},
-                  false},
+        MatchCase{kThreeTableUsage, {"-i", "geo.dbf", "-o", "hab.dbf", "-p", "a.dbf", "-v"}, false},
         // -p must have at least one value.
-        MatchCase{kThreeTableUsage, {"-i", "geo.dbf", "-o", "hab.dbf", "-p"},
-                  false},
+        MatchCase{kThreeTableUsage, {"-i", "geo.dbf", "-o", "hab.dbf", "-p"}, false},
         MatchCase{kThreeTableUsage, {}, false}));
 
 INSTANTIATE_TEST_SUITE_P(
     Spawnrun, CommandLineMatchTest,
-    testing::Values(
-        MatchCase{kFiveTableUsage,
-                  {"-t", "top.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-s",
-                   "sum.dbf", "-p", "a.dbf", "b.dbf"},
-                  true},
-        // "-5" is a value of -t, not an option.
-        MatchCase{kFiveTableUsage,
-                  {"-t", "-5", "-i", "hab.dbf", "-o", "pop.dbf", "-s",
-                   "sum.dbf", "-p", "a.dbf"},
-                  true},
-        // -s missing.
-        MatchCase{kFiveTableUsage,
-                  {"-t", "top.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-p",
-                   "a.dbf"},
-                  false},
-        // -t given twice with one value each has two values.
-        MatchCase{kFiveTableUsage,
-                  {"-t", "a.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-s",
-                   "sum.dbf", "-p", "a.dbf", "-t", "b.dbf"},
-                  false},
-        // Option names are case-sensitive.
-        MatchCase{kFiveTableUsage,
-                  {"-T", "top.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-s",
-                   "sum.dbf", "-p", "a.dbf"},
-                  false},
-        MatchCase{kFiveTableUsage, {}, false}));
+    testing::Values(MatchCase{kFiveTableUsage,
+                              {"-t", "top.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-s", "sum.dbf",
+                               "-p", "a.dbf", "b.dbf"},
+                              true},
+                    // "-5" is a value of -t, not an option.
+                    MatchCase{kFiveTableUsage,
+                              {"-t", "-5", "-i", "hab.dbf", "-o", "pop.dbf", "-s", "sum.dbf", "-p",
+                               "a.dbf"},
+                              true},
+                    // -s missing.
+                    MatchCase{kFiveTableUsage,
+                              {"-t", "top.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-p", "a.dbf"},
+                              false},
+                    // -t given twice with one value each has two values.
+                    MatchCase{kFiveTableUsage,
+                              {"-t", "a.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-s", "sum.dbf",
+                               "-p", "a.dbf", "-t", "b.dbf"},
+                              false},
+                    // Option names are case-sensitive.
+                    MatchCase{kFiveTableUsage,
+                              {"-T", "top.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-s", "sum.dbf",
+                               "-p", "a.dbf"},
+                              false},
+                    MatchCase{kFiveTableUsage, {}, false}));
 
 INSTANTIATE_TEST_SUITE_P(
     Other, CommandLineMatchTest,
-    testing::Values(
-        MatchCase{"", {}, true},
-        MatchCase{"", {"x"}, false},
-        MatchCase{"", {"-v"}, false},
-        // A declared option is required even when it takes no values.
-        MatchCase{"-v", {}, false},
-        MatchCase{"-v", {"-v"}, true},
-        MatchCase{"-v", {"-v", "x"}, false},
-        // Values over several occurrences count together.
-        MatchCase{"-x <a> <b>", {"-x", "a", "-x", "b"}, true},
-        MatchCase{"-x [<a> <b>]", {"-x", "a"}, false},
-        MatchCase{"-x [<a> <b>]", {"-x"}, true},
-        // Leading values belong to "-", which is then required too.
-        MatchCase{"<file> -x <a>", {"f", "-x", "a"}, true},
-        MatchCase{"<file> -x <a>", {"-x", "a"}, false},
-        // "-" declared with no values can never be met: its entry only
-        // exists when it has a value.
-        MatchCase{" ", {}, false}));
+    testing::Values(MatchCase{"", {}, true}, MatchCase{"", {"x"}, false},
+                    MatchCase{"", {"-v"}, false},
+                    // A declared option is required even when it takes no values.
+                    MatchCase{"-v", {}, false}, MatchCase{"-v", {"-v"}, true},
+                    MatchCase{"-v", {"-v", "x"}, false},
+                    // Values over several occurrences count together.
+                    MatchCase{"-x <a> <b>", {"-x", "a", "-x", "b"}, true},
+                    MatchCase{"-x [<a> <b>]", {"-x", "a"}, false},
+                    MatchCase{"-x [<a> <b>]", {"-x"}, true},
+                    // Leading values belong to "-", which is then required too.
+                    MatchCase{"<file> -x <a>", {"f", "-x", "a"}, true},
+                    MatchCase{"<file> -x <a>", {"-x", "a"}, false},
+                    // "-" declared with no values can never be met: its entry only
+                    // exists when it has a value.
+                    MatchCase{" ", {}, false}));
 
 TEST(CommandLineTest, ValuesAfterMatch) {
-  CommandLine line = line_of(
-      {"-p", "a.dbf", "-i", "geo.dbf", "-p", "b.dbf", "-o", "hab.dbf"});
+  CommandLine line = line_of({"-p", "a.dbf", "-i", "geo.dbf", "-p", "b.dbf", "-o", "hab.dbf"});
   ASSERT_TRUE(line.matches(kThreeTableUsage));
   EXPECT_EQ("geo.dbf", line.first("-i"));
   EXPECT_EQ("hab.dbf", line.first("-o"));
@@ -235,11 +219,11 @@ TEST(CommandLineTest, OptionalOptionsMayBeLeftOutButMustFitWhenGiven) {
       {{"-i", "a", "-o", "b"}, true},
       {{"-i", "a", "-o", "b", "-j", "2", "-l"}, true},
       {{"-j", "2", "-o", "b", "-i", "a"}, true},
-      {{"-i", "a", "-j", "2"}, false},                     // -o is still required
-      {{"-i", "a", "-o", "b", "-j"}, false},               // -j without its value
-      {{"-i", "a", "-o", "b", "-l", "x"}, false},          // -l takes none
-      {{"-i", "a", "-o", "b", "-v"}, false},               // declared nowhere
-      {{"x", "-i", "a", "-o", "b"}, false},                // a value before the options
+      {{"-i", "a", "-j", "2"}, false},             // -o is still required
+      {{"-i", "a", "-o", "b", "-j"}, false},       // -j without its value
+      {{"-i", "a", "-o", "b", "-l", "x"}, false},  // -l takes none
+      {{"-i", "a", "-o", "b", "-v"}, false},       // declared nowhere
+      {{"x", "-i", "a", "-o", "b"}, false},        // a value before the options
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.fits, line_of(c.args).matches(usage, optional)) << c.args.size();
@@ -278,41 +262,69 @@ INSTANTIATE_TEST_SUITE_P(
     Reasons, CommandLineMismatchTest,
     testing::Values(
         MismatchCase{kSweepLike, kSweepOptional, {"-t", "t", "-c", "c", "-o", "o"}, ""},
-        MismatchCase{kSweepLike, kSweepOptional,
-                     {"-t", "t", "-c", "c", "d", "-o", "o", "-m", "5", "-l", "-e", "a", "b"}, ""},
+        MismatchCase{kSweepLike,
+                     kSweepOptional,
+                     {"-t", "t", "-c", "c", "d", "-o", "o", "-m", "5", "-l", "-e", "a", "b"},
+                     ""},
         // An unknown option is named before anything it may have caused.
-        MismatchCase{kSweepLike, kSweepOptional, {"--input", "t", "-c", "c", "-o", "o"},
+        MismatchCase{kSweepLike,
+                     kSweepOptional,
+                     {"--input", "t", "-c", "c", "-o", "o"},
                      "unknown option --input"},
-        MismatchCase{kSweepLike, kSweepOptional, {"-t", "t", "-c", "c", "-o", "o", "-x", "-y"},
+        MismatchCase{kSweepLike,
+                     kSweepOptional,
+                     {"-t", "t", "-c", "c", "-o", "o", "-x", "-y"},
                      "unknown option -x"},
-        MismatchCase{kSweepLike, kSweepOptional, {"t.dbf", "-t", "t", "-c", "c", "-o", "o"},
+        MismatchCase{kSweepLike,
+                     kSweepOptional,
+                     {"t.dbf", "-t", "t", "-c", "c", "-o", "o"},
                      "unexpected \"t.dbf\" before the first option"},
         // Faults of the given options, in the order they were written.
-        MismatchCase{kSweepLike, kSweepOptional, {"-o", "o", "-t", "a", "-c", "c", "-t", "b"},
+        MismatchCase{kSweepLike,
+                     kSweepOptional,
+                     {"-o", "o", "-t", "a", "-c", "c", "-t", "b"},
                      "-t given twice"},
-        MismatchCase{kSweepLike, kSweepOptional,
-                     {"-t", "a", "-t", "b", "-t", "c", "-c", "c", "-o", "o"}, "-t given 3 times"},
-        MismatchCase{kSweepLike, kSweepOptional, {"-t", "a", "b", "-c", "c", "-o", "o"},
+        MismatchCase{kSweepLike,
+                     kSweepOptional,
+                     {"-t", "a", "-t", "b", "-t", "c", "-c", "c", "-o", "o"},
+                     "-t given 3 times"},
+        MismatchCase{kSweepLike,
+                     kSweepOptional,
+                     {"-t", "a", "b", "-c", "c", "-o", "o"},
                      "unexpected \"b\" after -t <topology dbf>"},
-        MismatchCase{kSweepLike, kSweepOptional, {"-t", "t", "-c", "c", "-o", "o", "-l", "x"},
+        MismatchCase{kSweepLike,
+                     kSweepOptional,
+                     {"-t", "t", "-c", "c", "-o", "o", "-l", "x"},
                      "unexpected \"x\" after -l"},
-        MismatchCase{kSweepLike, kSweepOptional, {"-t", "-c", "c", "-o", "o"},
+        MismatchCase{kSweepLike,
+                     kSweepOptional,
+                     {"-t", "-c", "c", "-o", "o"},
                      "-t needs a value: -t <topology dbf>"},
-        MismatchCase{kSweepLike, kSweepOptional, {"-t", "t", "-c", "-o", "o"},
+        MismatchCase{kSweepLike,
+                     kSweepOptional,
+                     {"-t", "t", "-c", "-o", "o"},
                      "-c needs a value: -c <habitat dbf> [...]"},
-        MismatchCase{kSweepLike, kSweepOptional, {"-t", "t", "-c", "c", "-o", "o", "-e", "a"},
+        MismatchCase{kSweepLike,
+                     kSweepOptional,
+                     {"-t", "t", "-c", "c", "-o", "o", "-e", "a"},
                      "-e needs more values: -e <from field> <to field>"},
-        MismatchCase{kSweepLike, kSweepOptional, {"-t", "t", "-c", "c", "-o", "o", "-m"},
+        MismatchCase{kSweepLike,
+                     kSweepOptional,
+                     {"-t", "t", "-c", "c", "-o", "o", "-m"},
                      "-m needs a value: -m <draws>"},
         // Then the required options left out, in the order of the usage text.
-        MismatchCase{kSweepLike, kSweepOptional, {"-t", "t", "-m", "5"},
-                     "missing -c <habitat dbf> [...]"},
+        MismatchCase{
+            kSweepLike, kSweepOptional, {"-t", "t", "-m", "5"}, "missing -c <habitat dbf> [...]"},
         MismatchCase{kSweepLike, nullptr, {}, "missing -t <topology dbf>"},
         // Values that stand before every option.
-        MismatchCase{"\n\t<out dbf> <in dbf> [...]", nullptr, {}, "missing <out dbf> <in dbf> [...]"},
-        MismatchCase{"\n\t<out dbf> <in dbf> [...]", nullptr, {"a"},
+        MismatchCase{
+            "\n\t<out dbf> <in dbf> [...]", nullptr, {}, "missing <out dbf> <in dbf> [...]"},
+        MismatchCase{"\n\t<out dbf> <in dbf> [...]",
+                     nullptr,
+                     {"a"},
                      "too few arguments: <out dbf> <in dbf> [...]"},
         MismatchCase{"\n\t<dbf>", nullptr, {"a", "b"}, "unexpected \"b\" after <dbf>"},
         // Control characters shown, so that the message stays one line.
-        MismatchCase{"\n\t<dbf>", nullptr, {"a", "b\nc\x1b"}, "unexpected \"b\\x0Ac\\x1B\" after <dbf>"},
+        MismatchCase{
+            "\n\t<dbf>", nullptr, {"a", "b\nc\x1b"}, "unexpected \"b\\x0Ac\\x1B\" after <dbf>"},
         MismatchCase{"\n\t<dbf>", nullptr, {"a", "-\tx"}, "unknown option -\\x09x"}));

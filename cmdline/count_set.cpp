@@ -12,8 +12,7 @@ bool by_lo_then_hi(const CountSet::Interval& a, const CountSet::Interval& b) {
 
 }  // namespace
 
-CountSet::CountSet(std::vector<Interval> intervals)
-    : intervals_(std::move(intervals)) {
+CountSet::CountSet(std::vector<Interval> intervals) : intervals_(std::move(intervals)) {
   std::sort(intervals_.begin(), intervals_.end(), by_lo_then_hi);
   normalise();
 }
@@ -38,23 +37,19 @@ CountSet CountSet::plus(const CountSet& a_set, const CountSet& b_set) {
           {static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(hi)});
     }
     shifted.normalise();
-    result.intervals_.insert(result.intervals_.end(),
-                             shifted.intervals_.begin(),
+    result.intervals_.insert(result.intervals_.end(), shifted.intervals_.begin(),
                              shifted.intervals_.end());
   }
-  std::sort(result.intervals_.begin(), result.intervals_.end(),
-            by_lo_then_hi);
+  std::sort(result.intervals_.begin(), result.intervals_.end(), by_lo_then_hi);
   result.normalise();
   return result;
 }
 
 CountSet CountSet::unite(const CountSet& a_set, const CountSet& b_set) {
   CountSet result;
-  result.intervals_.reserve(a_set.intervals_.size() +
-                            b_set.intervals_.size());
-  std::merge(a_set.intervals_.begin(), a_set.intervals_.end(),
-             b_set.intervals_.begin(), b_set.intervals_.end(),
-             std::back_inserter(result.intervals_), by_lo_then_hi);
+  result.intervals_.reserve(a_set.intervals_.size() + b_set.intervals_.size());
+  std::merge(a_set.intervals_.begin(), a_set.intervals_.end(), b_set.intervals_.begin(),
+             b_set.intervals_.end(), std::back_inserter(result.intervals_), by_lo_then_hi);
   result.normalise();
   return result;
 }

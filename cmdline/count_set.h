@@ -19,9 +19,7 @@ class CountSet {
   struct Interval {
     std::uint32_t lo;  // first member
     std::uint32_t hi;  // one past the last member, or MAX for unbounded
-    bool operator==(const Interval& other) const {
-      return lo == other.lo && hi == other.hi;
-    }
+    bool operator==(const Interval& other) const { return lo == other.lo && hi == other.hi; }
   };
 
   // The empty set.
@@ -50,9 +48,7 @@ class CountSet {
 
   const std::vector<Interval>& intervals() const { return intervals_; }
 
-  bool operator==(const CountSet& other) const {
-    return intervals_ == other.intervals_;
-  }
+  bool operator==(const CountSet& other) const { return intervals_ == other.intervals_; }
   bool operator!=(const CountSet& other) const { return !(*this == other); }
 
  private:

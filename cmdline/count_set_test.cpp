@@ -49,9 +49,7 @@ struct PlusCase {
   const char* sum;
 };
 
-void PrintTo(const PlusCase& c, std::ostream* out) {
-  *out << c.a << " + " << c.b;
-}
+void PrintTo(const PlusCase& c, std::ostream* out) { *out << c.a << " + " << c.b; }
 
 class CountSetPlusTest : public testing::TestWithParam<PlusCase> {};
 
@@ -64,20 +62,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CountSetPlusTest,
     testing::Values(
         // ZERO is the identity on either side.
-        PlusCase{CountSet::zero(), CountSet({{2, 3}, {5, 9}}),
-                 "{[2,3) [5,9)}"},
-        PlusCase{CountSet({{2, 3}, {5, 9}}), CountSet::zero(),
-                 "{[2,3) [5,9)}"},
+        PlusCase{CountSet::zero(), CountSet({{2, 3}, {5, 9}}), "{[2,3) [5,9)}"},
+        PlusCase{CountSet({{2, 3}, {5, 9}}), CountSet::zero(), "{[2,3) [5,9)}"},
         PlusCase{CountSet::one(), CountSet::one(), "{[2,3)}"},
         // "<a> [...]": one or more.
         PlusCase{CountSet::one(), CountSet::any(), "{[1,MAX)}"},
         // Two unbounded sets saturate at MAX instead of wrapping around.
         PlusCase{CountSet::any(), CountSet::any(), "{[0,MAX)}"},
-        PlusCase{CountSet({{1, CountSet::MAX}}), CountSet({{1, CountSet::MAX}}),
-                 "{[2,MAX)}"},
+        PlusCase{CountSet({{1, CountSet::MAX}}), CountSet({{1, CountSet::MAX}}), "{[2,MAX)}"},
         // "[<a> <b>]" twice: 0, 2 or 4.
-        PlusCase{CountSet({{0, 1}, {2, 3}}), CountSet({{0, 1}, {2, 3}}),
-                 "{[0,1) [2,3) [4,5)}"},
+        PlusCase{CountSet({{0, 1}, {2, 3}}), CountSet({{0, 1}, {2, 3}}), "{[0,1) [2,3) [4,5)}"},
         // The shifted copies interleave and must be sorted together.
         PlusCase{CountSet({{0, 1}, {5, 6}}), CountSet({{0, 1}, {2, 3}}),
                  "{[0,1) [2,3) [5,6) [7,8)}"},
@@ -90,13 +84,10 @@ TEST(CountSetTest, Unite) {
   // "[<a>]": touching intervals merge.
   EXPECT_EQ("{[0,2)}", show(CountSet::unite(CountSet::one(), CountSet::zero())));
   // "[<a> <b>]": a gap stays.
-  EXPECT_EQ("{[0,1) [2,3)}",
-            show(CountSet::unite(CountSet({{2, 3}}), CountSet::zero())));
-  EXPECT_EQ("{[0,MAX)}",
-            show(CountSet::unite(CountSet::any(), CountSet::zero())));
+  EXPECT_EQ("{[0,1) [2,3)}", show(CountSet::unite(CountSet({{2, 3}}), CountSet::zero())));
+  EXPECT_EQ("{[0,MAX)}", show(CountSet::unite(CountSet::any(), CountSet::zero())));
   // An absorbed interval must not shrink the one that absorbs it.
-  EXPECT_EQ("{[0,5) [7,8)}", show(CountSet::unite(CountSet({{0, 5}, {7, 8}}),
-                                                  CountSet({{2, 3}}))));
+  EXPECT_EQ("{[0,5) [7,8)}", show(CountSet::unite(CountSet({{0, 5}, {7, 8}}), CountSet({{2, 3}}))));
   EXPECT_EQ("{[1,2)}", show(CountSet::unite(CountSet(), CountSet::one())));
 }
 

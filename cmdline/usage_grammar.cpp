@@ -23,10 +23,18 @@ std::string command_line_exception::report() const {
   std::size_t column = static_cast<std::size_t>(position - text);
   for (const char* p = text; *p != '\0'; ++p) {
     switch (*p) {
-      case '\t': escaped += "\\t"; break;
-      case '\n': escaped += "\\n"; break;
-      case '\r': escaped += "\\r"; break;
-      default: escaped += *p; break;
+      case '\t':
+        escaped += "\\t";
+        break;
+      case '\n':
+        escaped += "\\n";
+        break;
+      case '\r':
+        escaped += "\\r";
+        break;
+      default:
+        escaped += *p;
+        break;
     }
     if (p < position && is_escaped(*p)) ++column;
   }
@@ -43,15 +51,12 @@ std::string command_line_exception::report() const {
   return out;
 }
 
-UsageGrammar::UsageGrammar(const char* usage) : text_(usage), pos_(usage) {
-  parse_usage();
-}
+UsageGrammar::UsageGrammar(const char* usage) : text_(usage), pos_(usage) { parse_usage(); }
 
 bool UsageGrammar::allows(std::string_view name, std::size_t count) const {
   auto it = declarations_.find(name);
   if (it == declarations_.end()) return false;
-  return count < CountSet::MAX &&
-         it->second.contains(static_cast<std::uint32_t>(count));
+  return count < CountSet::MAX && it->second.contains(static_cast<std::uint32_t>(count));
 }
 
 const CountSet* UsageGrammar::find(std::string_view name) const {
@@ -119,9 +124,12 @@ CountSet UsageGrammar::parse_term() {
     return CountSet::any();
   }
   switch (*pos_) {
-    case '<': return parse_placeholder();
-    case '[': return parse_group();
-    default: return parse_word();
+    case '<':
+      return parse_placeholder();
+    case '[':
+      return parse_group();
+    default:
+      return parse_word();
   }
 }
 
@@ -162,6 +170,4 @@ void UsageGrammar::skip_blanks() {
   while (is_blank(*pos_)) ++pos_;
 }
 
-void UsageGrammar::fail(const char* at) const {
-  throw command_line_exception{text_, at};
-}
+void UsageGrammar::fail(const char* at) const { throw command_line_exception{text_, at}; }

@@ -41,8 +41,7 @@ void PrintTo(const DeclarationCase& c, std::ostream* out) {
   *out << testing::PrintToString(std::string(c.usage));
 }
 
-class UsageGrammarDeclarationTest
-    : public testing::TestWithParam<DeclarationCase> {};
+class UsageGrammarDeclarationTest : public testing::TestWithParam<DeclarationCase> {};
 
 TEST_P(UsageGrammarDeclarationTest, Declares) {
   EXPECT_EQ(GetParam().declared, declared(GetParam().usage));
@@ -53,19 +52,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DeclarationCase{"-i <geomorphology dbf>", "-i {[1,2)}"},
         DeclarationCase{"-p <habparams dbf> [...]", "-p {[1,MAX)}"},
-        DeclarationCase{"-v", "-v {[0,1)}"},
-        DeclarationCase{"-x [<a> <b>]", "-x {[0,1) [2,3)}"},
+        DeclarationCase{"-v", "-v {[0,1)}"}, DeclarationCase{"-x [<a> <b>]", "-x {[0,1) [2,3)}"},
         DeclarationCase{"-x [<a>] [<a>]", "-x {[0,3)}"},
         DeclarationCase{"-x [<a> [<b>]]", "-x {[0,3)}"},
         // A second declaration adds to the first.
         DeclarationCase{"-x <a> -x <b>", "-x {[2,3)}"},
         // Terms before any name go under "-".
-        DeclarationCase{"<file> -x <a>", "- {[1,2)} -x {[1,2)}"},
-        DeclarationCase{"", ""},
+        DeclarationCase{"<file> -x <a>", "- {[1,2)} -x {[1,2)}"}, DeclarationCase{"", ""},
         DeclarationCase{" \t\r\n", "- {[0,1)}"},
         // Names in bytewise order: upper case before lower case.
-        DeclarationCase{"-b <x> -a <y> -B <z>",
-                        "-B {[1,2)} -a {[1,2)} -b {[1,2)}"},
+        DeclarationCase{"-b <x> -a <y> -B <z>", "-B {[1,2)} -a {[1,2)} -b {[1,2)}"},
         // A placeholder is free text, blanks and brackets included.
         DeclarationCase{"-x <a b [c]>", "-x {[1,2)}"},
         // A word before ']' needs a blank in between.
@@ -73,14 +69,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A word runs through a line feed and swallows "-y".
         DeclarationCase{"-x w\n-y <a>", "-x {[2,3)}"},
         // After a placeholder or a group a line feed is a blank.
-        DeclarationCase{"-x <a>\n-y [<b>]\r\n-z <c>",
-                        "-x {[1,2)} -y {[0,2)} -z {[1,2)}"},
+        DeclarationCase{"-x <a>\n-y [<b>]\r\n-z <c>", "-x {[1,2)} -y {[0,2)} -z {[1,2)}"},
         // Saturation: two unbounded groups are still ANY.
         DeclarationCase{"-x [...] [...]", "-x {[0,MAX)}"},
         DeclarationCase{"-x ... <a> ...", "-x {[1,MAX)}"},
         // "..." then the word "."; two full stops are a word.
-        DeclarationCase{"-x .... <a>", "-x {[2,MAX)}"},
-        DeclarationCase{"-x .. <a>", "-x {[2,3)}"},
+        DeclarationCase{"-x .... <a>", "-x {[2,MAX)}"}, DeclarationCase{"-x .. <a>", "-x {[2,3)}"},
         // A '-' before a number character is a value, not a name ...
         DeclarationCase{"-x -5 -.5 <a>", "-x {[3,4)}"},
         // ... except at the very start of the text.
@@ -92,8 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(UsageGrammarTest, ProgramUsageTexts) {
   EXPECT_EQ("-i {[1,2)} -o {[1,2)} -p {[1,MAX)}", declared(kThreeTableUsage));
-  EXPECT_EQ("-i {[1,2)} -o {[1,2)} -p {[1,MAX)} -s {[1,2)} -t {[1,2)}",
-            declared(kFiveTableUsage));
+  EXPECT_EQ("-i {[1,2)} -o {[1,2)} -p {[1,MAX)} -s {[1,2)} -t {[1,2)}", declared(kFiveTableUsage));
 }
 
 TEST(UsageGrammarTest, Allows) {
@@ -138,25 +131,24 @@ TEST_P(UsageGrammarErrorTest, FailsAt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UsageGrammarErrorTest,
-    testing::Values(
-        ErrorCase{"-x <a <b>", 6},         // '<' before '>': at that '<'
-        ErrorCase{"-x <a", 5},             // '<' never closed: at the end
-        ErrorCase{"-x [<a> -y <b>]", 8},   // group stopped by a name: its '-'
-        ErrorCase{"<a> [-x <b>]", 5},      // ... also in the "-" declaration
-        ErrorCase{"-x [<a>", 7},           // group runs to the end
-        ErrorCase{"-x [<a> [<b>]", 13},    // inner group closed, outer not
-        ErrorCase{"-x [<a> b]", 9},        // word directly before ']'
-        ErrorCase{"-x [<a> b\n]", 10},     // a line feed does not end a word
-        ErrorCase{"-x a> <b>", 4},         // word directly before '>'
-        ErrorCase{"-x > <b>", 3},          // '>' starting a term
-        ErrorCase{">", 0},                 // ... at the start of the text
-        ErrorCase{"-x <a> ]", 7},          // ']' outside any group
-        ErrorCase{"-x [<a>]] <b>", 8},     // ... after a closed group
-        ErrorCase{"]", 0},                 // ... as the whole text
-        ErrorCase{" \n]", 2},              // ... after blanks
-        ErrorCase{"-x <a> b", 8},          // a word ending the text
-        ErrorCase{"-x <a> b\n", 9},        // ... line feeds belong to it
-        ErrorCase{"-x <a> -", 8}));        // a last '-' is a word, too
+    testing::Values(ErrorCase{"-x <a <b>", 6},        // '<' before '>': at that '<'
+                    ErrorCase{"-x <a", 5},            // '<' never closed: at the end
+                    ErrorCase{"-x [<a> -y <b>]", 8},  // group stopped by a name: its '-'
+                    ErrorCase{"<a> [-x <b>]", 5},     // ... also in the "-" declaration
+                    ErrorCase{"-x [<a>", 7},          // group runs to the end
+                    ErrorCase{"-x [<a> [<b>]", 13},   // inner group closed, outer not
+                    ErrorCase{"-x [<a> b]", 9},       // word directly before ']'
+                    ErrorCase{"-x [<a> b\n]", 10},    // a line feed does not end a word
+                    ErrorCase{"-x a> <b>", 4},        // word directly before '>'
+                    ErrorCase{"-x > <b>", 3},         // '>' starting a term
+                    ErrorCase{">", 0},                // ... at the start of the text
+                    ErrorCase{"-x <a> ]", 7},         // ']' outside any group
+                    ErrorCase{"-x [<a>]] <b>", 8},    // ... after a closed group
+                    ErrorCase{"]", 0},                // ... as the whole text
+                    ErrorCase{" \n]", 2},             // ... after blanks
+                    ErrorCase{"-x <a> b", 8},         // a word ending the text
+                    ErrorCase{"-x <a> b\n", 9},       // ... line feeds belong to it
+                    ErrorCase{"-x <a> -", 8}));       // a last '-' is a word, too
 
 // Every cut of a real usage text either parses or fails inside the text.
 TEST(UsageGrammarTest, TruncatedProgramUsage) {
@@ -208,8 +200,7 @@ TEST(CommandLineExceptionTest, Report) {
   }
   {
     // 120 characters: lines of 50, 50 and 20; the caret follows the middle.
-    const std::string usage =
-        "-x <" + std::string(60, 'a') + "<" + std::string(55, 'b');
+    const std::string usage = "-x <" + std::string(60, 'a') + "<" + std::string(55, 'b');
     EXPECT_EQ(
         "parse error:\n"
         "-x <aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n"

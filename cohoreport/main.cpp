@@ -14,23 +14,23 @@
 #include <system_error>
 #include <vector>
 
-#include "report/arc_table.h"
-#include "sweep/records.h"
-#include "report/report_page.h"
-#include "report/schematic.h"
 #include "dbf/descriptor_io.h"
 #include "dbf/result_file.h"
 #include "dbf/result_paths.h"
 #include "dbf/typed_table.h"
 #include "program/program.h"
+#include "report/arc_table.h"
+#include "report/report_page.h"
 #include "report/result_geopackage.h"
+#include "report/schematic.h"
+#include "spawnrun/records.h"
+#include "spawnrun/stream_network.h"
+#include "spawnrun/topology_table.h"
 #include "streamlayer/arc_lines.h"
 #include "streamlayer/layer_error.h"
 #include "streamlayer/line_file.h"
 #include "streamlayer/staged_geopackage.h"
-#include "spawnrun/topology_table.h"
-#include "spawnrun/records.h"
-#include "spawnrun/stream_network.h"
+#include "sweep/records.h"
 
 namespace fs = std::filesystem;
 
@@ -86,7 +86,8 @@ std::unique_ptr<ResultFile> write_aside(const std::string& path, const std::stri
     if (!write_at(result->descriptor(), bytes.data(), bytes.size(), 0)) throw failure;
     return result;
   } catch (const result_file_error& e) {
-    if (e.cause() == result_file_error::cannot_create || e.cause() == result_file_error::cannot_write)
+    if (e.cause() == result_file_error::cannot_create ||
+        e.cause() == result_file_error::cannot_write)
       throw failure;
     throw;
   }
@@ -108,7 +109,8 @@ int make_report(const CommandLine& command_line) {
   ReportInputs inputs;
   const std::string& topology_path = command_line.first("-t");
   if (!command_line.has("-r") && !command_line.has("-g")) {
-    throw usage_mismatch{"give the report (-r <report html>), the GeoPackage (-g <results gpkg>) or both"};
+    throw usage_mismatch{
+        "give the report (-r <report html>), the GeoPackage (-g <results gpkg>) or both"};
   }
 
   // Which stream lines: -l, else the shapefile beside the topology table.
@@ -122,14 +124,15 @@ int make_report(const CommandLine& command_line) {
     std::error_code error;
     const fs::file_status status = fs::status(beside, error);
     if (error && status.type() != fs::file_type::not_found) {
-      throw program_failure{"cannot look for the stream lines \"" + beside + "\": " +
-                            error.message()};
+      throw program_failure{"cannot look for the stream lines \"" + beside +
+                            "\": " + error.message()};
     }
     if (fs::is_regular_file(status)) lines_path = beside;
   }
 
   if (command_line.has("-g") && lines_path.empty()) {
-    throw program_failure{"the GeoPackage -g needs the stream lines: give them with -l <stream lines>"};
+    throw program_failure{
+        "the GeoPackage -g needs the stream lines: give them with -l <stream lines>"};
   }
 
   // What the page names as its sources; the results may replace none of
@@ -143,7 +146,8 @@ int make_report(const CommandLine& command_line) {
   if (!lines_path.empty()) {
     sources.push_back({"stream lines", lines_path});
     const char* option = command_line.has("-l") ? "-l" : "-t";
-    for (const std::string& member : line_file_members(lines_path)) read.push_back({option, member});
+    for (const std::string& member : line_file_members(lines_path))
+      read.push_back({option, member});
   }
   for (const auto& [option, label] : {std::pair{"-i", "habitat"}, std::pair{"-x", "sweep summary"},
                                       std::pair{"-e", "sensitivity"}}) {

@@ -13,17 +13,17 @@
 #include <thread>
 #include <vector>
 
+#include "dbf/result_paths.h"
+#include "dbf/staged_table.h"
+#include "dbf/typed_table.h"
+#include "program/program.h"
+#include "spawnrun/sp_relation.h"
 #include "sweep/basin.h"
 #include "sweep/designs.h"
 #include "sweep/scenario.h"
 #include "sweep/sensitivity.h"
 #include "sweep/summary.h"
 #include "sweep/sweep.h"
-#include "dbf/result_paths.h"
-#include "dbf/staged_table.h"
-#include "dbf/typed_table.h"
-#include "program/program.h"
-#include "spawnrun/sp_relation.h"
 
 const char kCohosweepUsage[] =
     "\n\t-t <topology dbf>\n\t-g <geomorphology dbf>\n\t-c <habitat params dbf> [...]"
@@ -49,8 +49,10 @@ uint64_t whole_number(const std::string& text, const char* option, uint64_t low,
     if (c < '0' || c > '9') ok = false;
     if (!ok) break;
     const uint64_t digit = uint64_t(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) ok = false;
-    else value = value * 10 + digit;
+    if (value > (UINT64_MAX - digit) / 10)
+      ok = false;
+    else
+      value = value * 10 + digit;
   }
   if (!ok || value < low || value > high)
     throw program_failure{std::string(option) + " \"" + text + "\": give a whole number from " +
@@ -136,8 +138,8 @@ void check_design(const CommandLine& line) {
   const int designs = int(line.has("-x")) + int(line.has("-a")) + int(line.has("-m"));
   if (designs == 0)
     throw usage_mismatch{"choose a design: -x <scenario dbf>, -a <sensitivity dbf> or -m <draws>"};
-  if (designs > 1) throw usage_mismatch{"give one design of -x, -a and -m, not " +
-                                        std::to_string(designs)};
+  if (designs > 1)
+    throw usage_mismatch{"give one design of -x, -a and -m, not " + std::to_string(designs)};
   if (line.has("-H") && !line.has("-a")) throw usage_mismatch{"-H needs -a <sensitivity dbf>"};
   for (const char* option : {"-r", "-s", "-l"})
     if (line.has(option) && !line.has("-m"))
@@ -153,8 +155,9 @@ int sweep(const CommandLine& line) {
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   if (line.has("-j")) threads = unsigned(whole_number(line.first("-j"), "-j", 1, kMaxThreads));
   if (line.has("-k") && line.has("-a"))
-    throw program_failure{"-k: the sensitivity table of -a needs every scenario; write the "
-                          "scenarios with -w and split a -x run of them instead"};
+    throw program_failure{
+        "-k: the sensitivity table of -a needs every scenario; write the "
+        "scenarios with -w and split a -x run of them instead"};
 
   uint64_t draws = 0, seed = 0;
   std::vector<RangeRecord> ranges;
@@ -200,8 +203,7 @@ int sweep(const CommandLine& line) {
         scenario_fields({Scenario{kBaselineName, {}}, monte_carlo_widest(ranges, draws)});
   }
   std::vector<Scenario>().swap(from_table);
-  const std::vector<DBFFieldDesc> summary_layout =
-      summary_fields(size_t(scenario_layout[0].width));
+  const std::vector<DBFFieldDesc> summary_layout = summary_fields(size_t(scenario_layout[0].width));
 
   Progress progress;
   ProgressReport report;

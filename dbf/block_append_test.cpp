@@ -18,7 +18,8 @@ const SchemaRegistration<Pair> kPairSchema{{"A", &Pair::A}, {"B", &Pair::B}};
 
 // A table of count records written one by one, or in blocks, with an unbound
 // text field that both leave blank.
-std::string write(const ScratchDir& dir, const std::string& name, std::size_t count, bool in_blocks) {
+std::string write(const ScratchDir& dir, const std::string& name, std::size_t count,
+                  bool in_blocks) {
   const std::string path = dir.path(name);
   {
     DBFTable table(path, create_new);

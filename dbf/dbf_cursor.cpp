@@ -45,10 +45,10 @@ const char* DBFCursor::record() {
     if (!cover(position_, table_.record_length())) {
       const int cause = errno;
       const int64_t missing = table_.first_missing_record();
-      const std::string reason =
-          missing >= 0 ? cut_short_reason(missing, table_.record_count())
-          : cause != 0 ? "cannot be read: " + std::string(std::strerror(cause))
-                       : "";
+      const std::string reason = missing >= 0 ? cut_short_reason(missing, table_.record_count())
+                                 : cause != 0
+                                     ? "cannot be read: " + std::string(std::strerror(cause))
+                                     : "";
       throw table_io_error("read record " + std::to_string(index_of(position_)) + " of",
                            table_.shown_path(), reason);
     }
@@ -107,8 +107,7 @@ void DBFCursor::mark_dirty(int64_t begin, int64_t end) {
 }
 
 bool DBFCursor::cover(int64_t offset, int64_t size) {
-  if (offset >= block_start_ && offset + size <= block_start_ + block_len_)
-    return true;
+  if (offset >= block_start_ && offset + size <= block_start_ + block_len_) return true;
   flush();
   block_start_ = offset;
   block_len_ = 0;

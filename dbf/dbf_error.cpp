@@ -6,19 +6,20 @@ std::string DBFException::detail() const { return " general error"; }
 
 std::string DBFException::message() const { return "DBF Error:" + detail(); }
 
-std::string missing_field::detail() const {
-  return " Field \"" + name_ + "\" not found";
-}
+std::string missing_field::detail() const { return " Field \"" + name_ + "\" not found"; }
 
 std::string type_mismatch::detail() const {
-  return " Type mismatch\n\"" + name_ + "\": expecting '" + expected_ +
-         "', found '" + found_ + "'";
+  return " Type mismatch\n\"" + name_ + "\": expecting '" + expected_ + "', found '" + found_ + "'";
 }
 
 type_mismatch::type_mismatch(std::string name, char expected, char found, std::string table)
-    : DBFException(table, table.empty() ? "" : "holds \"" + name + "\" as type " + std::string(1, found) + ", not " +
+    : DBFException(table, table.empty() ? ""
+                                        : "holds \"" + name + "\" as type " +
+                                              std::string(1, found) + ", not " +
                                               (expected == 'c' ? "C (text)" : "N or F (a number)")),
-      name_(std::move(name)), expected_(expected), found_(found) {}
+      name_(std::move(name)),
+      expected_(expected),
+      found_(found) {}
 
 std::string table_creation_error::detail() const {
   return " Unable to open \"" + path_ + "\" in mode " + mode_name(mode_);

@@ -142,13 +142,11 @@ class unregistered_record : public DBFException {
 std::string cut_short_reason(int64_t held, int64_t count);
 
 // The open modes of a table: sets of the standard open flags.
-inline const std::ios_base::openmode read_only =
-    std::ios_base::in | std::ios_base::binary;
+inline const std::ios_base::openmode read_only = std::ios_base::in | std::ios_base::binary;
 inline const std::ios_base::openmode read_write =
     std::ios_base::in | std::ios_base::out | std::ios_base::binary;
 inline const std::ios_base::openmode create_new =
-    std::ios_base::in | std::ios_base::out | std::ios_base::trunc |
-    std::ios_base::binary;
+    std::ios_base::in | std::ios_base::out | std::ios_base::trunc | std::ios_base::binary;
 
 // "\"read_only\"", "\"read_write\"", "\"create_new\"" or "(unrecognized)".
 std::string mode_name(std::ios_base::openmode mode);

@@ -66,8 +66,10 @@ bool looks_like_text_table(const unsigned char* bytes, int64_t size) {
   for (int64_t i = 0; i < size; ++i) {
     const unsigned char c = bytes[i];
     if (c == '\n' || c == '\r') return separator;
-    if (c == ',' || c == ';' || c == '\t') separator = true;
-    else if (c < 0x20 || c == 0x7F) return false;
+    if (c == ',' || c == ';' || c == '\t')
+      separator = true;
+    else if (c < 0x20 || c == 0x7F)
+      return false;
   }
   return separator;
 }
@@ -80,7 +82,8 @@ bool looks_like_text_table(const unsigned char* bytes, int64_t size) {
                          std::string structural) {
   struct stat status;
   if (fstat(descriptor, &status) == 0) {
-    if (S_ISDIR(status.st_mode)) throw table_creation_error(shown, mode, "is a folder, not a table");
+    if (S_ISDIR(status.st_mode))
+      throw table_creation_error(shown, mode, "is a folder, not a table");
     if (S_ISREG(status.st_mode) && status.st_size == 0)
       throw table_creation_error(shown, mode, "is an empty file");
   }
@@ -101,7 +104,8 @@ bool looks_like_text_table(const unsigned char* bytes, int64_t size) {
 }  // namespace
 
 DBFTable::DBFTable(std::string path, std::ios_base::openmode mode, std::string shown_as)
-    : path_(std::move(path)), shown_as_(shown_as.empty() ? path_ : std::move(shown_as)),
+    : path_(std::move(path)),
+      shown_as_(shown_as.empty() ? path_ : std::move(shown_as)),
       mode_(mode) {
   int flags = (mode_ & std::ios_base::out) ? O_RDWR : O_RDONLY;
   if (mode_ & std::ios_base::trunc) flags |= O_CREAT | O_TRUNC;
@@ -120,8 +124,10 @@ DBFTable::DBFTable(std::string path, std::ios_base::openmode mode, std::string s
 
 DBFTable::DBFTable(int descriptor, std::string path, std::ios_base::openmode mode,
                    std::string shown_as)
-    : path_(std::move(path)), descriptor_(descriptor),
-      shown_as_(shown_as.empty() ? path_ : std::move(shown_as)), mode_(mode) {
+    : path_(std::move(path)),
+      descriptor_(descriptor),
+      shown_as_(shown_as.empty() ? path_ : std::move(shown_as)),
+      mode_(mode) {
   if (mode_ & std::ios_base::trunc) {
     // A device written in place cannot be cut; a file must be.
     struct stat status;
@@ -171,10 +177,10 @@ void DBFTable::read_header() {
   const int n = header_length_ / kDescriptorSize - 1;
   if (n > 0 && got < kHeaderSize) refuse(descriptor_, shown_as_, mode_, "ends inside its header");
   std::vector<unsigned char> descriptors(size_t(n) * kDescriptorSize);
-  const int64_t described = read_at(descriptor_, descriptors.data(), descriptors.size(), kHeaderSize);
+  const int64_t described =
+      read_at(descriptor_, descriptors.data(), descriptors.size(), kHeaderSize);
   if (described < 0) {
-    refuse(descriptor_, shown_as_, mode_,
-           "cannot be read: " + std::string(std::strerror(errno)));
+    refuse(descriptor_, shown_as_, mode_, "cannot be read: " + std::string(std::strerror(errno)));
   }
   // Only the bytes after the decimal count of the last descriptor may be
   // missing at the end of the file.
@@ -293,14 +299,12 @@ void DBFTable::write_header() {
     throw table_io_error("write the header of", shown_as_, write_failure_reason(errno));
 
   if (header_dirty_) {
-    std::string bytes(size_t(kHeaderSize - 8) + kDescriptorSize * fields_.size() + 1,
-                      '\0');
+    std::string bytes(size_t(kHeaderSize - 8) + kDescriptorSize * fields_.size() + 1, '\0');
     put16(&bytes[0], header_length_);
     put16(&bytes[2], record_length_);
     char* d = &bytes[kHeaderSize - 8];
     for (const DBFFieldDesc& field : fields_) {
-      std::memcpy(d, field.name.data(),
-                  std::min<size_t>(field.name.size(), kNameSize));
+      std::memcpy(d, field.name.data(), std::min<size_t>(field.name.size(), kNameSize));
       d[11] = field.type;
       d[16] = char(field.width & 0xFF);
       d[17] = char(field.decimals & 0xFF);

@@ -204,16 +204,21 @@ TEST_F(TableFileTest, ReadsOddButValidTables) {
        [](std::string& f) { f.replace(0, 4, "\x83\xFF\xFF\xFF"); }},
       {"code page byte at 29", [](std::string& f) { f[29] = 0x57; }},
       {"descriptor bytes 12-15 hold a field address",
-       [](std::string& f) { f.replace(44, 4, "\x01\x02\x03\x04"); f.replace(76, 4, "abcd"); }},
+       [](std::string& f) {
+         f.replace(44, 4, "\x01\x02\x03\x04");
+         f.replace(76, 4, "abcd");
+       }},
       {"reserved descriptor bytes set", [](std::string& f) { f.replace(50, 14, 14, '\xAA'); }},
       {"name padded with blanks instead of zeros",
        [](std::string& f) { f.replace(38, 5, 5, ' '); }},
       {"name with blanks before its zero byte",
        [](std::string& f) { f.replace(64, 11, "LEN  \0\0\0\0\0\0", 11); },
        {"ARC_ID", "LEN"}},
-      {"name of 11 bytes without a zero", [](std::string& f) { f.replace(32, 11, "ABCDEFGHIJK"); },
+      {"name of 11 bytes without a zero",
+       [](std::string& f) { f.replace(32, 11, "ABCDEFGHIJK"); },
        {"ABCDEFGHIJK", "LENGTH"}},
-      {"name of blanks only stays as it is", [](std::string& f) { f.replace(32, 11, 11, ' '); },
+      {"name of blanks only stays as it is",
+       [](std::string& f) { f.replace(32, 11, 11, ' '); },
        {"           ", "LENGTH"}},
       {"no terminator", [](std::string& f) { f[96] = 0; }},
       {"20 bytes between the terminator and record 0",
@@ -223,7 +228,8 @@ TEST_F(TableFileTest, ReadsOddButValidTables) {
        }},
       {"no end marker", [](std::string& f) { f.pop_back(); }},
       {"trailing bytes after the end marker", [](std::string& f) { f += "junk"; }},
-      {"a deleted record is read like any other", [](std::string& f) { f[97 + 19] = '*'; },
+      {"a deleted record is read like any other",
+       [](std::string& f) { f[97 + 19] = '*'; },
        {"ARC_ID", "LENGTH"},
        {" " + kSampleFields[0], "*" + kSampleFields[1], " " + kSampleFields[2]}},
       {"records longer than their fields",
@@ -234,7 +240,8 @@ TEST_F(TableFileTest, ReadsOddButValidTables) {
          put_le(f, 10, 21, 2);
        },
        {"ARC_ID", "LENGTH"},
-       {" " + kSampleFields[0] + "xy", " " + kSampleFields[1] + "xy", " " + kSampleFields[2] + "xy"}},
+       {" " + kSampleFields[0] + "xy", " " + kSampleFields[1] + "xy",
+        " " + kSampleFields[2] + "xy"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.comment);
@@ -282,8 +289,7 @@ TEST_F(TableFileTest, MalformedHeaders) {
     std::string file = read_file(path_);
     c.mutate(file);
     write_file(path_, file);
-    EXPECT_EQ("DBF Error: Unable to open \"" + path_ + "\" in mode \"read_only\"",
-              opening_error());
+    EXPECT_EQ("DBF Error: Unable to open \"" + path_ + "\" in mode \"read_only\"", opening_error());
   }
   EXPECT_EQ("DBF Error: Unable to open \"" + path_ + "\" in mode \"read_write\"",
             opening_error(read_write));
@@ -705,7 +711,8 @@ TEST_F(UnreadableTable, SaysWhy) {
   EXPECT_EQ(reason(path_), "is a CSV file, not a dBase table: make one with dbfmake");
   // A shapefile's main file: file code 9994 big-endian, then zeros.
   write_file(path_, std::string("\x00\x00\x27\x0A", 4) + std::string(96, '\0'));
-  EXPECT_EQ(reason(path_), "holds a shapefile's shapes, not its table: name the .dbf file beside it");
+  EXPECT_EQ(reason(path_),
+            "holds a shapefile's shapes, not its table: name the .dbf file beside it");
 }
 
 }  // namespace

@@ -19,13 +19,13 @@ TEST(FittedField, WidensToTheWidestTextUpToTwenty) {
   };
   const Case cases[] = {
       {{}, 0, 9},
-      {{999999999, -99999999, 12}, 0, 9},   // both fit N 9 0
+      {{999999999, -99999999, 12}, 0, 9},  // both fit N 9 0
       {{1000000000}, 0, 10},
-      {{-999999999}, 0, 10},                // the sign takes a place
-      {{55000100000030.0, 7}, 0, 14},       // a 14-digit reach identifier
-      {{99999.9994}, 3, 9},                 // rounds to 99999.999
-      {{99999.9995}, 3, 10},                // rounds to 100000.000
-      {{-0.25}, 0, 9},                      // "-0"
+      {{-999999999}, 0, 10},           // the sign takes a place
+      {{55000100000030.0, 7}, 0, 14},  // a 14-digit reach identifier
+      {{99999.9994}, 3, 9},            // rounds to 99999.999
+      {{99999.9995}, 3, 10},           // rounds to 100000.000
+      {{-0.25}, 0, 9},                 // "-0"
       {{1e19}, 0, 20},
       {{NAN, INFINITY, -INFINITY, 5}, 0, 9},
   };

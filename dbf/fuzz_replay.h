@@ -13,8 +13,7 @@
 #include "dbf/test_files.h"
 
 // Runs one_input on every file of both folders of target; returns how many.
-inline int replay_fuzz_inputs(const std::string& target,
-                              int (*one_input)(const uint8_t*, size_t)) {
+inline int replay_fuzz_inputs(const std::string& target, int (*one_input)(const uint8_t*, size_t)) {
   int count = 0;
   for (const char* kind : {"corpus", "regressions"}) {
     const std::filesystem::path folder =

@@ -14,9 +14,7 @@ constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-double power_of_ten(int e) {
-  return e >= 0 && e <= 22 ? kExactPowers[e] : std::pow(10.0, e);
-}
+double power_of_ten(int e) { return e >= 0 && e <= 22 ? kExactPowers[e] : std::pow(10.0, e); }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -82,8 +80,8 @@ void format_fixed(double x, int w, int d, char* field) {
       n /= 10;
     }
     if (d > 0) *--p = '.';
-    for (; n >= 10; n /= 100) p = n >= 100 ? put_two_digits(p, unsigned(n % 100))
-                                           : put_two_digits(p, unsigned(n));
+    for (; n >= 10; n /= 100)
+      p = n >= 100 ? put_two_digits(p, unsigned(n % 100)) : put_two_digits(p, unsigned(n));
     if (n > 0 || (d == 0 && p == end)) *--p = char('0' + n);
     if (x < 0) *--p = '-';
     const int len = int(end - p);
@@ -113,8 +111,7 @@ void format_fixed(double x, int w, int d, char* field) {
     *p++ = '.';
     const int fraction_digits = n < d ? n : d;  // the rest are leading zeros
     std::memset(p, '0', size_t(d - fraction_digits));
-    std::memcpy(p + (d - fraction_digits), digits + (n - fraction_digits),
-                size_t(fraction_digits));
+    std::memcpy(p + (d - fraction_digits), digits + (n - fraction_digits), size_t(fraction_digits));
   }
 }
 
@@ -143,8 +140,8 @@ void format_exponent(double x, int w, char* field) {
 
   char* p = field;
   if (negative) *p++ = '-';
-  char* lead = p;           // the mantissa's integer digit
-  char* fraction = p + 2;   // its k fraction digits, after the point
+  char* lead = p;          // the mantissa's integer digit
+  char* fraction = p + 2;  // its k fraction digits, after the point
   lead[1] = '.';
   bool round_up = false;
   if (k <= 17) {
@@ -263,8 +260,7 @@ NumberScan scan_number(const char* text, size_t size) {
 
   double value;
   const int total = scale + exponent;
-  if (significant <= 19 && mantissa <= (uint64_t(1) << 53) && total >= -22 &&
-      total <= 22) {
+  if (significant <= 19 && mantissa <= (uint64_t(1) << 53) && total >= -22 && total <= 22) {
     // Exact operands and one rounding: the correctly rounded result.
     value = double(mantissa);
     value = total >= 0 ? value * kExactPowers[total] : value / kExactPowers[-total];
@@ -299,8 +295,8 @@ void format_number(double value, char type, int width, int decimals, char* field
 double through_field(double value, char type, int width, int decimals) {
   // The N text of format_fixed: "[-]<integer digits>[.<decimals digits>]",
   // the integer part left out when it is 0 and there are decimals.
-  if (type != 'F' && width > 0 && width <= 40 &&
-      decimals >= 0 && decimals <= 22 && decimals < width && std::isfinite(value)) {
+  if (type != 'F' && width > 0 && width <= 40 && decimals >= 0 && decimals <= 22 &&
+      decimals < width && std::isfinite(value)) {
     const double scale = power_of_ten(decimals);
     const double rounded = std::floor(std::fabs(value) * scale + 0.5);
     if (rounded < 9007199254740992.0) {  // 2^53: every integer below is exact

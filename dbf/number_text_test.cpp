@@ -167,13 +167,15 @@ TEST(NumberTextTest, Reading) {
   };
   for (const auto& c : cases) EXPECT_EQ(c.expected, read(c.text)) << '"' << c.text << '"';
   EXPECT_EQ(123, read_number("12345", 3)) << "reads no further than its size";
-  EXPECT_EQ(1, read(std::string("1\0" "5", 3)));
+  EXPECT_EQ(1, read(std::string("1\0"
+                                "5",
+                                3)));
 }
 
 // The decimal point is '.' whatever the locale.
 TEST(NumberTextTest, LocaleWithDecimalComma) {
   const char* comma_locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8",
-                                 "nl_NL.UTF-8", "de_DE", "fr_FR"};
+                                 "nl_NL.UTF-8", "de_DE",      "fr_FR"};
   const std::string saved = std::setlocale(LC_ALL, nullptr);
   const char* found = nullptr;
   for (const char* name : comma_locales) {
@@ -225,8 +227,8 @@ TEST(NumberTextTest, SeededRoundTrips) {
     const std::string n = format(x, 'N', w, d);
     const double back = through_field(x, 'N', w, d), text_back = read(n);
     EXPECT_EQ(0, std::memcmp(&back, &text_back, sizeof back)) << "through_field " << back;
-    SCOPED_TRACE(std::to_string(x) + " N " + std::to_string(w) + " " + std::to_string(d) +
-                 " [" + n + "]");
+    SCOPED_TRACE(std::to_string(x) + " N " + std::to_string(w) + " " + std::to_string(d) + " [" +
+                 n + "]");
     if (n == std::string(size_t(w), '*')) {
       EXPECT_FALSE(std::isfinite(x) == true && std::fabs(x) < 1e6 && w >= d + 9);
     } else {

@@ -42,7 +42,8 @@ RecordBinding RecordBinding::bind(const RecordSchema& schema, const DBFTable& ta
       offset += field.width;
     }
     if (found == nullptr) throw missing_field(s.name, table.shown_path());
-    if (!accepts(found->type, s.kind)) throw type_mismatch(s.name, s.kind, found->type, table.shown_path());
+    if (!accepts(found->type, s.kind))
+      throw type_mismatch(s.name, s.kind, found->type, table.shown_path());
     // Only a field list built with negative widths, or wider than the 16-bit
     // record length, puts a field outside the record.
     if (found->width < 0 || offset < 1 || offset + int64_t{found->width} > table.record_length())
@@ -73,8 +74,8 @@ void RecordBinding::write_record(const void* object, char* bytes) const {
   for (const BoundField& f : fields_) {
     char* field = bytes + f.offset;
     if (f.kind == kNumberKind) {
-      format_number(*reinterpret_cast<const double*>(base + f.member), f.type, f.width,
-                    f.decimals, field);
+      format_number(*reinterpret_cast<const double*>(base + f.member), f.type, f.width, f.decimals,
+                    field);
     } else {
       const std::string& text = *reinterpret_cast<const std::string*>(base + f.member);
       const size_t n = std::min(text.size(), size_t(f.width));

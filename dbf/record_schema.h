@@ -107,11 +107,11 @@ class RecordSchema {
 
 // Defines the schema of Record in the file that registers its fields, for a
 // header's declaration `template <> RecordSchema& RecordSchema::of<Record>();`.
-#define RECORD_SCHEMA_OF(Record)                \
-  template <>                                   \
-  RecordSchema& RecordSchema::of<Record>() {    \
-    static RecordSchema schema(#Record);        \
-    return schema;                              \
+#define RECORD_SCHEMA_OF(Record)             \
+  template <>                                \
+  RecordSchema& RecordSchema::of<Record>() { \
+    static RecordSchema schema(#Record);     \
+    return schema;                           \
   }
 
 // Registers the members of Record, in member order, before main runs:
@@ -147,8 +147,7 @@ class SchemaRegistration {
 
   template <typename T>
   static size_t offset_of(const Record& record, const T* member) {
-    return size_t(reinterpret_cast<const char*>(member) -
-                  reinterpret_cast<const char*>(&record));
+    return size_t(reinterpret_cast<const char*>(member) - reinterpret_cast<const char*>(&record));
   }
 };
 

@@ -42,10 +42,10 @@
 class result_file_error : public Failure {
  public:
   enum Cause {
-    cannot_create,   // folder missing or not writable, result read-only or a folder
-    not_regular,     // an existing path that is no regular file nor a character device
-    busy,            // another run holds the result's lock
-    cannot_write,    // writing, flushing or renaming the temporary file failed
+    cannot_create,  // folder missing or not writable, result read-only or a folder
+    not_regular,    // an existing path that is no regular file nor a character device
+    busy,           // another run holds the result's lock
+    cannot_write,   // writing, flushing or renaming the temporary file failed
   };
   result_file_error(Cause cause, std::string path, std::string reason = {})
       : Failure(std::move(path), std::move(reason)), cause_(cause) {}
@@ -116,9 +116,9 @@ class ResultFile {
   std::string lock_;     // the lock file; empty for a device
   int descriptor_ = -1;
   int lock_descriptor_ = -1;
-  int staged_slot_ = -1;  // remove_unfinished_results's record of written_
-  int lock_slot_ = -1;    // and of lock_
-  int journal_slot_ = -1; // and of a library's journal beside written_
+  int staged_slot_ = -1;   // remove_unfinished_results's record of written_
+  int lock_slot_ = -1;     // and of lock_
+  int journal_slot_ = -1;  // and of a library's journal beside written_
   bool in_place_ = false;
   bool prepared_ = false;
   bool committed_ = false;

@@ -36,8 +36,8 @@ TEST_F(ResultPaths, SameFileOnDiskOrSameNormalisedPath) {
       {"geo.dbf", "geo.dbf", true},
       {"geo.dbf", "./geo.dbf", true},
       {"geo.dbf", "sub/../geo.dbf", true},
-      {"link.dbf", "geo.dbf", true},   // a symbolic link is the file it names
-      {"hard.dbf", "geo.dbf", true},   // so is a hard link
+      {"link.dbf", "geo.dbf", true},  // a symbolic link is the file it names
+      {"hard.dbf", "geo.dbf", true},  // so is a hard link
       {"other.dbf", "geo.dbf", false},
       {"new.dbf", "./new.dbf", true},  // neither exists yet
       {"new.dbf", "sub/../new.dbf", true},

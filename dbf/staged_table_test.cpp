@@ -1,7 +1,7 @@
 #include "dbf/staged_table.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -90,9 +90,9 @@ TEST(StagedTable, RestartWritesTheTableAnew) {
 TEST(StagedTable, PathsThatCannotTakeAResult) {
   ScratchDir dir;
   fs::create_directory(dir.path("folder"));
-  EXPECT_EQ(creation_message(dir.path("missing/out.dbf")),
-            "DBF Error: Unable to open \"" + dir.path("missing/out.dbf") +
-                "\" in mode \"create_new\"");
+  EXPECT_EQ(
+      creation_message(dir.path("missing/out.dbf")),
+      "DBF Error: Unable to open \"" + dir.path("missing/out.dbf") + "\" in mode \"create_new\"");
   EXPECT_EQ(creation_message(dir.path("folder")),
             "DBF Error: Unable to open \"" + dir.path("folder") + "\" in mode \"create_new\"");
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"folder"});
@@ -116,17 +116,17 @@ TEST(StagedTable, ReadOnlyFolderTakesNoResult) {
   fs::create_directory(dir.path("locked"));
   fs::permissions(dir.path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
   const std::string path = dir.path("locked/out.dbf");
-  EXPECT_EQ(as_ordinary_user(dir.path(), [&] { return creation_message(path); }),
-            "DBF Error: Unable to open \"" + dir.path("locked/out.dbf") +
-                "\" in mode \"create_new\"");
+  EXPECT_EQ(
+      as_ordinary_user(dir.path(), [&] { return creation_message(path); }),
+      "DBF Error: Unable to open \"" + dir.path("locked/out.dbf") + "\" in mode \"create_new\"");
   EXPECT_EQ(names_in(dir.path("locked")), std::set<std::string>{});
 }
 
 TEST(StagedTable, ReplacedFileKeepsItsPermissionsNewFileGetsTheUsualOnes) {
   ScratchDir dir;
   write_file(dir.path("old.dbf"), "earlier");
-  fs::permissions(dir.path("old.dbf"), fs::perms::owner_read | fs::perms::owner_write |
-                                           fs::perms::group_read);
+  fs::permissions(dir.path("old.dbf"),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   const mode_t mask = umask(0);
   umask(mask);
   for (const char* name : {"old.dbf", "new.dbf"}) {
@@ -187,8 +187,8 @@ TEST(StagedTable, OtherFilesThatAreNoRegularFileAreRefused) {
     StagedTable staged(fifo);
     FAIL();
   } catch (const result_file_error& e) {
-    EXPECT_EQ(e.message(), "result \"" + fifo +
-                               "\" exists and is not a regular file; name a file to write");
+    EXPECT_EQ(e.message(),
+              "result \"" + fifo + "\" exists and is not a regular file; name a file to write");
   }
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"pipe.dbf"});
@@ -282,7 +282,8 @@ TEST(StagedTable, MessagesNameTheResultPath) {
     staged.commit();
     FAIL();
   } catch (const DBFException& e) {
-    EXPECT_EQ(e.message(), "DBF Error: Unable to write the header of \"" + dir.path("out.dbf") + "\"");
+    EXPECT_EQ(e.message(),
+              "DBF Error: Unable to write the header of \"" + dir.path("out.dbf") + "\"");
   }
 }
 

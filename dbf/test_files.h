@@ -1,6 +1,6 @@
 // Part of dbf/, the subsystem of dBase tables: every table is read and written through it.
-// Test helpers for table files: the scratch folder (scratch_dir.h), whole-file reads and writes, and work done
-// as an ordinary user, to whom file permissions apply.
+// Test helpers for table files: the scratch folder (scratch_dir.h), whole-file reads and writes,
+// and work done as an ordinary user, to whom file permissions apply.
 #ifndef DBF_TEST_FILES_H_
 #define DBF_TEST_FILES_H_
 

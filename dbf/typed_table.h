@@ -84,7 +84,6 @@ class TypedTable {
   RecordBinding binding_;
   DBFCursor cursor_;
   int64_t first_missing_;  // -1 when the file held every counted record
-
 };
 
 #endif  // DBF_TYPED_TABLE_H_

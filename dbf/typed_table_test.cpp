@@ -93,7 +93,14 @@ TEST_F(TypedTableTest, BindsByNameInAnyOrder) {
     TypedTable<ArcRecord> arcs(table);
     arcs.append({7, 1.5});
   }
-  EXPECT_EQ("      " "    1.500" "    " "        7" "   " "\x1A", read_file(path_).substr(193));
+  EXPECT_EQ(
+      "      "
+      "    1.500"
+      "    "
+      "        7"
+      "   "
+      "\x1A",
+      read_file(path_).substr(193));
   DBFTable table(path_, read_only);
   TypedTable<ArcRecord> arcs(table);
   const ArcRecord arc = arcs.read(0);
@@ -113,7 +120,8 @@ TEST_F(TypedTableTest, BindingErrors) {
       {"names are case sensitive",
        {{"NAME", 'C', 10, 0}, {"value", 'N', 9, 2}},
        "DBF Error: Field \"VALUE\" not found"},
-      {"the first failing schema entry is reported", {{"OTHER", 'C', 10, 0}},
+      {"the first failing schema entry is reported",
+       {{"OTHER", 'C', 10, 0}},
        "DBF Error: Field \"NAME\" not found"},
       {"a number in a text field",
        {{"NAME", 'C', 10, 0}, {"VALUE", 'C', 9, 0}},
@@ -197,9 +205,10 @@ TEST_F(TypedTableTest, UnregisteredRecordTypeStops) {
     TypedTable<UnregisteredRecord> rows(table);
     FAIL() << "bound a record type without fields";
   } catch (const unregistered_record& e) {
-    EXPECT_EQ("DBF Error: Record type \"(anonymous namespace)::UnregisteredRecord\" has no "
-              "registered fields (the file that registers them is not linked into this program)",
-              e.message());
+    EXPECT_EQ(
+        "DBF Error: Record type \"(anonymous namespace)::UnregisteredRecord\" has no "
+        "registered fields (the file that registers them is not linked into this program)",
+        e.message());
   }
 }
 
@@ -212,7 +221,11 @@ TEST_F(TypedTableTest, FieldTexts) {
     arcs.append({-12345678, 99999.9999});
   }
   // LENGTH starts at byte 10 of a record.
-  EXPECT_EQ("         7    1.500" " -12345678*********" "\x1A", read_file(path_).substr(97));
+  EXPECT_EQ(
+      "         7    1.500"
+      " -12345678*********"
+      "\x1A",
+      read_file(path_).substr(97));
 
   create({{"NAME", 'C', 10, 0}, {"VALUE", 'N', 9, 2}});
   {
@@ -221,7 +234,11 @@ TEST_F(TypedTableTest, FieldTexts) {
     params.append({"abcdefghijkl", 12.375});  // text cut to the width
     params.append({"ab", 10000000});
   }
-  EXPECT_EQ(" abcdefghij    12.38" " ab        *********" "\x1A", read_file(path_).substr(97));
+  EXPECT_EQ(
+      " abcdefghij    12.38"
+      " ab        *********"
+      "\x1A",
+      read_file(path_).substr(97));
 
   const struct {
     std::string fields;
@@ -229,11 +246,21 @@ TEST_F(TypedTableTest, FieldTexts) {
     double value;
   } reads[] = {
       // NAME (10 bytes), VALUE (9 bytes).
-      {"  ab      " "   12.500", "  ab", 12.5},
-      {"          " " 1.5E+002", "", 150},
-      {"x         " "*********", "x", 0},
-      {"a  b      " "  -    1 ", "a  b", 0},
-      {"\t         " "\t  -.5e1 ", "\t", -5},
+      {"  ab      "
+       "   12.500",
+       "  ab", 12.5},
+      {"          "
+       " 1.5E+002",
+       "", 150},
+      {"x         "
+       "*********",
+       "x", 0},
+      {"a  b      "
+       "  -    1 ",
+       "a  b", 0},
+      {"\t         "
+       "\t  -.5e1 ",
+       "\t", -5},
   };
   for (size_t i = 0; i < std::size(reads); ++i) put_record(int64_t(i), reads[i].fields);
   DBFTable table(path_, read_only);
@@ -310,7 +337,8 @@ TEST_F(TypedTableTest, RoundTripAcrossBlocks) {
     mixed.read(i, record);
     expect_mixed(written[size_t(i)], record);
   }
-  for (int32_t i = mixed.size() - 1; i >= 0; i -= 7) expect_mixed(written[size_t(i)], mixed.read(i));
+  for (int32_t i = mixed.size() - 1; i >= 0; i -= 7)
+    expect_mixed(written[size_t(i)], mixed.read(i));
 }
 
 // A read_write table read to the end, appended to and read again through one

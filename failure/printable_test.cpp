@@ -18,7 +18,9 @@ TEST(Printable, ShowsControlCharactersEscaped) {
       {"DBF Error: Type mismatch\n\"LENGTH\"", "DBF Error: Type mismatch\n\"LENGTH\""},
       // UTF-8 text stays; its C1 controls (CSI is U+009B) do not.
       {"rivi\xc3\xa8re.dbf", "rivi\xc3\xa8re.dbf"},
-      {"a\xc2\x9b" "31mb", "a\\xC2\\x9B31mb"},
+      {"a\xc2\x9b"
+       "31mb",
+       "a\\xC2\\x9B31mb"},
       {"\xc2\xa0\xc2", "\xc2\xa0\xc2"},
   };
   for (const Case& c : cases) EXPECT_EQ(printable(c.text), c.shown) << c.shown;

@@ -92,8 +92,7 @@ void check_exponent(double x, int width) {
   // times that for a mantissa below 1) and the precision of a double. It is
   // taken in long double: rounded up, the largest doubles exceed the range.
   const long double value = std::strtold(text.c_str(), nullptr);
-  const long double tolerance =
-      std::fabs(x) * (5 * std::pow(10.0L, -k) + 1e-15L) + 1e-323L;
+  const long double tolerance = std::fabs(x) * (5 * std::pow(10.0L, -k) + 1e-15L) + 1e-323L;
   require(std::fabs(value - x) <= tolerance);
   check_reading(field, size_t(width));
 }

@@ -38,8 +38,7 @@ void require(bool condition) {
 // so that nothing is left when the fuzzer stops between inputs.
 const std::string& table_path() {
   static const std::string path = [] {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "table_fuzz.XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "table_fuzz.XXXXXX").string();
     const int fd = mkstemp(pattern.data());
     if (fd < 0) std::abort();
     close(fd);

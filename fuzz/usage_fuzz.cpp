@@ -35,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   } catch (const command_line_exception& e) {
-    if (e.text != usage.c_str() || e.position < e.text ||
-        e.position > e.text + usage.size()) {
+    if (e.text != usage.c_str() || e.position < e.text || e.position > e.text + usage.size()) {
       __builtin_trap();  // the position must lie inside the usage text
     }
     const std::string report = e.report();

@@ -192,7 +192,8 @@ int run(const CommandLine& line) {
   const std::vector<double> length = reach_lengths(net, metric);
   auto per_reach = [&](const std::vector<double>& of_feature) {
     std::vector<double> v(static_cast<size_t>(reaches));
-    for (int32_t r = 0; r < reaches; ++r) v[size_t(r)] = of_feature[size_t(net.lines.feature[size_t(r)])];
+    for (int32_t r = 0; r < reaches; ++r)
+      v[size_t(r)] = of_feature[size_t(net.lines.feature[size_t(r)])];
     return v;
   };
 
@@ -204,8 +205,8 @@ int run(const CommandLine& line) {
       if (std::isnan(z)) {
         throw program_failure{"the elevation model \"" + dem_path +
                               "\" gives no elevation at the line end " +
-                              text_of(net.node_x[size_t(n)]) + "," + text_of(net.node_y[size_t(n)]) +
-                              "; it must cover every line"};
+                              text_of(net.node_x[size_t(n)]) + "," +
+                              text_of(net.node_y[size_t(n)]) + "; it must cover every line"};
       }
       node_elevation[size_t(n)] = z;
     }
@@ -219,25 +220,30 @@ int run(const CommandLine& line) {
     if (line.has("-a")) {
       // Reaches by the id of their line, so that many outlets cost no scan each.
       std::vector<std::pair<double, int32_t>> by_id(static_cast<size_t>(reaches));
-      for (int32_t r = 0; r < reaches; ++r) by_id[size_t(r)] = {ids[size_t(net.lines.feature[size_t(r)])], r};
+      for (int32_t r = 0; r < reaches; ++r)
+        by_id[size_t(r)] = {ids[size_t(net.lines.feature[size_t(r)])], r};
       std::sort(by_id.begin(), by_id.end());
       for (const std::string& text : line.values("-a")) {
         const double id = number_argument(text, "outlet ARC_ID");
         auto it = std::lower_bound(by_id.begin(), by_id.end(), std::make_pair(id, int32_t{-1}));
         if (it == by_id.end() || it->first != id) {
-          throw program_failure{"outlet ARC_ID " + text + " is not a line of \"" + lines_path + "\""};
+          throw program_failure{"outlet ARC_ID " + text + " is not a line of \"" + lines_path +
+                                "\""};
         }
         int32_t node = -1;
-        for (; it != by_id.end() && it->first == id && node < 0; ++it) node = outlet_end(graph, it->second);
+        for (; it != by_id.end() && it->first == id && node < 0; ++it)
+          node = outlet_end(graph, it->second);
         if (node < 0) {
-          throw program_failure{"outlet ARC_ID " + text +
-                                " is joined to other lines at both ends; name its outlet with -x X,Y"};
+          throw program_failure{
+              "outlet ARC_ID " + text +
+              " is joined to other lines at both ends; name its outlet with -x X,Y"};
         }
         outlets.push_back(node);
       }
     }
     if (line.has("-x")) {
-      for (const std::string& text : line.values("-x")) outlets.push_back(nearest_node(text, net, metric));
+      for (const std::string& text : line.values("-x"))
+        outlets.push_back(nearest_node(text, net, metric));
     }
   } else if (dem) {
     chosen = "lowest end of each part on the elevation model";
@@ -291,12 +297,14 @@ int run(const CommandLine& line) {
     if (slope_of_feature != nullptr) {
       s = (*slope_of_feature)[size_t(net.lines.feature[i])];
     } else if (length[i] > 0) {
-      const int32_t up = flip[i] ? net.to[i] : net.from[i], down = flip[i] ? net.from[i] : net.to[i];
+      const int32_t up = flip[i] ? net.to[i] : net.from[i],
+                    down = flip[i] ? net.from[i] : net.to[i];
       if (dem) {
         s = (node_elevation[size_t(up)] - node_elevation[size_t(down)]) / length[i];
       } else if (net.lines.has_z()) {
         const size_t b = size_t(net.lines.begin(r)), e = size_t(net.lines.end(r) - 1);
-        s = (flip[i] ? net.lines.z[e] - net.lines.z[b] : net.lines.z[b] - net.lines.z[e]) / length[i];
+        s = (flip[i] ? net.lines.z[e] - net.lines.z[b] : net.lines.z[b] - net.lines.z[e]) /
+            length[i];
       }
     }
     if (s < coefficients.min_slope) {
@@ -311,7 +319,8 @@ int run(const CommandLine& line) {
   } else if (line.has("-L")) {
     // A feature's local area shared among its reaches by length.
     std::vector<double> feature_length(ids.size(), 0);
-    for (int32_t r = 0; r < reaches; ++r) feature_length[size_t(net.lines.feature[size_t(r)])] += length[size_t(r)];
+    for (int32_t r = 0; r < reaches; ++r)
+      feature_length[size_t(net.lines.feature[size_t(r)])] += length[size_t(r)];
     std::vector<double> local(static_cast<size_t>(reaches));
     for (int32_t r = 0; r < reaches; ++r) {
       const size_t f = size_t(net.lines.feature[size_t(r)]);
@@ -330,7 +339,8 @@ int run(const CommandLine& line) {
                                           : std::vector<double>(size_t(reaches), kNaN);
   if (d50_of_feature == nullptr) {
     for (int32_t r = 0; r < reaches; ++r) {
-      channel.d50[size_t(r)] = threshold_d50(channel.size[1][size_t(r)], channel.slope[size_t(r)], coefficients);
+      channel.d50[size_t(r)] =
+          threshold_d50(channel.size[1][size_t(r)], channel.slope[size_t(r)], coefficients);
     }
   }
 
@@ -348,15 +358,25 @@ int run(const CommandLine& line) {
   }
   StagedTable topology(topology_path);
   write_columns(topology.table(),
-                {{"ARC_ID", 'N', 9, 0}, {"FNODE_", 'N', 9, 0}, {"TNODE_", 'N', 9, 0},
-                 {"LENGTH", 'N', 12, 3}, {"PARENT", 'N', 9, 0}},
+                {{"ARC_ID", 'N', 9, 0},
+                 {"FNODE_", 'N', 9, 0},
+                 {"TNODE_", 'N', 9, 0},
+                 {"LENGTH", 'N', 12, 3},
+                 {"PARENT", 'N', 9, 0}},
                 {&keys.arc_id, &keys.fnode, &keys.tnode, &keys.length, &keys.parent});
   StagedTable geomorphology(geomorphology_path);
   write_columns(geomorphology.table(),
-                {{"ARC_ID", 'N', 9, 0}, {"LENGTH", 'N', 12, 3}, {"SLOPE", 'N', 10, 6},
-                 {"BF_WIDTH", 'N', 10, 3}, {"BF_DEPTH", 'N', 10, 3}, {"SL_WIDTH", 'N', 10, 3},
-                 {"SL_DEPTH", 'N', 10, 3}, {"WB_WIDTH", 'N', 10, 3}, {"WB_DEPTH", 'N', 10, 3},
-                 {"D50", 'N', 10, 2}, {"PARENT", 'N', 9, 0}},
+                {{"ARC_ID", 'N', 9, 0},
+                 {"LENGTH", 'N', 12, 3},
+                 {"SLOPE", 'N', 10, 6},
+                 {"BF_WIDTH", 'N', 10, 3},
+                 {"BF_DEPTH", 'N', 10, 3},
+                 {"SL_WIDTH", 'N', 10, 3},
+                 {"SL_DEPTH", 'N', 10, 3},
+                 {"WB_WIDTH", 'N', 10, 3},
+                 {"WB_DEPTH", 'N', 10, 3},
+                 {"D50", 'N', 10, 2},
+                 {"PARENT", 'N', 9, 0}},
                 {&keys.arc_id, &keys.length, &channel.slope, &channel.size[0], &channel.size[1],
                  &channel.size[2], &channel.size[3], &channel.size[4], &channel.size[5],
                  &channel.d50, &keys.parent});
@@ -370,8 +390,9 @@ int run(const CommandLine& line) {
 
   // The report.
   std::string report;
-  report += "lines: " + std::to_string(layer.feature_count()) + ", reaches: " +
-            std::to_string(reaches) + ", nodes: " + std::to_string(net.node_count()) +
+  report += "lines: " + std::to_string(layer.feature_count()) +
+            ", reaches: " + std::to_string(reaches) +
+            ", nodes: " + std::to_string(net.node_count()) +
             ", connected parts: " + std::to_string(parts.count) + "\n";
   report += "outlets: " + std::to_string(outlets.size()) + " (" + chosen + ")\n";
   report += "reaches turned: " + std::to_string(orientation.flipped()) + " of " +
@@ -387,8 +408,9 @@ int run(const CommandLine& line) {
     for (const Finding& f : findings) {
       if (int(f.kind) != k) continue;
       if (count++ < kShown) {
-        shown += std::string(shown.empty() ? "" : "; ") + "lines " + line_list(f, ids) +
-                 (f.distance > 0 ? " at " + text_of(std::round(f.distance * 100) / 100) + " m" : "");
+        shown +=
+            std::string(shown.empty() ? "" : "; ") + "lines " + line_list(f, ids) +
+            (f.distance > 0 ? " at " + text_of(std::round(f.distance * 100) / 100) + " m" : "");
       }
     }
     if (count == 0) continue;
@@ -408,8 +430,9 @@ int run(const CommandLine& line) {
             std::to_string(channel.clipped) + "\n";
   std::cout << report << std::flush;
   if (!std::cout) {
-    throw program_failure{"the results are written, but not the report: standard output "
-                          "cannot be written"};
+    throw program_failure{
+        "the results are written, but not the report: standard output "
+        "cannot be written"};
   }
   return 0;
 }

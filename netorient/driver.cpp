@@ -16,12 +16,12 @@
 #include "dbf/result_paths.h"
 #include "dbf/staged_table.h"
 #include "dbf/typed_table.h"
-#include "spawnrun/field_exchange.h"
-#include "spawnrun/orientation.h"
-#include "spawnrun/reach_graph.h"
 #include "program/number_argument.h"
 #include "program/program.h"
+#include "spawnrun/field_exchange.h"
 #include "spawnrun/order_key.h"
+#include "spawnrun/orientation.h"
+#include "spawnrun/reach_graph.h"
 #include "spawnrun/records.h"
 
 const char kNetorientArcUsage[] =
@@ -54,7 +54,8 @@ struct Topology {
 Topology read_topology(DBFTable& table) {
   TypedTable<TopologyRecord> rows(table);
   const int32_t n = rows.size();
-  if (n == 0) throw program_failure{"the topology table " + quoted(table.path()) + " holds no reaches"};
+  if (n == 0)
+    throw program_failure{"the topology table " + quoted(table.path()) + " holds no reaches"};
   Topology topology;
   for (auto* column : {&topology.arc_id, &topology.fnode, &topology.tnode, &topology.length}) {
     column->reserve(size_t(n));
@@ -117,7 +118,8 @@ Outlets find_outlets(const CommandLine& command_line, const ReachGraph& graph,
   if (command_line.has("-a")) {
     // ARC_IDs sorted once, so that many outlets cost no scan each.
     std::vector<Keyed> index(topology.arc_id.size());
-    for (size_t r = 0; r < index.size(); ++r) index[r] = {order_key(topology.arc_id[r]), int32_t(r)};
+    for (size_t r = 0; r < index.size(); ++r)
+      index[r] = {order_key(topology.arc_id[r]), int32_t(r)};
     stable_sort_by_key(index);
     for (const std::string& text : command_line.values("-a")) {
       const double arc_id = number_argument(text, "outlet ARC_ID");
@@ -129,9 +131,8 @@ Outlets find_outlets(const CommandLine& command_line, const ReachGraph& graph,
       const std::string name = "outlet ARC_ID " + number_text(arc_id);
       if (first == last) throw program_failure{name + " is not in " + quoted(path)};
       if (last - first > 1) {
-        throw program_failure{name + " names " + std::to_string(last - first) +
-                              " reaches of " + quoted(path) +
-                              "; name the outlet node with -n instead"};
+        throw program_failure{name + " names " + std::to_string(last - first) + " reaches of " +
+                              quoted(path) + "; name the outlet node with -n instead"};
       }
       const int32_t reach = first->row;
       const int32_t node = outlet_end(graph, reach);
@@ -199,7 +200,8 @@ void check_elevation_fields(const DBFTable& input,
   for (const NumberField* elevation : {&elevations.first, &elevations.second}) {
     for (const NumberField* own : {&keys.first, &nodes.first, &nodes.second, &keys.second}) {
       if (elevation->offset == own->offset) {
-        throw program_failure{"-e " + elevation->name + ": ARC_ID, FNODE_, TNODE_ and LENGTH "
+        throw program_failure{"-e " + elevation->name +
+                              ": ARC_ID, FNODE_, TNODE_ and LENGTH "
                               "hold the network; name the fields that hold the elevations of "
                               "its ends"};
       }
@@ -236,10 +238,9 @@ void write_oriented(DBFTable& input, DBFTable& result, const std::vector<uint8_t
     if (flip[i]) {
       for (const FieldExchange& exchange : exchanges) {
         if (const auto misfit = exchange.exchange(copy)) {
-          throw program_failure{
-              "cannot turn reach ARC_ID " + number_text(topology.arc_id[i]) + ": " +
-              number_text(misfit->value) + " does not fit its " + field_format(*misfit->field) +
-              " field; widen the field"};
+          throw program_failure{"cannot turn reach ARC_ID " + number_text(topology.arc_id[i]) +
+                                ": " + number_text(misfit->value) + " does not fit its " +
+                                field_format(*misfit->field) + " field; widen the field"};
         }
       }
     }
@@ -287,8 +288,8 @@ int run(const CommandLine& command_line) {
   report += "reaches flipped: " + std::to_string(orientation.flipped()) + " of " +
             std::to_string(topology.arc_id.size()) + "\n";
   if (by_elevation) {
-    report += "level reaches: " +
-              counted_list(orientation.ties, topology, ", left as they were") + "\n";
+    report +=
+        "level reaches: " + counted_list(orientation.ties, topology, ", left as they were") + "\n";
   } else {
     report += "reaches no outlet reaches: " +
               counted_list(orientation.unreached, topology, ", left as they were") + "\n";
@@ -298,12 +299,12 @@ int run(const CommandLine& command_line) {
                            ", each turned toward the end the search reached first") +
               "\n";
   }
-  report += "river systems: " +
-            std::to_string(count_river_systems(graph, orientation.flip)) + "\n";
+  report += "river systems: " + std::to_string(count_river_systems(graph, orientation.flip)) + "\n";
   std::cout << report << std::flush;
   if (!std::cout) {
-    throw program_failure{"the oriented table is written, but not the report: standard output "
-                          "cannot be written"};
+    throw program_failure{
+        "the oriented table is written, but not the report: standard output "
+        "cannot be written"};
   }
   return 0;
 }
@@ -324,8 +325,8 @@ const char* usage_for(int argc, char** argv) {
 std::string netorient_mismatch(int argc, char** argv) {
   const CommandLine command_line(argc, argv);
   // An option of no form, or a value before the options, is named first.
-  const std::string unknown = command_line.mismatch(
-      "", "-t [...] -o [...] -a [...] -n [...] -e [...]");
+  const std::string unknown =
+      command_line.mismatch("", "-t [...] -o [...] -a [...] -n [...] -e [...]");
   if (!unknown.empty()) return unknown;
   const bool outlets = command_line.has("-a") || command_line.has("-n");
   if (!outlets && !command_line.has("-e"))

@@ -12,12 +12,12 @@ TEST(NameSuggestion, ClosestName) {
     const char* name;
     const char* closest;
   } cases[] = {
-      {"ocean_survial", "ocean_survival"},                // a letter left out
-      {"ocean_surivval", "ocean_survival"},               // two letters swapped
-      {"Ocean_Survival", "ocean_survival"},               // case
-      {" fraction_female ", "fraction_female"},           // blanks around
+      {"ocean_survial", "ocean_survival"},               // a letter left out
+      {"ocean_surivval", "ocean_survival"},              // two letters swapped
+      {"Ocean_Survival", "ocean_survival"},              // case
+      {" fraction_female ", "fraction_female"},          // blanks around
       {"summer_migration_l50", "summer_migration_L50"},  // the first of two close ones
-      {"river_name", ""},                                 // nothing close
+      {"river_name", ""},                                // nothing close
       {"", ""},
       {"   ", ""},
   };

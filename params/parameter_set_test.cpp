@@ -15,7 +15,6 @@ namespace {
 // A scratch folder for the tables of one test.
 class ParameterTables : public ::testing::Test {
  protected:
-
   // Writes a table of the given fields; each row holds the exact bytes of a
   // record after its deletion flag, which is flag.
   std::string table(const std::string& name, const std::vector<DBFFieldDesc>& fields,
@@ -91,7 +90,8 @@ TEST_F(ParameterTables, TablesThatCannotBeLoaded) {
     std::string path;
     std::string message;
   } cases[] = {
-      {dir_ + "/none.dbf", "DBF Error: Unable to open \"" + dir_ + "/none.dbf\" in mode \"read_only\""},
+      {dir_ + "/none.dbf",
+       "DBF Error: Unable to open \"" + dir_ + "/none.dbf\" in mode \"read_only\""},
       {table("neither.dbf", {{"KEY", 'C', 8, 0}, {"AMOUNT", 'N', 6, 2}}, {}),
        "DBF Error: Field \"NAME\" not found"},
       {table("text.dbf", {{"NAME", 'C', 8, 0}, {"VALUE", 'C', 6, 0}}, {"x       1     "}),

@@ -103,8 +103,8 @@ int preamble(int argc, char** argv, const CommandLine& command_line, const Progr
     return kExitSuccess;
   }
   const std::string reason = info.mismatch != nullptr
-                                ? info.mismatch(argc, argv)
-                                : command_line.mismatch(info.usage, info.optional);
+                                 ? info.mismatch(argc, argv)
+                                 : command_line.mismatch(info.usage, info.optional);
   if (reason.empty()) return -1;
   // argv[0] is null when there are no arguments at all.
   return report_mismatch(info, argc > 0 ? argv[0] : nullptr, reason);

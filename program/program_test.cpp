@@ -49,8 +49,7 @@ TEST(RunProgram, AnyOtherExceptionIsOneLineAndStatus1) {
          throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
        },
        "tool: Resource temporarily unavailable\n"},
-      {"any other standard exception",
-       [] { throw std::length_error("vector::reserve"); },
+      {"any other standard exception", [] { throw std::length_error("vector::reserve"); },
        "tool: unexpected failure: vector::reserve\n"},
       {"not even a standard exception", [] { throw 7; }, "tool: unexpected failure\n"},
       {"control characters of a message shown escaped",
@@ -67,9 +66,8 @@ TEST(RunProgram, AnyOtherExceptionIsOneLineAndStatus1) {
 // A failure with a reason: its line, then the reason naming the option that
 // gave the path.
 TEST(RunProgram, FailureReasonFollowsItsMessage) {
-  const auto [status, err] = run_throwing([] {
-    throw table_creation_error("a.dbf", read_only, "is a folder, not a table");
-  });
+  const auto [status, err] = run_throwing(
+      [] { throw table_creation_error("a.dbf", read_only, "is a folder, not a table"); });
   EXPECT_EQ(status, kExitFailure);
   EXPECT_EQ(err,
             "tool: DBF Error: Unable to open \"a.dbf\" in mode \"read_only\"\n"
@@ -84,10 +82,14 @@ TEST(ReasonLine, NamesTheOptionsThatGaveThePath) {
     const char* line;
   } cases[] = {
       {{"-t", "t.dbf", "-o", "o.dbf"}, "t.dbf", "does not exist", "\"t.dbf\" (-t) does not exist"},
-      {{"-s", "c.dbf", "-x", "c.dbf"}, "c.dbf", "has no field \"S\"",
+      {{"-s", "c.dbf", "-x", "c.dbf"},
+       "c.dbf",
+       "has no field \"S\"",
        "\"c.dbf\" (-s, -x) has no field \"S\""},
       // a value before every option, and a second value of an option
-      {{"-o", "all.dbf", "a.dbf", "b.dbf"}, "b.dbf", "is an empty file",
+      {{"-o", "all.dbf", "a.dbf", "b.dbf"},
+       "b.dbf",
+       "is an empty file",
        "\"b.dbf\" is an empty file"},
       {{"-p", "-5", "n.dbf"}, "n.dbf", "does not exist", "\"n.dbf\" does not exist"},
       {{"-t", "t.dbf"}, "t.dbf", "", ""},

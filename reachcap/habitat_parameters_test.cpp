@@ -10,8 +10,7 @@
 
 namespace {
 
-const char* const kStages[] = {"coho.spawner", "coho.summer0", "coho.winter0",
-                               "coho.summer1"};
+const char* const kStages[] = {"coho.spawner", "coho.summer0", "coho.winter0", "coho.summer1"};
 const char* const kSlopes[] = {"slope1", "slope2", "slope3", "slope4", "slope5"};
 const char* const kUnits[] = {"pool", "riffle", "glide", "cascade"};
 
@@ -69,12 +68,11 @@ std::string missing_name(const ParameterSet& set) {
 
 TEST(HabitatParametersTest, ReportsFirstMissingNameInReadOrder) {
   const std::map<std::string, double> all = numbered_values();
-  EXPECT_EQ(missing_name(make_set(all, {"coho.summer1.max_d50"})),
-            "coho.summer1.max_d50");
+  EXPECT_EQ(missing_name(make_set(all, {"coho.summer1.max_d50"})), "coho.summer1.max_d50");
   EXPECT_EQ(missing_name(make_set(all, {"slope5.slope_break", "pool.slope1.area_frac"})),
             "slope5.slope_break");
-  EXPECT_EQ(missing_name(make_set(all, {"coho.summer1.cascade.slope4.density",
-                                        "coho.spawner.slope1.min_width"})),
+  EXPECT_EQ(missing_name(make_set(
+                all, {"coho.summer1.cascade.slope4.density", "coho.spawner.slope1.min_width"})),
             "coho.spawner.slope1.min_width");
 }
 

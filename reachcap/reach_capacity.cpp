@@ -29,8 +29,7 @@ int slope_class(const HabitatParameters& p, double slope) {
   return -1;
 }
 
-StageRule stage_rule(const HabitatParameters& p, const GeomorphologyRecord& reach, int s,
-                     int c) {
+StageRule stage_rule(const HabitatParameters& p, const GeomorphologyRecord& reach, int s, int c) {
   if (c < 0) return StageRule::kNoSlopeClass;
   const StageFields& f = kStageFields[s];
   if (!within(p.min_width[s][c], reach.*f.width, p.max_width[s][c])) return StageRule::kWidth;

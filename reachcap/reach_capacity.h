@@ -46,7 +46,6 @@ StageRule stage_rule(const HabitatParameters& parameters, const GeomorphologyRec
 // The habitat record of reach: ARC_ID and LENGTH copied, EGG_GRAV_R 1.0, and
 // for each stage weighted_density × width of its slope class when stage_rule
 // admits the reach, else 0. Pure; no allocation.
-HabitatRecord reach_capacity(const HabitatParameters& parameters,
-                             const GeomorphologyRecord& reach);
+HabitatRecord reach_capacity(const HabitatParameters& parameters, const GeomorphologyRecord& reach);
 
 #endif  // REACHCAP_REACH_CAPACITY_H_

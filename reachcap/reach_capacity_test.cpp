@@ -84,22 +84,21 @@ TEST_P(SlopeClassTest, FirstBreakStrictlyAboveTheSlope) {
   EXPECT_EQ(out.SUMMER1_KL, p.weighted_density[P::kSummer1][c] * r.SL_WIDTH);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Breaks, SlopeClassTest,
-    testing::Values(SlopeCase{-0.5, 0}, SlopeCase{0.0, 0}, SlopeCase{0.0099, 0},
-                    SlopeCase{0.01, 1},  // equal to a break: the next class
-                    SlopeCase{0.02, 2}, SlopeCase{0.0799, 3}, SlopeCase{0.08, 4},
-                    SlopeCase{0.16, -1},  // equal to the last break
-                    SlopeCase{3.0, -1}, SlopeCase{kNaN, -1}));
+INSTANTIATE_TEST_SUITE_P(Breaks, SlopeClassTest,
+                         testing::Values(SlopeCase{-0.5, 0}, SlopeCase{0.0, 0},
+                                         SlopeCase{0.0099, 0},
+                                         SlopeCase{0.01, 1},  // equal to a break: the next class
+                                         SlopeCase{0.02, 2}, SlopeCase{0.0799, 3},
+                                         SlopeCase{0.08, 4},
+                                         SlopeCase{0.16, -1},  // equal to the last break
+                                         SlopeCase{3.0, -1}, SlopeCase{kNaN, -1}));
 
 TEST(ReachCapacityTest, UnsortedBreaksTakeTheFirstAboveInClassOrder) {
   HabitatParameters p = open_parameters();
   const double breaks[] = {0.05, 0.01, 0.2, 0.03, 0.5};
   for (int c = 0; c < P::kSlopeClasses; ++c) p.slope_break[c] = breaks[c];
-  EXPECT_EQ(reach_capacity(p, reach(0.02)).SPAWNER_KL,
-            p.weighted_density[P::kSpawner][0] * 6);
-  EXPECT_EQ(reach_capacity(p, reach(0.07)).SPAWNER_KL,
-            p.weighted_density[P::kSpawner][2] * 6);
+  EXPECT_EQ(reach_capacity(p, reach(0.02)).SPAWNER_KL, p.weighted_density[P::kSpawner][0] * 6);
+  EXPECT_EQ(reach_capacity(p, reach(0.07)).SPAWNER_KL, p.weighted_density[P::kSpawner][2] * 6);
 }
 
 // Windows for class 3 (SLOPE 0.02) only: widths 1 to 10, depths 0.2 to 2;
@@ -156,16 +155,19 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"wb_width_min", &G::WB_WIDTH, 1, &H::SPAWNER_KL, true},
         WindowCase{"wb_width_max", &G::WB_WIDTH, 10, &H::WINTER0_KL, true},
         WindowCase{"wb_width_below", &G::WB_WIDTH, std::nextafter(1.0, 0.0), &H::SPAWNER_KL, false},
-        WindowCase{"wb_width_above", &G::WB_WIDTH, std::nextafter(10.0, kInf), &H::WINTER0_KL, false},
+        WindowCase{"wb_width_above", &G::WB_WIDTH, std::nextafter(10.0, kInf), &H::WINTER0_KL,
+                   false},
         WindowCase{"wb_width_nan", &G::WB_WIDTH, kNaN, &H::SPAWNER_KL, false},
         WindowCase{"wb_depth_min", &G::WB_DEPTH, 0.2, &H::SPAWNER_KL, true},
         WindowCase{"wb_depth_max", &G::WB_DEPTH, 2, &H::SPAWNER_KL, true},
         WindowCase{"wb_depth_below", &G::WB_DEPTH, std::nextafter(0.2, 0.0), &H::WINTER0_KL, false},
-        WindowCase{"wb_depth_above", &G::WB_DEPTH, std::nextafter(2.0, kInf), &H::SPAWNER_KL, false},
+        WindowCase{"wb_depth_above", &G::WB_DEPTH, std::nextafter(2.0, kInf), &H::SPAWNER_KL,
+                   false},
         WindowCase{"wb_depth_nan", &G::WB_DEPTH, kNaN, &H::WINTER0_KL, false},
         WindowCase{"sl_width_min", &G::SL_WIDTH, 1, &H::SUMMER0_KL, true},
         WindowCase{"sl_width_max", &G::SL_WIDTH, 10, &H::SUMMER1_KL, true},
-        WindowCase{"sl_width_above", &G::SL_WIDTH, std::nextafter(10.0, kInf), &H::SUMMER0_KL, false},
+        WindowCase{"sl_width_above", &G::SL_WIDTH, std::nextafter(10.0, kInf), &H::SUMMER0_KL,
+                   false},
         WindowCase{"sl_depth_min", &G::SL_DEPTH, 0.2, &H::SUMMER1_KL, true},
         WindowCase{"sl_depth_max", &G::SL_DEPTH, 2, &H::SUMMER0_KL, true},
         WindowCase{"sl_depth_below", &G::SL_DEPTH, std::nextafter(0.2, 0.0), &H::SUMMER1_KL, false},

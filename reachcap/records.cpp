@@ -5,16 +5,11 @@
 namespace {
 
 const SchemaRegistration<GeomorphologyRecord> kGeomorphologyRecord{
-    {"ARC_ID", &GeomorphologyRecord::ARC_ID},
-    {"LENGTH", &GeomorphologyRecord::LENGTH},
-    {"SLOPE", &GeomorphologyRecord::SLOPE},
-    {"BF_WIDTH", &GeomorphologyRecord::BF_WIDTH},
-    {"BF_DEPTH", &GeomorphologyRecord::BF_DEPTH},
-    {"SL_WIDTH", &GeomorphologyRecord::SL_WIDTH},
-    {"SL_DEPTH", &GeomorphologyRecord::SL_DEPTH},
-    {"WB_WIDTH", &GeomorphologyRecord::WB_WIDTH},
-    {"WB_DEPTH", &GeomorphologyRecord::WB_DEPTH},
-    {"D50", &GeomorphologyRecord::D50},
+    {"ARC_ID", &GeomorphologyRecord::ARC_ID},     {"LENGTH", &GeomorphologyRecord::LENGTH},
+    {"SLOPE", &GeomorphologyRecord::SLOPE},       {"BF_WIDTH", &GeomorphologyRecord::BF_WIDTH},
+    {"BF_DEPTH", &GeomorphologyRecord::BF_DEPTH}, {"SL_WIDTH", &GeomorphologyRecord::SL_WIDTH},
+    {"SL_DEPTH", &GeomorphologyRecord::SL_DEPTH}, {"WB_WIDTH", &GeomorphologyRecord::WB_WIDTH},
+    {"WB_DEPTH", &GeomorphologyRecord::WB_DEPTH}, {"D50", &GeomorphologyRecord::D50},
 };
 
 constexpr RecordField<HabitatRecord> kHabitatFields[] = {

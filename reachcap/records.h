@@ -24,7 +24,7 @@ struct GeomorphologyRecord {
   double SL_DEPTH = 0;
   double WB_WIDTH = 0;  // winter base flow
   double WB_DEPTH = 0;
-  double D50 = 0;       // median grain size
+  double D50 = 0;  // median grain size
 };
 
 // One row of the habitat table that reachcap writes and spawnrun reads

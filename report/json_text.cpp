@@ -15,8 +15,8 @@ void append_escape(uint32_t unit, std::string& out) {
 }
 
 void append_code_point(uint32_t cp, std::string& out) {
-  if (cp >= 0x20 && cp < 0x7F && cp != '<' && cp != '>' && cp != '&' && cp != '\'' &&
-      cp != '"' && cp != '\\') {
+  if (cp >= 0x20 && cp < 0x7F && cp != '<' && cp != '>' && cp != '&' && cp != '\'' && cp != '"' &&
+      cp != '\\') {
     out += char(cp);
   } else if (cp > 0xFFFF) {
     cp -= 0x10000;

@@ -22,8 +22,12 @@ TEST(JsonTextTest, StringsAreAsciiWithoutMarkup) {
       {"a&b 'c' \"d\" \\e", "\"a\\u0026b \\u0027c\\u0027 \\u0022d\\u0022 \\u005ce\""},
       {"line\nfeed\t\x01", "\"line\\u000afeed\\u0009\\u0001\""},
       // UTF-8, and bytes that are no UTF-8 read as Latin-1.
-      {"Fl\xC3\xBC" "ss", "\"Fl\\u00fcss\""},
-      {"Fl\xFC" "ss", "\"Fl\\u00fcss\""},
+      {"Fl\xC3\xBC"
+       "ss",
+       "\"Fl\\u00fcss\""},
+      {"Fl\xFC"
+       "ss",
+       "\"Fl\\u00fcss\""},
       {"\xE2\x80\xA8", "\"\\u2028\""},
       {"\xF0\x9F\x90\x9F", "\"\\ud83d\\udc1f\""},
       // Overlong, surrogate and cut sequences are no UTF-8.
@@ -37,8 +41,9 @@ TEST(JsonTextTest, StringsAreAsciiWithoutMarkup) {
 
 TEST(JsonTextTest, NumbersReadBackExactly) {
   const std::pair<double, std::string> cases[] = {
-      {0, "0"}, {0.1, "0.1"}, {-12.375, "-12.375"}, {1e300, "1e+300"},
-      {907.1, "907.1"}, {0.30000000000000004, "0.30000000000000004"}, {NAN, "null"}, {INFINITY, "null"},
+      {0, "0"},          {0.1, "0.1"},       {-12.375, "-12.375"},
+      {1e300, "1e+300"}, {907.1, "907.1"},   {0.30000000000000004, "0.30000000000000004"},
+      {NAN, "null"},     {INFINITY, "null"},
   };
   for (const auto& [value, expected] : cases) {
     std::string out;

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-const char* const kMapPalette[6] = {"#c7e9b4", "#7fcdbb", "#41b6c4", "#1d91c0", "#225ea8", "#0c2c84"};
+const char* const kMapPalette[6] = {"#c7e9b4", "#7fcdbb", "#41b6c4",
+                                    "#1d91c0", "#225ea8", "#0c2c84"};
 const char kNoValueColour[] = "#9a9a9a";
 
 namespace {
@@ -35,11 +36,20 @@ std::string escaped(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -57,7 +67,8 @@ std::string line_symbol(int name, const char* colour, double width_mm) {
     xml += "            <Option type=\"QString\" name=\"" + p[0] + "\" value=\"" + p[1] + "\"/>\n";
   }
   xml += "          </Option>\n";
-  for (const auto& p : properties) xml += "          <prop k=\"" + p[0] + "\" v=\"" + p[1] + "\"/>\n";
+  for (const auto& p : properties)
+    xml += "          <prop k=\"" + p[0] + "\" v=\"" + p[1] + "\"/>\n";
   xml += "        </layer>\n      </symbol>\n";
   return xml;
 }
@@ -88,7 +99,8 @@ std::string line_style_qml(const std::string& field, const QuantileClasses& clas
   symbols += line_symbol(count, kNoValueColour, 0.3);
   return "<!DOCTYPE qgis PUBLIC 'http://mrcc.com/qgis.dtd' 'SYSTEM'>\n"
          "<qgis version=\"3.22.0\" styleCategories=\"Symbology\">\n"
-         "  <renderer-v2 type=\"RuleRenderer\" symbollevels=\"0\" enableorderby=\"0\" forceraster=\"0\">\n"
+         "  <renderer-v2 type=\"RuleRenderer\" symbollevels=\"0\" enableorderby=\"0\" "
+         "forceraster=\"0\">\n"
          "    <rules key=\"{root}\">\n" +
          rules +
          "    </rules>\n"

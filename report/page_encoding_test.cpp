@@ -24,8 +24,13 @@ TEST(VarintTest, SevenBitsAByteLowestFirst) {
 
 TEST(Base64Test, Rfc4648Vectors) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(base64(in), out) << in;
   EXPECT_EQ(base64(bytes({0xFF, 0xFE, 0x00})), "//4A");
@@ -43,13 +48,15 @@ TEST(EncodeColumnTest, TableTextsAsScaledIntegersAboveTheirMinimum) {
 TEST(EncodeColumnTest, OtherValuesAsDoubles) {
   // 0.125 is no text of one decimal; NaN and 2^60 are no scaled integers.
   for (const std::vector<double>& values :
-       {std::vector<double>{0.5, 0.125}, std::vector<double>{1, NAN}, std::vector<double>{0x1p60}}) {
+       {std::vector<double>{0.5, 0.125}, std::vector<double>{1, NAN},
+        std::vector<double>{0x1p60}}) {
     const EncodedColumn c = encode_column(values, 1);
     EXPECT_FALSE(c.scaled);
     ASSERT_EQ(c.bytes.size(), 8 * values.size());
   }
   // Little-endian IEEE: 0.5 is 0x3FE0000000000000.
-  EXPECT_EQ(encode_column({0.5, 0.125}, 1).bytes.substr(0, 8), bytes({0, 0, 0, 0, 0, 0, 0xE0, 0x3F}));
+  EXPECT_EQ(encode_column({0.5, 0.125}, 1).bytes.substr(0, 8),
+            bytes({0, 0, 0, 0, 0, 0, 0xE0, 0x3F}));
   EXPECT_FALSE(encode_column({1}, 16).scaled);
 }
 

@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "report/json_text.h"
+#include "report/map_style.h"
 #include "report/page_assets.h"
 #include "report/page_encoding.h"
 #include "report/statistics.h"
 #include "report/sweep_design.h"
-#include "report/map_style.h"
 
 namespace {
 
@@ -104,7 +104,8 @@ void append_sweep(const ReportInputs& inputs, Json& json) {
     json.raw("null");
   }
   if (!monte_carlo) {
-    json.raw(",").key("names").array(rows.others, [&](const SummaryRecord* row) { json.str(row->SCENARIO); });
+    json.raw(",").key("names").array(rows.others,
+                                     [&](const SummaryRecord* row) { json.str(row->SCENARIO); });
   }
   json.raw(",").key("spawner").numbers(spawners);
   if (monte_carlo) {
@@ -124,8 +125,9 @@ void append_sensitivity(const ReportInputs& inputs, Json& json) {
     return;
   }
   std::vector<SensitivityRecord> rows = inputs.sensitivity;
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const SensitivityRecord& a, const SensitivityRecord& b) { return a.RANK < b.RANK; });
+  std::stable_sort(
+      rows.begin(), rows.end(),
+      [](const SensitivityRecord& a, const SensitivityRecord& b) { return a.RANK < b.RANK; });
   json.array(rows, [&](const SensitivityRecord& r) {
     json.raw("{").key("name").str(r.NAME).raw(",").key("v").numbers(
         {r.BASE, r.LOW, r.HIGH, r.SPAWN_BASE, r.SPAWN_LOW, r.SPAWN_HIGH, r.ELASTICITY, r.RANK});
@@ -190,7 +192,12 @@ std::string report_page(const ReportInputs& inputs) {
   json.raw(",").key("source").str(inputs.lines_source);
   json.raw(",").key("min_x").num(lines.min_x).raw(",").key("min_y").num(lines.min_y);
   json.raw(",").key("cell").num(lines.cell).raw(",").key("grid").num(double(kGridMax));
-  json.raw(",").key("lines").num(double(lines.lines)).raw(",").key("points").num(double(lines.points));
+  json.raw(",")
+      .key("lines")
+      .num(double(lines.lines))
+      .raw(",")
+      .key("points")
+      .num(double(lines.points));
   json.raw(",").key("arcs_without_line").num(double(lines.arcs_without_line));
   json.raw(",").key("lines_without_arc").num(double(lines.lines_without_arc));
   // The colours of the classes, as the GeoPackage's styles have them.
@@ -204,7 +211,8 @@ std::string report_page(const ReportInputs& inputs) {
   json.raw("}");
 
   std::string page;
-  page.reserve(data.size() + blobs.size() + sizeof kReportHtml + sizeof kReportJs + sizeof kReportCss);
+  page.reserve(data.size() + blobs.size() + sizeof kReportHtml + sizeof kReportJs +
+               sizeof kReportCss);
   const std::string_view html = kReportHtml;
   size_t at = 0;
   // The template's markers, each on a line of its own, in this order.

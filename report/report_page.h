@@ -8,17 +8,17 @@
 #include <vector>
 
 #include "report/arc_table.h"
-#include "sweep/records.h"
 #include "shapes/stream_lines.h"
 #include "spawnrun/records.h"
+#include "sweep/records.h"
 
 // What a report is made of. Texts (paths, names from tables) are taken as
 // they are: the page escapes them.
 struct ReportInputs {
   std::vector<CycleRecord> cycles;
   ArcTable arcs;
-  StreamLines lines;        // the stream lines, or the schematic drawing
-  bool schematic = false;   // lines were drawn from the topology alone
+  StreamLines lines;         // the stream lines, or the schematic drawing
+  bool schematic = false;    // lines were drawn from the topology alone
   std::string lines_source;  // the shapefile's path; empty for a schematic
   bool has_sweep = false;
   std::vector<SummaryRecord> sweep;  // in table order

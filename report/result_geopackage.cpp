@@ -6,10 +6,10 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
-#include "report/report_page.h"
-#include "report/statistics.h"
 #include "dbf/record_schema.h"
 #include "report/map_style.h"
+#include "report/report_page.h"
+#include "report/statistics.h"
 #include "streamlayer/arc_lines.h"
 #include "streamlayer/geopackage_tables.h"
 
@@ -79,7 +79,8 @@ int64_t write_result_geopackage(GDALDataset& dataset, ArcLineLayer& lines,
   }
   // The default first: QGIS takes it whatever the order, people reading the
   // table see it at the top.
-  std::stable_partition(styles.begin(), styles.end(), [](const LayerStyle& s) { return s.is_default; });
+  std::stable_partition(styles.begin(), styles.end(),
+                        [](const LayerStyle& s) { return s.is_default; });
   if (!styles.empty() && !styles.front().is_default) styles.front().is_default = true;
 
   const int64_t unmatched = lines.write_joined(dataset, kLinesLayer, tables);
@@ -87,12 +88,14 @@ int64_t write_result_geopackage(GDALDataset& dataset, ArcLineLayer& lines,
   write_layer_styles(dataset, kLinesLayer, written->GetGeometryColumn(), styles);
 
   write_attribute_table(dataset, kCyclesTable, record_columns(*inputs.cycles));
-  if (inputs.sweep != nullptr) write_attribute_table(dataset, kSweepTable, record_columns(*inputs.sweep));
+  if (inputs.sweep != nullptr)
+    write_attribute_table(dataset, kSweepTable, record_columns(*inputs.sweep));
   if (inputs.sensitivity != nullptr) {
     write_attribute_table(dataset, kSensitivityTable, record_columns(*inputs.sensitivity));
   }
 
-  TableColumn item{"ITEM", {}, {"program", "date"}}, value{"VALUE", {}, {inputs.program, utc_now()}};
+  TableColumn item{"ITEM", {}, {"program", "date"}},
+      value{"VALUE", {}, {inputs.program, utc_now()}};
   for (const auto& [label, path] : inputs.sources) {
     item.texts.push_back(label);
     value.texts.push_back(path);

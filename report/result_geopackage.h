@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "report/arc_table.h"
-#include "sweep/records.h"
 #include "spawnrun/records.h"
+#include "sweep/records.h"
 
 class ArcLineLayer;
 class GDALDataset;
@@ -28,10 +28,10 @@ struct GeoPackageInputs {
   const ArcTable* arcs = nullptr;     // the per-arc results
   const ArcTable* habitat = nullptr;  // the habitat table, or null
   const std::vector<CycleRecord>* cycles = nullptr;
-  const std::vector<SummaryRecord>* sweep = nullptr;              // or null
+  const std::vector<SummaryRecord>* sweep = nullptr;            // or null
   const std::vector<SensitivityRecord>* sensitivity = nullptr;  // or null
-  std::vector<std::pair<std::string, std::string>> sources;       // label, path
-  std::string program;  // "cohoreport 1.0.0"
+  std::vector<std::pair<std::string, std::string>> sources;     // label, path
+  std::string program;                                          // "cohoreport 1.0.0"
 };
 
 // The fields of the habitat table joined to the lines: its capacities.

@@ -13,7 +13,8 @@ struct Line {
 
 Line line(const StreamLines& lines, size_t i) {
   Line l;
-  for (size_t p = lines.begin(i); p < lines.end(i); ++p) l.points.push_back({lines.x()[p], lines.y()[p]});
+  for (size_t p = lines.begin(i); p < lines.end(i); ++p)
+    l.points.push_back({lines.x()[p], lines.y()[p]});
   return l;
 }
 
@@ -22,8 +23,8 @@ TEST(SchematicTest, MainStemStraightTributaryInALaneBeside) {
   // 40 is the outlet, 20 drains into it, 10 and 30 into 20. Network order
   // 40, 20, 10, 30. Above 20, arc 30 carries more channel (70 m against
   // 30), so it continues the stem; 10 takes the lane above.
-  const StreamNetwork network = StreamNetwork::build({
-      {10, 2, 1, 30}, {20, 3, 2, 50}, {30, 2, 4, 70}, {40, 5, 3, 100}});
+  const StreamNetwork network =
+      StreamNetwork::build({{10, 2, 1, 30}, {20, 3, 2, 50}, {30, 2, 4, 70}, {40, 5, 3, 100}});
   const StreamLines lines = schematic_lines(network);
   ASSERT_EQ(lines.size(), 4u);
   // One lane besides the stem's; 220 m from the outlet to the top of 30:

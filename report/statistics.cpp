@@ -19,7 +19,8 @@ QuantileClasses quantile_classes(const std::vector<double>& values, int classes)
     const size_t rank = (size_t(k) * n + size_t(classes) - 1) / size_t(classes);  // ceil
     const double limit = sorted[rank - 1];
     if (!result.upper.empty() && limit == result.upper.back()) continue;
-    const size_t through = size_t(std::upper_bound(sorted.begin(), sorted.end(), limit) - sorted.begin());
+    const size_t through =
+        size_t(std::upper_bound(sorted.begin(), sorted.end(), limit) - sorted.begin());
     result.upper.push_back(limit);
     result.count.push_back(through - below);
     below = through;

@@ -16,7 +16,7 @@ enum class SweepDesign { kMonteCarlo, kScenarios };
 
 struct SweepRows {
   SweepDesign design = SweepDesign::kScenarios;
-  const SummaryRecord* baseline = nullptr;  // nullptr: no baseline row
+  const SummaryRecord* baseline = nullptr;   // nullptr: no baseline row
   std::vector<const SummaryRecord*> others;  // the other rows, in table order
 };
 

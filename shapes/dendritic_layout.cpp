@@ -24,8 +24,8 @@ constexpr double kNorthing = 5000000;
 }  // namespace
 
 StreamLines lay_out_network(const std::vector<int32_t>& downstream,
-                            const std::vector<double>& length,
-                            const std::vector<double>& arc_id, uint64_t seed) {
+                            const std::vector<double>& length, const std::vector<double>& arc_id,
+                            uint64_t seed) {
   const size_t n = downstream.size();
   SplitMix64 random(seed ^ 0x5EED1A1D0u);
 

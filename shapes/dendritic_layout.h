@@ -24,7 +24,7 @@
 constexpr int kLayoutEpsg = 32610;
 
 StreamLines lay_out_network(const std::vector<int32_t>& downstream,
-                            const std::vector<double>& length,
-                            const std::vector<double>& arc_id, uint64_t seed);
+                            const std::vector<double>& length, const std::vector<double>& arc_id,
+                            uint64_t seed);
 
 #endif  // SHAPES_DENDRITIC_LAYOUT_H_

@@ -23,11 +23,12 @@ std::size_t mapped_size(std::size_t bytes) {
 // with small pages; its last, partial huge page always does.
 void* map_fresh(std::size_t bytes) {
   const std::size_t size = mapped_size(bytes);
-  void* mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* mapped =
+      mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
   char* const start = static_cast<char*>(mapped);
-  char* const block = start + (kHugePage - reinterpret_cast<std::uintptr_t>(start) % kHugePage) % kHugePage;
+  char* const block =
+      start + (kHugePage - reinterpret_cast<std::uintptr_t>(start) % kHugePage) % kHugePage;
   if (block > start) munmap(start, std::size_t(block - start));
   char* const end = start + size + kHugePage;
   if (end > block + size) munmap(block + size, std::size_t(end - (block + size)));

@@ -47,7 +47,8 @@ struct ArcAllocator {
   ArcAllocator(const ArcAllocator<U>&) {}
 
   T* allocate(std::size_t n) {
-    if (n > (static_cast<std::size_t>(-1) - 2 * kHugePage) / sizeof(T)) throw std::bad_array_new_length();
+    if (n > (static_cast<std::size_t>(-1) - 2 * kHugePage) / sizeof(T))
+      throw std::bad_array_new_length();
 #if defined(__linux__)
     if (n * sizeof(T) >= kHugePage) return static_cast<T*>(arc_blocks::take(n * sizeof(T)));
 #endif
@@ -62,9 +63,13 @@ struct ArcAllocator {
   }
 
   template <class U>
-  bool operator==(const ArcAllocator<U>&) const { return true; }
+  bool operator==(const ArcAllocator<U>&) const {
+    return true;
+  }
   template <class U>
-  bool operator!=(const ArcAllocator<U>&) const { return false; }
+  bool operator!=(const ArcAllocator<U>&) const {
+    return false;
+  }
 };
 
 template <class T>

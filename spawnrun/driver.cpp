@@ -94,14 +94,15 @@ void run(const CommandLine& command_line) {
 
 int spawnrun_main(int argc, char** argv) {
   const ProgramInfo info{"spawnrun", kSpawnrunUsage, kSpawnrunHelp, false};
-  return run_program<bad_parameter_exception>(argc, argv, info, [](const CommandLine& command_line) {
-    // The results being written are removed as the failure unwinds, before
-    // the message is made.
-    try {
-      run(command_line);
-    } catch (const std::bad_alloc&) {
-      throw program_failure{not_enough_memory(command_line.first("-t"))};
-    }
-    return 0;
-  });
+  return run_program<bad_parameter_exception>(
+      argc, argv, info, [](const CommandLine& command_line) {
+        // The results being written are removed as the failure unwinds, before
+        // the message is made.
+        try {
+          run(command_line);
+        } catch (const std::bad_alloc&) {
+          throw program_failure{not_enough_memory(command_line.first("-t"))};
+        }
+        return 0;
+      });
 }

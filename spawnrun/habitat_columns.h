@@ -17,7 +17,10 @@ struct HabitatColumns {
 
   // arcs arcs, every capacity 0.
   explicit HabitatColumns(std::size_t arcs)
-      : SPAWNER_KL(arcs, 0.0), EGG_GRAV_R(arcs, 0.0), SUMMER0_KL(arcs, 0.0), WINTER0_KL(arcs, 0.0) {}
+      : SPAWNER_KL(arcs, 0.0),
+        EGG_GRAV_R(arcs, 0.0),
+        SUMMER0_KL(arcs, 0.0),
+        WINTER0_KL(arcs, 0.0) {}
 
   std::size_t size() const { return SPAWNER_KL.size(); }
 

@@ -13,7 +13,8 @@ namespace {
 
 void write_habitat(const std::string& path, const std::vector<CapacityRecord>& rows) {
   DBFTable table(path, create_new);
-  for (const char* name : {"ARC_ID", "SPAWNER_KL", "EGG_GRAV_R", "SUMMER0_KL", "WINTER0_KL", "SUMMER1_KL"})
+  for (const char* name :
+       {"ARC_ID", "SPAWNER_KL", "EGG_GRAV_R", "SUMMER0_KL", "WINTER0_KL", "SUMMER1_KL"})
     table.add_field({name, 'N', 12, 2});
   TypedTable<CapacityRecord> typed(table);
   for (const CapacityRecord& row : rows) typed.append(row);
@@ -49,7 +50,8 @@ TEST_P(HabitatPlacement, LastRowForTheFirstArcWithItsIdWins) {
       const CapacityRecord again = {topology[random() % topology.size()].ARC_ID, 0, 0, 0, 0, 0};
       rows.insert(rows.begin() + long(random() % (rows.size() + 1)), again);
     }
-    rows.insert(rows.begin() + long(random() % (rows.size() + 1)), CapacityRecord{-7, 0, 0, 0, 0, 0});
+    rows.insert(rows.begin() + long(random() % (rows.size() + 1)),
+                CapacityRecord{-7, 0, 0, 0, 0, 0});
   }
   for (std::size_t r = 0; r < rows.size(); ++r) {
     rows[r].SPAWNER_KL = double(r) + 0.25;
@@ -61,8 +63,8 @@ TEST_P(HabitatPlacement, LastRowForTheFirstArcWithItsIdWins) {
   write_habitat(dir.path("hab.dbf"), rows);
 
   ArcArray<std::int32_t> row_positions;
-  const StreamNetwork network =
-      StreamNetwork::from_rows(ArcArray<TopologyRecord>(topology.begin(), topology.end()), &row_positions);
+  const StreamNetwork network = StreamNetwork::from_rows(
+      ArcArray<TopologyRecord>(topology.begin(), topology.end()), &row_positions);
   HabitatReader reader(dir.path("hab.dbf"));
   const HabitatColumns placed = reader.place(network, row_positions);
 
@@ -86,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, HabitatPlacement, ::testing::Range(0, 36));
 TEST(HabitatReader, TableThatEndsEarlyFailsAtOpening) {
   ScratchDir dir;
   write_habitat(dir.path("hab.dbf"), {{1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2}});
-  std::filesystem::resize_file(dir.path("hab.dbf"), std::filesystem::file_size(dir.path("hab.dbf")) - 40);
+  std::filesystem::resize_file(dir.path("hab.dbf"),
+                               std::filesystem::file_size(dir.path("hab.dbf")) - 40);
   EXPECT_THROW(HabitatReader reader(dir.path("hab.dbf")), table_io_error);
 }
 

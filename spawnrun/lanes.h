@@ -36,8 +36,12 @@ struct Lanes {
   Lanes(const Vector& vector) : v(vector) {}
 
   // The lanes from, or to, N doubles at p.
-  SPAWNRUN_LANES_INLINE static Lanes load(const double* p) { return Vector(p, std::experimental::element_aligned); }
-  SPAWNRUN_LANES_INLINE void store(double* p) const { v.copy_to(p, std::experimental::element_aligned); }
+  SPAWNRUN_LANES_INLINE static Lanes load(const double* p) {
+    return Vector(p, std::experimental::element_aligned);
+  }
+  SPAWNRUN_LANES_INLINE void store(double* p) const {
+    v.copy_to(p, std::experimental::element_aligned);
+  }
 
   decltype(auto) operator[](std::size_t lane) { return v[lane]; }
   double operator[](std::size_t lane) const { return v[lane]; }
@@ -52,25 +56,42 @@ struct Lanes {
 };
 
 template <std::size_t N>
-SPAWNRUN_LANES_INLINE Lanes<N> operator+(const Lanes<N>& a, const Lanes<N>& b) { return Lanes<N>(a.v + b.v); }
+SPAWNRUN_LANES_INLINE Lanes<N> operator+(const Lanes<N>& a, const Lanes<N>& b) {
+  return Lanes<N>(a.v + b.v);
+}
 template <std::size_t N>
-SPAWNRUN_LANES_INLINE Lanes<N> operator-(const Lanes<N>& a, const Lanes<N>& b) { return Lanes<N>(a.v - b.v); }
+SPAWNRUN_LANES_INLINE Lanes<N> operator-(const Lanes<N>& a, const Lanes<N>& b) {
+  return Lanes<N>(a.v - b.v);
+}
 template <std::size_t N>
-SPAWNRUN_LANES_INLINE Lanes<N> operator*(const Lanes<N>& a, const Lanes<N>& b) { return Lanes<N>(a.v * b.v); }
+SPAWNRUN_LANES_INLINE Lanes<N> operator*(const Lanes<N>& a, const Lanes<N>& b) {
+  return Lanes<N>(a.v * b.v);
+}
 template <std::size_t N>
-SPAWNRUN_LANES_INLINE Lanes<N> operator/(const Lanes<N>& a, const Lanes<N>& b) { return Lanes<N>(a.v / b.v); }
+SPAWNRUN_LANES_INLINE Lanes<N> operator/(const Lanes<N>& a, const Lanes<N>& b) {
+  return Lanes<N>(a.v / b.v);
+}
 template <std::size_t N>
-SPAWNRUN_LANES_INLINE Lanes<N> operator-(const Lanes<N>& a) { return Lanes<N>(-a.v); }
+SPAWNRUN_LANES_INLINE Lanes<N> operator-(const Lanes<N>& a) {
+  return Lanes<N>(-a.v);
+}
 template <std::size_t N>
-SPAWNRUN_LANES_INLINE typename Lanes<N>::Mask operator<(const Lanes<N>& a, const Lanes<N>& b) { return a.v < b.v; }
+SPAWNRUN_LANES_INLINE typename Lanes<N>::Mask operator<(const Lanes<N>& a, const Lanes<N>& b) {
+  return a.v < b.v;
+}
 template <std::size_t N>
-SPAWNRUN_LANES_INLINE typename Lanes<N>::Mask operator>(const Lanes<N>& a, const Lanes<N>& b) { return a.v > b.v; }
+SPAWNRUN_LANES_INLINE typename Lanes<N>::Mask operator>(const Lanes<N>& a, const Lanes<N>& b) {
+  return a.v > b.v;
+}
 template <std::size_t N>
-SPAWNRUN_LANES_INLINE typename Lanes<N>::Mask operator!=(const Lanes<N>& a, const Lanes<N>& b) { return a.v != b.v; }
+SPAWNRUN_LANES_INLINE typename Lanes<N>::Mask operator!=(const Lanes<N>& a, const Lanes<N>& b) {
+  return a.v != b.v;
+}
 
 // mask ? a : b in every lane.
 template <std::size_t N>
-SPAWNRUN_LANES_INLINE Lanes<N> select(const typename Lanes<N>::Mask& mask, const Lanes<N>& a, const Lanes<N>& b) {
+SPAWNRUN_LANES_INLINE Lanes<N> select(const typename Lanes<N>::Mask& mask, const Lanes<N>& a,
+                                      const Lanes<N>& b) {
   typename Lanes<N>::Vector chosen = b.v;
   std::experimental::where(mask, chosen) = a.v;
   return Lanes<N>(chosen);
@@ -78,7 +99,9 @@ SPAWNRUN_LANES_INLINE Lanes<N> select(const typename Lanes<N>::Mask& mask, const
 
 // Whether mask is true in some lane.
 template <class Mask>
-SPAWNRUN_LANES_INLINE bool any_of(const Mask& mask) { return std::experimental::any_of(mask); }
+SPAWNRUN_LANES_INLINE bool any_of(const Mask& mask) {
+  return std::experimental::any_of(mask);
+}
 
 #else
 
@@ -111,12 +134,12 @@ struct Lanes {
   std::array<double, N> v;
 };
 
-#define SPAWNRUN_LANES_OP(op, R)                                   \
-  template <std::size_t N>                                         \
-  R operator op(const Lanes<N>& a, const Lanes<N>& b) {            \
-    R r;                                                           \
-    for (std::size_t i = 0; i < N; ++i) r[i] = a.v[i] op b.v[i];   \
-    return r;                                                      \
+#define SPAWNRUN_LANES_OP(op, R)                                 \
+  template <std::size_t N>                                       \
+  R operator op(const Lanes<N>& a, const Lanes<N>& b) {          \
+    R r;                                                         \
+    for (std::size_t i = 0; i < N; ++i) r[i] = a.v[i] op b.v[i]; \
+    return r;                                                    \
   }
 SPAWNRUN_LANES_OP(+, Lanes<N>)
 SPAWNRUN_LANES_OP(-, Lanes<N>)

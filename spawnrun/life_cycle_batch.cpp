@@ -104,9 +104,10 @@ class Batch {
       for (std::size_t i = 0; i < n_; ++i) capacity[i] = (*habitat[r]).SPAWNER_KL[i] * length[i];
       spawning_shares(offset_, std::move(capacity), shares[r], takes[r]);
     }
-    share_ = lane_column(n_, [&](std::size_t r, std::size_t i) { return shares[r][i]; }, same_habitat);
-    takes_share_ = lane_column(n_, [&](std::size_t r, std::size_t i) { return takes[r][i] ? 1.0 : 0.0; },
-                               same_habitat);
+    share_ = lane_column(
+        n_, [&](std::size_t r, std::size_t i) { return shares[r][i]; }, same_habitat);
+    takes_share_ = lane_column(
+        n_, [&](std::size_t r, std::size_t i) { return takes[r][i] ? 1.0 : 0.0; }, same_habitat);
     Vec smolt_k;
     for (std::size_t r = 0; r < S; ++r) {
       const PopulationValues& p = *values[r];
@@ -290,7 +291,8 @@ bool same_forms(const PopulationValues& a, const PopulationValues& b) {
          typeid(*a.winter_relation) == typeid(*b.winter_relation);
 }
 
-std::vector<CycleTotals> run_batch(const StreamNetwork& network, const std::vector<BatchRun>& runs) {
+std::vector<CycleTotals> run_batch(const StreamNetwork& network,
+                                   const std::vector<BatchRun>& runs) {
   // Lanes without a run of their own repeat the first run.
   std::array<const HabitatColumns*, S> habitat;
   std::array<const PopulationValues*, S> values;

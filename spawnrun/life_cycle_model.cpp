@@ -1,7 +1,7 @@
 #include "spawnrun/life_cycle_model.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -103,7 +103,9 @@ struct Split {
   }
 
   // How far a cut at i lies from the middle.
-  static std::size_t distance(std::size_t i, std::size_t n) { return i > n - i ? 2 * i - n : n - 2 * i; }
+  static std::size_t distance(std::size_t i, std::size_t n) {
+    return i > n - i ? 2 * i - n : n - 2 * i;
+  }
 
   Part first, second;
   // The arcs of the first part without a downstream arc: where the outlet
@@ -140,7 +142,8 @@ class PartSum {
 // Spawning: each arc's redds, left in counts, with pool the fish at the
 // outlets when the part begins. take_share's kernel, with the division made
 // once for all cycles.
-void hand_out_females(const ArcColumns& c, const Part& part, double pool, ArcArray<double>& counts) {
+void hand_out_females(const ArcColumns& c, const Part& part, double pool,
+                      ArcArray<double>& counts) {
   for (std::size_t i = part.begin; i < part.end; ++i) {
     const std::int32_t d = c.offset[i];
     double& source = d != 0 ? counts[i + d] : pool;
@@ -180,8 +183,8 @@ void rear_season(const Form& form, const RearingRule& rule, const ArcColumns& c,
   double lost = 0;
   for (std::size_t i = part.end; i-- > part.begin;) {
     const std::int32_t d = c.offset[i];
-    counts[i] = rear_arc(form, rule, q, counts[i], capacity[i], c.length[i],
-                         d != 0 ? counts[i + d] : lost);
+    counts[i] =
+        rear_arc(form, rule, q, counts[i], capacity[i], c.length[i], d != 0 ? counts[i + d] : lost);
   }
 }
 
@@ -228,8 +231,8 @@ double production_after(const ArcColumns& c, const Split& split, const ArcArray<
 template <class Work>
 void on_both_parts(const Split& split, Work&& work) {
   if (split.second.begin == split.second.end) return work(split.first, false);
-  std::future<void> second = std::async(std::launch::async | std::launch::deferred,
-                                        [&] { work(split.second, true); });
+  std::future<void> second =
+      std::async(std::launch::async | std::launch::deferred, [&] { work(split.second, true); });
   work(split.first, false);
   second.get();
 }
@@ -254,7 +257,7 @@ void LifeCycleModel::run(HabitatColumns& habitat, const ParameterSet& parameters
   std::vector<CycleRecord>& cycles = cycles_;
   cycles.reserve(kCycles);
   ArcArray<double>&redd_mean = redd_mean_, &fry_mean = fry_mean_, &summer_mean = summer_mean_,
-                   &winter_mean = winter_mean_;
+  &winter_mean = winter_mean_;
   {
     const ArcColumns columns(*network_, habitat, p);
     // Made after the temporary capacities are gone, to keep the peak low.
@@ -277,7 +280,9 @@ void LifeCycleModel::run(HabitatColumns& habitat, const ParameterSet& parameters
     for (int cycle = 0; cycle < kCycles; ++cycle) {
       const bool average = cycle >= kFirstAveragedCycle;
       const double w = 1.0 / (static_cast<double>(averaged) + 1.0);
-      auto fold = [&](ArcArray<double>& mean) { return MeanFold{average ? mean.data() : nullptr, w}; };
+      auto fold = [&](ArcArray<double>& mean) {
+        return MeanFold{average ? mean.data() : nullptr, w};
+      };
 
       CycleRecord record;
       record.CYCLE = cycle;
@@ -291,7 +296,8 @@ void LifeCycleModel::run(HabitatColumns& habitat, const ParameterSet& parameters
       PartSum redds(split.first, nullptr), fry(split.first, nullptr);
       on_both_parts(split, [&](const Part& part, bool second) {
         auto [part_redds, part_fry] = sums(part, second);
-        incubate_redds(columns, part, counts, fold(redd_mean), fold(fry_mean), part_redds, part_fry);
+        incubate_redds(columns, part, counts, fold(redd_mean), fold(fry_mean), part_redds,
+                       part_fry);
         if (!second) redds = part_redds, fry = part_fry;
       });
       record.REDD = redds.add_kept(split.second, kept.data());
@@ -310,7 +316,8 @@ void LifeCycleModel::run(HabitatColumns& habitat, const ParameterSet& parameters
         return total.add_kept(split.second, kept.data());
       };
       record.JUVENILE = season(summer_rule, columns.summer_capacity, fold(summer_mean), 1.0);
-      record.SMOLT = season(winter_rule, columns.winter_capacity, fold(winter_mean), p.smolt_survival);
+      record.SMOLT =
+          season(winter_rule, columns.winter_capacity, fold(winter_mean), p.smolt_survival);
       double second_production = 0;
       on_both_parts(split, [&](const Part& part, bool second) {
         const double part_production = migrate(columns, part, counts);

@@ -29,7 +29,8 @@ class LifeCycleModel {
   // that selects no form. The model's working columns are made of habitat's
   // in place: move it in when it is not needed afterwards. network must
   // outlive the model.
-  LifeCycleModel(const StreamNetwork& network, HabitatColumns habitat, const ParameterSet& parameters);
+  LifeCycleModel(const StreamNetwork& network, HabitatColumns habitat,
+                 const ParameterSet& parameters);
 
   // The number of arcs, and the result of the arc at position: its ARC_ID,
   // LENGTH and the mean densities of redds, fry, end-of-summer and
@@ -37,8 +38,8 @@ class LifeCycleModel {
   std::size_t size() const { return redd_mean_.size(); }
   PopulationRecord result(std::size_t position) const {
     return PopulationRecord{network_->arc_ids()[position], network_->lengths()[position],
-                            redd_mean_[position], fry_mean_[position], summer_mean_[position],
-                            winter_mean_[position]};
+                            redd_mean_[position],          fry_mean_[position],
+                            summer_mean_[position],        winter_mean_[position]};
   }
 
   // The network totals of cycles 0 to 19, in order.

@@ -207,13 +207,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LifeCycleModelParameters,
     ::testing::Values(
         BadParameters{{"ocean_survival"}, {}, "missing parameter: \"ocean_survival\""},
-        BadParameters{{"ocean_survival", "fraction_female"}, {}, "missing parameter: \"fraction_female\""},
-        BadParameters{{"summer_background_survival"}, {{"summer_sp_form", 7}},
+        BadParameters{
+            {"ocean_survival", "fraction_female"}, {}, "missing parameter: \"fraction_female\""},
+        BadParameters{{"summer_background_survival"},
+                      {{"summer_sp_form", 7}},
                       std::string("bad parameter: \"summer_sp_form") + kBadForm},
-        BadParameters{{"summer_sp_form", "winter_sp_form"}, {}, "missing parameter: \"summer_sp_form\""},
-        BadParameters{{"ocean_survival"}, {{"winter_sp_form", -2}},
+        BadParameters{
+            {"summer_sp_form", "winter_sp_form"}, {}, "missing parameter: \"summer_sp_form\""},
+        BadParameters{{"ocean_survival"},
+                      {{"winter_sp_form", -2}},
                       std::string("bad parameter: \"winter_sp_form") + kBadForm},
-        BadParameters{{"winter_sp_form"}, {{"summer_critical_survival", -5}},  // not examined
+        BadParameters{{"winter_sp_form"},
+                      {{"summer_critical_survival", -5}},  // not examined
                       "missing parameter: \"winter_sp_form\""}));
 
 // The run written out plainly, each stage in fresh arrays, as a check on the
@@ -223,7 +228,8 @@ struct Outcome {
   std::vector<PopulationRecord> results;
 };
 
-Outcome plain_run(const StreamNetwork& network, const ArcVector<CapacityRecord>& habitat, const Parameters& p) {
+Outcome plain_run(const StreamNetwork& network, const ArcVector<CapacityRecord>& habitat,
+                  const Parameters& p) {
   const auto& length = network.lengths();
   const auto& offset = network.downstream_offsets();
   const long n = static_cast<long>(network.size());
@@ -238,8 +244,8 @@ Outcome plain_run(const StreamNetwork& network, const ArcVector<CapacityRecord>&
     for (long i = 0; i < n; ++i) t += length[i] * d[i];
     return t;
   };
-  auto rear = [&](const std::vector<double>& input, const SPRelation& relation, double s, double c, double L50,
-                  double CapacityRecord::*field) {
+  auto rear = [&](const std::vector<double>& input, const SPRelation& relation, double s, double c,
+                  double L50, double CapacityRecord::*field) {
     std::vector<double> counts(n);
     std::vector<std::pair<double, double>> capacities(n);
     for (long i = 0; i < n; ++i) {
@@ -264,10 +270,12 @@ Outcome plain_run(const StreamNetwork& network, const ArcVector<CapacityRecord>&
     return densities(counts);
   };
 
-  const auto summer_relation = make_sp_relation(static_cast<std::uint32_t>(value(p, "summer_sp_form")));
-  const auto winter_relation = make_sp_relation(static_cast<std::uint32_t>(value(p, "winter_sp_form")));
-  std::vector<double> means[4] = {std::vector<double>(n), std::vector<double>(n), std::vector<double>(n),
-                                  std::vector<double>(n)};
+  const auto summer_relation =
+      make_sp_relation(static_cast<std::uint32_t>(value(p, "summer_sp_form")));
+  const auto winter_relation =
+      make_sp_relation(static_cast<std::uint32_t>(value(p, "winter_sp_form")));
+  std::vector<double> means[4] = {std::vector<double>(n), std::vector<double>(n),
+                                  std::vector<double>(n), std::vector<double>(n)};
   std::uint32_t averaged = 0;
   Outcome out;
   double spawners = 2;
@@ -275,7 +283,8 @@ Outcome plain_run(const StreamNetwork& network, const ArcVector<CapacityRecord>&
     std::vector<std::pair<double, double>> pools(n);  // capacity, fish
     for (long i = 0; i < n; ++i) pools[i] = {habitat[i].SPAWNER_KL * length[i], 0};
     std::pair<double, double> outlets{0, spawners * value(p, "fraction_female")};
-    for (long i = n - 1; i >= 0; --i) (partner(i) >= 0 ? pools[partner(i)] : outlets).first += pools[i].first;
+    for (long i = n - 1; i >= 0; --i)
+      (partner(i) >= 0 ? pools[partner(i)] : outlets).first += pools[i].first;
     for (long i = 0; i < n; ++i) {
       auto& source = partner(i) >= 0 ? pools[partner(i)] : outlets;
       const double share = source.first > 0 ? pools[i].first / source.first * source.second : 0;
@@ -294,11 +303,13 @@ Outcome plain_run(const StreamNetwork& network, const ArcVector<CapacityRecord>&
       fry[i] = K > 0 ? (habitat[i].EGG_GRAV_R * e * K) * (1 - std::exp(-redds[i] / K)) : 0;
     }
     const std::vector<double> summer =
-        rear(fry, *summer_relation, value(p, "summer_background_survival"), value(p, "summer_critical_survival"),
-             value(p, "summer_migration_L50"), &CapacityRecord::SUMMER0_KL);
+        rear(fry, *summer_relation, value(p, "summer_background_survival"),
+             value(p, "summer_critical_survival"), value(p, "summer_migration_L50"),
+             &CapacityRecord::SUMMER0_KL);
     const std::vector<double> winter =
-        rear(summer, *winter_relation, value(p, "winter_background_survival"), value(p, "winter_critical_survival"),
-             value(p, "winter_migration_L50"), &CapacityRecord::WINTER0_KL);
+        rear(summer, *winter_relation, value(p, "winter_background_survival"),
+             value(p, "winter_critical_survival"), value(p, "winter_migration_L50"),
+             &CapacityRecord::WINTER0_KL);
 
     std::vector<double> smolts(n);
     for (long i = 0; i < n; ++i) smolts[i] = length[i] * winter[i];
@@ -310,7 +321,8 @@ Outcome plain_run(const StreamNetwork& network, const ArcVector<CapacityRecord>&
       (partner(i) >= 0 ? smolts[partner(i)] : production) += m;
     }
     spawners = production * value(p, "ocean_survival");
-    out.cycles.push_back({double(cycle), total(redds), total(fry), total(summer), total(winter), production, spawners});
+    out.cycles.push_back({double(cycle), total(redds), total(fry), total(summer), total(winter),
+                          production, spawners});
     if (cycle >= 10) {
       const double w = 1.0 / (static_cast<double>(averaged) + 1);
       const std::vector<double>* stages[4] = {&redds, &fry, &summer, &winter};
@@ -321,7 +333,8 @@ Outcome plain_run(const StreamNetwork& network, const ArcVector<CapacityRecord>&
     }
   }
   for (long i = 0; i < n; ++i) {
-    out.results.push_back({network.arc_ids()[i], length[i], means[0][i], means[1][i], means[2][i], means[3][i]});
+    out.results.push_back(
+        {network.arc_ids()[i], length[i], means[0][i], means[1][i], means[2][i], means[3][i]});
   }
   return out;
 }
@@ -329,25 +342,31 @@ Outcome plain_run(const StreamNetwork& network, const ArcVector<CapacityRecord>&
 // The run as the stage steps give it, one call after the other.
 Outcome stepwise_run(const ArcVector<CapacityRecord>& habitat, const Parameters& p) {
   const StreamNetwork& network = habitat.network();
-  const auto summer_relation = make_sp_relation(static_cast<std::uint32_t>(value(p, "summer_sp_form")));
-  const auto winter_relation = make_sp_relation(static_cast<std::uint32_t>(value(p, "winter_sp_form")));
+  const auto summer_relation =
+      make_sp_relation(static_cast<std::uint32_t>(value(p, "summer_sp_form")));
+  const auto winter_relation =
+      make_sp_relation(static_cast<std::uint32_t>(value(p, "winter_sp_form")));
   const RearingRule summer_rule(*summer_relation, value(p, "summer_background_survival"),
-                                value(p, "summer_critical_survival"), value(p, "summer_migration_L50"));
+                                value(p, "summer_critical_survival"),
+                                value(p, "summer_migration_L50"));
   const RearingRule winter_rule(*winter_relation, value(p, "winter_background_survival"),
-                                value(p, "winter_critical_survival"), value(p, "winter_migration_L50"));
-  StageMean means[4] = {StageMean(network), StageMean(network), StageMean(network), StageMean(network)};
+                                value(p, "winter_critical_survival"),
+                                value(p, "winter_migration_L50"));
+  StageMean means[4] = {StageMean(network), StageMean(network), StageMean(network),
+                        StageMean(network)};
   Outcome out;
   double spawners = 2;
   for (int cycle = 0; cycle < 20; ++cycle) {
     const StageDensity redds = spawn(spawners, habitat, value(p, "fraction_female"));
-    const StageDensity fry =
-        incubate(redds, habitat, value(p, "eggs_per_female"), value(p, "embryo_background_survival"));
+    const StageDensity fry = incubate(redds, habitat, value(p, "eggs_per_female"),
+                                      value(p, "embryo_background_survival"));
     const StageDensity summer = rear(fry, habitat, summer_rule, &CapacityRecord::SUMMER0_KL);
     const StageDensity winter = rear(summer, habitat, winter_rule, &CapacityRecord::WINTER0_KL);
-    const double production =
-        migrate_smolts(winter, value(p, "smolt_background_survival"), value(p, "smolt_migration_L50"));
+    const double production = migrate_smolts(winter, value(p, "smolt_background_survival"),
+                                             value(p, "smolt_migration_L50"));
     spawners = production * value(p, "ocean_survival");
-    out.cycles.push_back({double(cycle), redds.total, fry.total, summer.total, winter.total, production, spawners});
+    out.cycles.push_back(
+        {double(cycle), redds.total, fry.total, summer.total, winter.total, production, spawners});
     if (cycle >= 10) {
       means[0].add(redds);
       means[1].add(fry);
@@ -356,8 +375,8 @@ Outcome stepwise_run(const ArcVector<CapacityRecord>& habitat, const Parameters&
     }
   }
   for (std::size_t i = 0; i < network.size(); ++i) {
-    out.results.push_back({network.arc_ids()[i], network.lengths()[i], means[0].mean()[i], means[1].mean()[i], means[2].mean()[i],
-                           means[3].mean()[i]});
+    out.results.push_back({network.arc_ids()[i], network.lengths()[i], means[0].mean()[i],
+                           means[1].mean()[i], means[2].mean()[i], means[3].mean()[i]});
   }
   return out;
 }
@@ -378,7 +397,8 @@ void expect_same(const Outcome& expected, const LifeCycleModel& model) {
     const CycleRecord& b = model.cycles()[i];
     const double as[] = {a.CYCLE, a.REDD, a.FRY, a.JUVENILE, a.SMOLT, a.PRODUCTION, a.SPAWNER};
     const double bs[] = {b.CYCLE, b.REDD, b.FRY, b.JUVENILE, b.SMOLT, b.PRODUCTION, b.SPAWNER};
-    for (int f = 0; f < 7; ++f) EXPECT_EQ(bits(as[f]), bits(bs[f])) << "cycle " << i << " field " << f;
+    for (int f = 0; f < 7; ++f)
+      EXPECT_EQ(bits(as[f]), bits(bs[f])) << "cycle " << i << " field " << f;
   }
   ASSERT_EQ(model.size(), expected.results.size());
   for (std::size_t i = 0; i < expected.results.size(); ++i) {
@@ -386,7 +406,8 @@ void expect_same(const Outcome& expected, const LifeCycleModel& model) {
     const PopulationRecord b = model.result(i);
     const double as[] = {a.ARC_ID, a.LENGTH, a.REDD, a.FRY, a.JUVENILE, a.SMOLT};
     const double bs[] = {b.ARC_ID, b.LENGTH, b.REDD, b.FRY, b.JUVENILE, b.SMOLT};
-    for (int f = 0; f < 6; ++f) EXPECT_EQ(bits(as[f]), bits(bs[f])) << "arc " << i << " field " << f;
+    for (int f = 0; f < 6; ++f)
+      EXPECT_EQ(bits(as[f]), bits(bs[f])) << "arc " << i << " field " << f;
   }
 }
 

@@ -66,7 +66,8 @@ void stable_sort_by_key(Items& items, Items& buffer) {
     }
     in_halves(n, [&](std::size_t begin, std::size_t end) {
       std::size_t* next = counts[begin == 0 ? 0 : 1];
-      for (std::size_t i = begin; i < end; ++i) buffer[next[(items[i].key >> shift) & 0xff]++] = items[i];
+      for (std::size_t i = begin; i < end; ++i)
+        buffer[next[(items[i].key >> shift) & 0xff]++] = items[i];
     });
     items.swap(buffer);
   }

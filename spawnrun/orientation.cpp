@@ -6,9 +6,7 @@
 #include <queue>
 #include <utility>
 
-int64_t Orientation::flipped() const {
-  return std::count(flip.begin(), flip.end(), uint8_t{1});
-}
+int64_t Orientation::flipped() const { return std::count(flip.begin(), flip.end(), uint8_t{1}); }
 
 Orientation orient_from_outlets(const ReachGraph& graph, const std::vector<double>& length,
                                 const std::vector<int32_t>& outlets) {
@@ -27,8 +25,8 @@ Orientation orient_from_outlets(const ReachGraph& graph, const std::vector<doubl
   using Entry = std::pair<double, int32_t>;
   std::vector<Entry> storage;
   storage.reserve(size_t(nodes));
-  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue(
-      std::greater<Entry>(), std::move(storage));
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue(std::greater<Entry>(),
+                                                                            std::move(storage));
   int64_t seeds = 0;
   for (int32_t node : outlets) {
     if (state[node].distance == 0) continue;

@@ -74,8 +74,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"zero_length", {{0, 5, 2}, {3, 5, 0}, {3, 4, 1}}, {0}, {1, 0, 1}, {}, {1}, 0, 1},
         // Reaches 2 and 3 form a part that no outlet reaches: left as they
         // were, each its own river system to spawnrun.
-        Case{"unreached", {{1, 0, 1}, {2, 1, 1}, {7, 8, 1}, {8, 9, 1}}, {0}, {0, 0, 0, 0},
-             {2, 3}, {}, 0, 2},
+        Case{"unreached",
+             {{1, 0, 1}, {2, 1, 1}, {7, 8, 1}, {8, 9, 1}},
+             {0},
+             {0, 0, 0, 0},
+             {2, 3},
+             {},
+             0,
+             2},
         // Two mouths, outlets 0 and 9: node 1 lies 1 from 0, 3 from 9; the
         // reach between 1 and 9 drains to 9. The sea closes a loop.
         Case{"two_mouths", {{1, 0, 1}, {9, 1, 3}}, {0, 9}, {0, 1}, {}, {}, 1, 2},

@@ -60,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NoEmigrationCase{0, [](double sx, double) { return sx; }},
                       NoEmigrationCase{1, [](double sx, double K) { return std::min(sx, K); }},
                       NoEmigrationCase{2, [](double sx, double K) { return sx / (1 + sx / K); }},
-                      NoEmigrationCase{3, [](double sx, double K) { return K * (1 - std::exp(-sx / K)); }}));
+                      NoEmigrationCase{
+                          3, [](double sx, double K) { return K * (1 - std::exp(-sx / K)); }}));
 
 // Beverton-Holt with s = 0.5 and c = 0.25 lets an arc keep T = 2K fish.
 TEST(Rear, CountAtThresholdStays) {

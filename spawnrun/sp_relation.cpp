@@ -55,15 +55,21 @@ double SPSuper::stock_at_rate(double r) const {
 
 std::unique_ptr<SPRelation> make_sp_relation(std::uint32_t code) {
   switch (code) {
-    case 0: return std::make_unique<SPLinear>();
-    case 1: return std::make_unique<SPHockey>();
-    case 2: return std::make_unique<SPBevHolt>();
-    case 3: return std::make_unique<SPSuper>();
-    default: return nullptr;
+    case 0:
+      return std::make_unique<SPLinear>();
+    case 1:
+      return std::make_unique<SPHockey>();
+    case 2:
+      return std::make_unique<SPBevHolt>();
+    case 3:
+      return std::make_unique<SPSuper>();
+    default:
+      return nullptr;
   }
 }
 
-std::unique_ptr<SPRelation> read_sp_relation(const ParameterSet& parameters, const std::string& name) {
+std::unique_ptr<SPRelation> read_sp_relation(const ParameterSet& parameters,
+                                             const std::string& name) {
   const double rounded = parameters.get(name) + 0.5;
   std::unique_ptr<SPRelation> relation;
   // Only values that truncate into the 32-bit range give a code; NaN does not.

@@ -74,7 +74,8 @@ std::unique_ptr<SPRelation> make_sp_relation(std::uint32_t code);
 // The relation whose form code is parameter name rounded half up (value +
 // 0.5 truncated toward zero). Raises missing_parameter_exception when name is
 // absent, bad_parameter_exception when the code selects no form.
-std::unique_ptr<SPRelation> read_sp_relation(const ParameterSet& parameters, const std::string& name);
+std::unique_ptr<SPRelation> read_sp_relation(const ParameterSet& parameters,
+                                             const std::string& name);
 
 // Calls f(form) with relation as its concrete form, so that a loop inside f
 // calls the form's operations directly rather than through the virtual

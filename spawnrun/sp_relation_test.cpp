@@ -44,12 +44,25 @@ TEST(ReadSPRelation, FormValuesRoundHalfUp) {
     double value;
     int form;
   } cases[] = {
-      {0, 0},     {1, 1},     {2, 2},     {3, 3},
-      {2.49, 2},  {2.5, 3},   {3.49, 3},  {3.5, -1},  // 3.5 rounds to 4
-      {0.5, 1},   {1.5, 2},   {-0.4, 0},
-      {-1.4, 0},  // −0.9 truncates toward zero
+      {0, 0},
+      {1, 1},
+      {2, 2},
+      {3, 3},
+      {2.49, 2},
+      {2.5, 3},
+      {3.49, 3},
+      {3.5, -1},  // 3.5 rounds to 4
+      {0.5, 1},
+      {1.5, 2},
+      {-0.4, 0},
+      {-1.4, 0},   // −0.9 truncates toward zero
       {-1.5, -1},  // −1 is no form, as every negative code
-      {4, -1},    {1e10, -1}, {-1e10, -1}, {kInf, -1}, {-kInf, -1}, {kNaN, -1},
+      {4, -1},
+      {1e10, -1},
+      {-1e10, -1},
+      {kInf, -1},
+      {-kInf, -1},
+      {kNaN, -1},
       {4294967296.0, -1},  // 2^32 would wrap to 0 if taken modulo
   };
   for (const auto& c : cases) EXPECT_EQ(form_selected(c.value), c.form) << c.value;
@@ -112,14 +125,13 @@ TEST(SPRelation, StockAtRateBoundaries) {
     double rate;
     double stock;
   } cases[] = {
-      {&linear, 1, kInf},        {&linear, 0.3, kInf},        {&linear, -1, kInf},
-      {&linear, 1.0000001, 0},   {&linear, kNaN, 0},
-      {&hockey, 1.5, 0},         {&hockey, 1, 1},             {&hockey, 0.25, 4},
-      {&hockey, 0, kInf},        {&hockey, -1, kInf},
-      {&bevholt, 1.5, 0},        {&bevholt, 1, 0},            {&bevholt, 0.5, 1},
-      {&bevholt, 0.2, 4},        {&bevholt, 0, kInf},         {&bevholt, -1, kInf},
-      {&super, 1.5, 0},          {&super, 0, kInf},           {&super, -1, kInf},
-      {&super, 0.05, 20},  // 1 / r already passes the test: no Newton step
+      {&linear, 1, kInf},      {&linear, 0.3, kInf}, {&linear, -1, kInf},
+      {&linear, 1.0000001, 0}, {&linear, kNaN, 0},   {&hockey, 1.5, 0},
+      {&hockey, 1, 1},         {&hockey, 0.25, 4},   {&hockey, 0, kInf},
+      {&hockey, -1, kInf},     {&bevholt, 1.5, 0},   {&bevholt, 1, 0},
+      {&bevholt, 0.5, 1},      {&bevholt, 0.2, 4},   {&bevholt, 0, kInf},
+      {&bevholt, -1, kInf},    {&super, 1.5, 0},     {&super, 0, kInf},
+      {&super, -1, kInf},      {&super, 0.05, 20},  // 1 / r already passes the test: no Newton step
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.form->stock_at_rate(c.rate), c.stock) << typeid(*c.form).name() << " " << c.rate;
@@ -158,9 +170,8 @@ TEST(SPRelation, StockAtRateSplitsTheProductionRatio) {
 // Which static type with_form hands over.
 template <class T>
 bool passed_as(const SPRelation& relation) {
-  return with_form(relation, [](const auto& form) {
-    return std::is_same_v<std::decay_t<decltype(form)>, T>;
-  });
+  return with_form(
+      relation, [](const auto& form) { return std::is_same_v<std::decay_t<decltype(form)>, T>; });
 }
 
 TEST(WithForm, PassesTheConcreteForm) {

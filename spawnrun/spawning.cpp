@@ -9,16 +9,16 @@ struct Pool {
 };
 }  // namespace
 
-StageDensity spawn(double spawners, const ArcVector<CapacityRecord>& habitat, double fraction_female) {
+StageDensity spawn(double spawners, const ArcVector<CapacityRecord>& habitat,
+                   double fraction_female) {
   const StreamNetwork& network = habitat.network();
   ArcVector<Pool> pools(network, Pool{});
   for (std::size_t i = 0; i < network.size(); ++i)
     pools[i].capacity = habitat[i].SPAWNER_KL * network.lengths()[i];
   Pool outlets{0.0, spawners * fraction_female};
 
-  downstream_pass(pools, outlets, [](std::size_t, Pool& arc, Pool& down) {
-    down.capacity += arc.capacity;
-  });
+  downstream_pass(pools, outlets,
+                  [](std::size_t, Pool& arc, Pool& down) { down.capacity += arc.capacity; });
   upstream_pass(pools, outlets, [](std::size_t, Pool& arc, Pool& source) {
     arc.fish = take_share(arc.capacity, source.capacity, source.fish);
   });

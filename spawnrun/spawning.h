@@ -21,7 +21,8 @@
 // and climb, splitting at every arc in proportion to the spawning capacity
 // (SPAWNER_KL × LENGTH) of the arc itself and of each branch above it. With
 // no positive capacity in the network every density is 0.
-StageDensity spawn(double spawners, const ArcVector<CapacityRecord>& habitat, double fraction_female);
+StageDensity spawn(double spawners, const ArcVector<CapacityRecord>& habitat,
+                   double fraction_female);
 
 // The fry from redds: fry_density of each arc's redd density with K =
 // SPAWNER_KL and egg_factor = EGG_GRAV_R × eggs_per_female ×
@@ -31,8 +32,8 @@ StageDensity incubate(const StageDensity& redds, const ArcVector<CapacityRecord>
 
 // The hand-out of take_share below, its division made beforehand
 // (spawning_shares): where takes_share, the arc takes share × the fish its
-// source still holds, and the source keeps the rest. Returns the arc's fish. The fused run hands out
-// through this kernel.
+// source still holds, and the source keeps the rest. Returns the arc's fish. The fused run hands
+// out through this kernel.
 inline double take_divided_share(bool takes_share, double share, double& source_fish) {
   const double fish = takes_share ? share * source_fish : 0.0;
   source_fish -= fish;
@@ -45,8 +46,8 @@ inline double take_divided_share(bool takes_share, double share, double& source_
 // multiplied; the source keeps the running remainders. Returns the share.
 inline double take_share(double arc_capacity, double& source_capacity, double& source_fish) {
   const bool takes_share = source_capacity > 0;
-  const double share =
-      take_divided_share(takes_share, takes_share ? arc_capacity / source_capacity : 0.0, source_fish);
+  const double share = take_divided_share(
+      takes_share, takes_share ? arc_capacity / source_capacity : 0.0, source_fish);
   source_capacity -= arc_capacity;
   return share;
 }

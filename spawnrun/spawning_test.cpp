@@ -12,7 +12,8 @@ namespace {
 // A basin of rows {id, from, to, length} with these SPAWNER_KL values and
 // EGG_GRAV_R 1.
 struct SpawningBasin : TestBasin {
-  SpawningBasin(const std::vector<Row>& rows, const std::vector<double>& spawner_kl) : TestBasin(rows) {
+  SpawningBasin(const std::vector<Row>& rows, const std::vector<double>& spawner_kl)
+      : TestBasin(rows) {
     set(&CapacityRecord::SPAWNER_KL, spawner_kl);
     set(&CapacityRecord::EGG_GRAV_R, std::vector<double>(rows.size(), 1.0));
   }

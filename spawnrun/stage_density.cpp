@@ -26,6 +26,7 @@ StageDensity to_densities(const ArcVector<double>& counts) {
 
 void StageMean::add(const StageDensity& stage) {
   const double w = 1.0 / (static_cast<double>(n_) + 1.0);
-  for (std::size_t i = 0; i < mean_.size(); ++i) mean_[i] = mean_[i] * (1 - w) + stage.density[i] * w;
+  for (std::size_t i = 0; i < mean_.size(); ++i)
+    mean_[i] = mean_[i] * (1 - w) + stage.density[i] * w;
   ++n_;
 }

@@ -35,9 +35,7 @@ StageDensity to_densities(const ArcVector<double>& counts);
 
 // The density of count fish in an arc of this length: count / length where
 // length > 0, else 0 (NaN length included).
-inline double density_of(double count, double length) {
-  return length > 0 ? count / length : 0.0;
-}
+inline double density_of(double count, double length) { return length > 0 ? count / length : 0.0; }
 
 // Running mean of one stage's densities over the stages added so far.
 class StageMean {

@@ -27,8 +27,9 @@ TEST(StageDensity, StartsAtZero) {
 
 TEST(StageDensity, CountsAndDensitiesConvert) {
   // Lengths 2, 0.1, 0, −1 and NaN, in network order (a chain of five arcs).
-  const StreamNetwork network = StreamNetwork::build({row(1, 1, 0, 2), row(2, 2, 1, 0.1), row(3, 3, 2, 0),
-                                                     row(4, 4, 3, -1), row(5, 5, 4, std::nan(""))});
+  const StreamNetwork network =
+      StreamNetwork::build({row(1, 1, 0, 2), row(2, 2, 1, 0.1), row(3, 3, 2, 0), row(4, 4, 3, -1),
+                            row(5, 5, 4, std::nan(""))});
   ArcVector<double> counts(network, 0.0);
   counts[0] = 3;
   counts[1] = 0.7;
@@ -52,7 +53,8 @@ TEST(StageDensity, CountsAndDensitiesConvert) {
 }
 
 TEST(StageDensity, TotalSumsLengthTimesDensityInNetworkOrder) {
-  const StreamNetwork network = StreamNetwork::build({row(1, 1, 0, 1e16), row(2, 2, 1, 1), row(3, 3, 2, 1)});
+  const StreamNetwork network =
+      StreamNetwork::build({row(1, 1, 0, 1e16), row(2, 2, 1, 1), row(3, 3, 2, 1)});
   StageDensity stage(network);
   stage.density[0] = 1;  // 1e16
   stage.density[1] = 1;
@@ -102,13 +104,16 @@ std::vector<std::string> visits(const StreamNetwork& network, Pass pass) {
   return out;
 }
 
-auto downstream = [](auto& values, auto& sink, auto visit) { downstream_pass(values, sink, visit); };
+auto downstream = [](auto& values, auto& sink, auto visit) {
+  downstream_pass(values, sink, visit);
+};
 auto upstream = [](auto& values, auto& sink, auto visit) { upstream_pass(values, sink, visit); };
 using Visits = std::vector<std::string>;
 
 TEST(NetworkPasses, ChainAndSink) {
   // A (1) is the outlet, B (2) drains into A, C (3) into B.
-  const StreamNetwork network = StreamNetwork::build({row(3, 3, 2, 1), row(1, 1, 0, 1), row(2, 2, 1, 1)});
+  const StreamNetwork network =
+      StreamNetwork::build({row(3, 3, 2, 1), row(1, 1, 0, 1), row(2, 2, 1, 1)});
   EXPECT_EQ(visits(network, downstream), (Visits{"3>2", "2>1", "1>sink"}));
   EXPECT_EQ(visits(network, upstream), (Visits{"1>sink", "2>1", "3>2"}));
 }
@@ -127,7 +132,8 @@ TEST(NetworkPasses, EmptyNetworkVisitsNothing) {
 }
 
 TEST(NetworkPasses, CarryReachesTheOutletInOnePass) {
-  const StreamNetwork network = StreamNetwork::build({row(1, 1, 0, 1), row(2, 2, 1, 1), row(3, 3, 2, 1)});
+  const StreamNetwork network =
+      StreamNetwork::build({row(1, 1, 0, 1), row(2, 2, 1, 1), row(3, 3, 2, 1)});
   ArcVector<double> fish(network, 1.0);
   double sea = 0;
   downstream_pass(fish, sea, [](std::size_t, double& own, double& down) {

@@ -87,7 +87,7 @@ StreamNetwork StreamNetwork::build(const std::vector<TopologyRecord>& rows) {
 }
 
 StreamNetwork StreamNetwork::from_rows(ArcArray<TopologyRecord> rows,
-                                   ArcArray<std::int32_t>* row_positions) {
+                                       ArcArray<std::int32_t>* row_positions) {
   if (rows.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     throw std::length_error("stream network: too many arcs");
   }
@@ -97,7 +97,8 @@ StreamNetwork StreamNetwork::from_rows(ArcArray<TopologyRecord> rows,
   // TNODE_, ties in table order). Rows with one TNODE_ form a run.
   ArcArray<Keyed> keyed(rows.size()), buffer;
   in_halves(rows.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) keyed[i] = {order_key(rows[i].TNODE_), std::int32_t(i)};
+    for (std::size_t i = begin; i < end; ++i)
+      keyed[i] = {order_key(rows[i].TNODE_), std::int32_t(i)};
   });
   stable_sort_by_key(keyed, buffer);
   ArcArray<std::uint64_t> tnode_key(rows.size());

@@ -66,7 +66,8 @@ TEST(StreamNetwork, FourArcs) {
   const ArcIdIndex index(network);
   std::vector<std::pair<double, std::int32_t>> entries;
   for (const ArcIndexEntry& e : index.entries()) entries.emplace_back(e.ARC_ID, e.position);
-  EXPECT_EQ(entries, (std::vector<std::pair<double, std::int32_t>>{{10, 2}, {20, 1}, {30, 3}, {40, 0}}));
+  EXPECT_EQ(entries,
+            (std::vector<std::pair<double, std::int32_t>>{{10, 2}, {20, 1}, {30, 3}, {40, 0}}));
 
   EXPECT_EQ(index.find(30), 3u);
   EXPECT_EQ(network.downstream(3), 1u);
@@ -146,7 +147,8 @@ TEST(StreamNetwork, RepeatedArcIdsAreBothPlacedAndOneIsFound) {
 TEST(StreamNetwork, RepeatedIdAcrossTheMiddleOfALargeIndex) {
   for (const bool repeat : {false, true}) {
     std::vector<TopologyRecord> rows;
-    for (int i = 0; i < 100000; ++i) rows.push_back(row(repeat && i == 50000 ? 49999 : i, i + 1, 1e6 + i));
+    for (int i = 0; i < 100000; ++i)
+      rows.push_back(row(repeat && i == 50000 ? 49999 : i, i + 1, 1e6 + i));
     const StreamNetwork network = StreamNetwork::build(rows);
     const ArcIdIndex index(network);
     EXPECT_EQ(index.unique(), !repeat);
@@ -183,7 +185,8 @@ TEST(StreamNetwork, NaNNodeJoinsNothing) {
   const double nan = std::nan("");
   // 1 leaves at NaN: an outlet, after the numbered ones. 3 enters at NaN: no
   // arc drains into it, not even 1.
-  const StreamNetwork network = StreamNetwork::build({row(1, 5, nan), row(2, 6, 5), row(3, nan, 7)});
+  const StreamNetwork network =
+      StreamNetwork::build({row(1, 5, nan), row(2, 6, 5), row(3, nan, 7)});
   EXPECT_EQ(ids(network), (Ids{3, 1, 2}));
   EXPECT_EQ(offsets(network), (Offsets{0, 0, -1}));
 }
@@ -212,8 +215,8 @@ std::vector<PlainArc> plain_build(const std::vector<TopologyRecord>& rows) {
   };
   std::vector<std::pair<std::int32_t, double>> stack;
   while (!entries.empty()) {
-    auto first = std::find_if(entries.begin(), entries.end(),
-                              [](const auto& e) { return e.second.outlet; });
+    auto first =
+        std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.second.outlet; });
     if (first == entries.end()) {
       for (const auto& e : entries) place(e.second.row, 0);
       break;
@@ -245,7 +248,10 @@ TEST_P(RandomTopology, MatchesPlainConstruction) {
   std::mt19937 random(GetParam());
   const int n = 1 + GetParam() * 7 % 200;
   std::uniform_int_distribution<int> node(-1, n / 2 + 2);
-  auto pick = [&] { const int v = node(random); return v == -1 ? -0.0 : static_cast<double>(v); };
+  auto pick = [&] {
+    const int v = node(random);
+    return v == -1 ? -0.0 : static_cast<double>(v);
+  };
   std::vector<TopologyRecord> rows;
   for (int i = 0; i < n; ++i) rows.push_back(row(random() % (n + 5), pick(), pick(), i));
 
@@ -287,8 +293,9 @@ TEST_P(RandomTopology, MatchesPlainConstruction) {
     EXPECT_EQ(network.arc_ids()[std::size_t(e.position)], e.ARC_ID);
     EXPECT_FALSE(listed[std::size_t(e.position)]);
     listed[std::size_t(e.position)] = true;
-    const std::size_t first = std::size_t(
-        std::find(network.arc_ids().begin(), network.arc_ids().end(), e.ARC_ID) - network.arc_ids().begin());
+    const std::size_t first =
+        std::size_t(std::find(network.arc_ids().begin(), network.arc_ids().end(), e.ARC_ID) -
+                    network.arc_ids().begin());
     EXPECT_EQ(index.find(e.ARC_ID), first);
   }
   EXPECT_EQ(index.unique(), unique);
@@ -309,10 +316,11 @@ TEST_P(RandomForest, MatchesPlainConstruction) {
     // Arc i leaves node i + 1 (no other arc does) and drains into an earlier
     // arc's upstream node, or to an outlet node of its own.
     const int roll = int(random() % 100);
-    const double outlet = GetParam() % 4 < 2 ? -1.0 - i : 1e9 + i;  // the large system last or first
+    const double outlet =
+        GetParam() % 4 < 2 ? -1.0 - i : 1e9 + i;  // the large system last or first
     const double to = i == 0 || roll < (GetParam() % 2 ? 30 : 2) ? outlet
-                      : GetParam() % 3 == 0 && roll < 4        ? double(i + 2)  // into a later arc
-                                                               : double(1 + random() % i);
+                      : GetParam() % 3 == 0 && roll < 4 ? double(i + 2)  // into a later arc
+                                                        : double(1 + random() % i);
     rows.push_back(row(1000 + i, i + 1, to, i));
   }
   std::shuffle(rows.begin(), rows.end(), random);

@@ -86,9 +86,9 @@ inline StreamNetwork random_network(std::mt19937& random) {
     r.ARC_ID = 1000 + i;
     r.FNODE_ = i + 1;
     const double roll = u(random);
-    r.TNODE_ = i == 0 || roll < 0.05 ? -1 - i                      // a new outlet
-               : roll < 0.1          ? std::floor(u(random) * n)   // anywhere, rings included
-                                     : 1 + std::floor(u(random) * i);  // into an earlier arc
+    r.TNODE_ = i == 0 || roll < 0.05 ? -1 - i                     // a new outlet
+               : roll < 0.1          ? std::floor(u(random) * n)  // anywhere, rings included
+                                     : 1 + std::floor(u(random) * i);      // into an earlier arc
     r.LENGTH = u(random) < 0.05 ? 0 : 10 + 990 * u(random);
     rows.push_back(r);
   }
@@ -121,8 +121,8 @@ inline ArcVector<CapacityRecord> random_habitat(const StreamNetwork& network, st
 
 // The fourteen population parameters in reading order, with these form
 // codes; wild allows negative spawners.
-inline std::vector<std::pair<std::string, double>> random_parameters(std::mt19937& random, bool wild,
-                                                                     int summer_form,
+inline std::vector<std::pair<std::string, double>> random_parameters(std::mt19937& random,
+                                                                     bool wild, int summer_form,
                                                                      int winter_form) {
   std::uniform_real_distribution<double> u(0, 1);
   return {{"fraction_female", wild ? -0.5 + u(random) : 0.4 + 0.2 * u(random)},

@@ -65,8 +65,7 @@ ArcLineLayer::ArcLineLayer(const std::string& path) : path_(path) {
   }
   const OGRwkbGeometryType geometry = layer_->GetGeomType();
   if (geometry != wkbUnknown && !is_line_type(geometry)) {
-    throw stream_layer_error{name + " are not lines but " +
-                             OGRGeometryTypeToName(geometry) + "s"};
+    throw stream_layer_error{name + " are not lines but " + OGRGeometryTypeToName(geometry) + "s"};
   }
 }
 
@@ -84,7 +83,8 @@ StreamLines ArcLineLayer::read_lines() {
   for (auto& f : *layer_) {
     ++feature;
     const OGRGeometry* geometry = f->GetGeometryRef();
-    if (geometry == nullptr || geometry->IsEmpty() || !f->IsFieldSetAndNotNull(arc_id_field_)) continue;
+    if (geometry == nullptr || geometry->IsEmpty() || !f->IsFieldSetAndNotNull(arc_id_field_))
+      continue;
     const size_t first = lines.x().size();
     if (!add_parts(*geometry, f->GetFieldAsDouble(arc_id_field_), lines)) {
       throw stream_layer_error{"feature " + std::to_string(feature) + " of " + name + " is a " +
@@ -119,7 +119,8 @@ int64_t ArcLineLayer::write_joined(GDALDataset& dataset, const std::string& laye
       }
     }
     if (replaced) continue;
-    check(layer->CreateField(field) == OGRERR_NONE, std::string("the field ") + field->GetNameRef());
+    check(layer->CreateField(field) == OGRERR_NONE,
+          std::string("the field ") + field->GetNameRef());
     map[size_t(i)] = layer->GetLayerDefn()->GetFieldCount() - 1;
   }
   // The joined columns after them, and the row of each arc in each table.

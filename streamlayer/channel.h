@@ -21,10 +21,10 @@ struct ChannelCoefficients {
   // alpha and beta of each width and depth (NAME_A and NAME_B in the
   // coefficient table, e.g. BF_WIDTH_A); NaN when the table has none.
   double alpha[kChannelSizes], beta[kChannelSizes];
-  double min_slope = 0.0001;           // MIN_SLOPE
-  double critical_shields = 0.047;     // TAU_C: the critical Shields stress
-  double sediment_density = 2650;      // SEDIMENT_DENSITY, kg/m³
-  double water_density = 1000;         // WATER_DENSITY, kg/m³
+  double min_slope = 0.0001;        // MIN_SLOPE
+  double critical_shields = 0.047;  // TAU_C: the critical Shields stress
+  double sediment_density = 2650;   // SEDIMENT_DENSITY, kg/m³
+  double water_density = 1000;      // WATER_DENSITY, kg/m³
 
   ChannelCoefficients();
 };

@@ -19,8 +19,7 @@ ElevationModel::ElevationModel(const std::string& path, const OGRSpatialReferenc
     throw stream_layer_error{"cannot open \"" + path + "\" as a raster elevation model"};
   }
   double forward[6];
-  if (dataset_->GetGeoTransform(forward) != CE_None ||
-      !GDALInvGeoTransform(forward, inverse_)) {
+  if (dataset_->GetGeoTransform(forward) != CE_None || !GDALInvGeoTransform(forward, inverse_)) {
     throw stream_layer_error{"the elevation model \"" + path + "\" has no georeferencing"};
   }
   GDALRasterBand* band = dataset_->GetRasterBand(1);
@@ -39,8 +38,10 @@ ElevationModel::ElevationModel(const std::string& path, const OGRSpatialReferenc
     to.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     transform_ = OGRCreateCoordinateTransformation(&from, &to);
     if (transform_ == nullptr) {
-      throw stream_layer_error{"cannot transform the stream layer's coordinates to those of the "
-                               "elevation model \"" + path + "\""};
+      throw stream_layer_error{
+          "cannot transform the stream layer's coordinates to those of the "
+          "elevation model \"" +
+          path + "\""};
     }
   }
 }
@@ -70,5 +71,6 @@ double ElevationModel::at(double x, double y) {
   for (double c : cells)
     if ((has_nodata_ && c == nodata_) || std::isnan(c)) return kNaN;
   const double fx = std::clamp(px - x0, 0.0, 1.0), fy = std::clamp(py - y0, 0.0, 1.0);
-  return (cells[0] * (1 - fx) + cells[1] * fx) * (1 - fy) + (cells[2] * (1 - fx) + cells[3] * fx) * fy;
+  return (cells[0] * (1 - fx) + cells[1] * fx) * (1 - fy) +
+         (cells[2] * (1 - fx) + cells[3] * fx) * fy;
 }

@@ -8,16 +8,16 @@
 #include <vector>
 
 enum class FindingKind : int {
-  kJoined,          // ends within the tolerance, joined at one node
-  kNearMiss,        // an end just outside the tolerance of another line, left apart
-  kEndOnLine,       // an end on another line's interior: that line split there
-  kManyInflows,     // a confluence of more than two inflows
-  kDivergence,      // a node with two or more downstream reaches
-  kLoop,            // a reach that closes a loop
-  kConverging,      // reaches whose digitised downstream ends meet with nothing below
-  kDuplicate,       // a line with the same points as an earlier one
-  kZeroLength,      // a line of no length, left out
-  kOutlet,          // the outlet of a connected part of the network
+  kJoined,       // ends within the tolerance, joined at one node
+  kNearMiss,     // an end just outside the tolerance of another line, left apart
+  kEndOnLine,    // an end on another line's interior: that line split there
+  kManyInflows,  // a confluence of more than two inflows
+  kDivergence,   // a node with two or more downstream reaches
+  kLoop,         // a reach that closes a loop
+  kConverging,   // reaches whose digitised downstream ends meet with nothing below
+  kDuplicate,    // a line with the same points as an earlier one
+  kZeroLength,   // a line of no length, left out
+  kOutlet,       // the outlet of a connected part of the network
 };
 constexpr int kFindingKinds = 10;
 

@@ -47,7 +47,9 @@ std::vector<std::vector<int32_t>> digitised_sinks(const ReachGraph& graph,
 std::vector<int32_t> lowest_outlets(const ReachGraph& graph, const NetworkParts& parts,
                                     const std::vector<double>& elevation) {
   std::vector<int32_t> free_end(size_t(parts.count), -1), any(size_t(parts.count), -1);
-  auto lower = [&](int32_t a, int32_t b) { return b < 0 || elevation[size_t(a)] < elevation[size_t(b)]; };
+  auto lower = [&](int32_t a, int32_t b) {
+    return b < 0 || elevation[size_t(a)] < elevation[size_t(b)];
+  };
   for (int32_t n = 0; n < graph.node_count(); ++n) {
     const size_t part = size_t(parts.of_node[size_t(n)]);
     if (lower(n, any[part])) any[part] = n;

@@ -28,7 +28,8 @@ struct NetworkParts {
 NetworkParts connected_parts(const ReachGraph& graph);
 
 // Per part, the nodes where digitised reaches end and none starts, ascending.
-std::vector<std::vector<int32_t>> digitised_sinks(const ReachGraph& graph, const NetworkParts& parts);
+std::vector<std::vector<int32_t>> digitised_sinks(const ReachGraph& graph,
+                                                  const NetworkParts& parts);
 
 // Per part, its lowest free end (a node of one reach end), or its lowest node
 // when it has no free end; elevation per node.

@@ -30,10 +30,8 @@ TEST(Outlets, AsDigitisedAreTheNodesWhereLinesEndAndNoneStarts) {
   // The first connected part: a line to the mouth at (0,0) and two
   // tributaries, one drawn upstream.
   // The second: a single line.
-  const BuiltNetwork net = network({{{0, 10}, {0, 0}},
-                                    {{-5, 15}, {0, 10}},
-                                    {{0, 10}, {5, 15}},
-                                    {{100, 0}, {110, 0}}});
+  const BuiltNetwork net =
+      network({{{0, 10}, {0, 0}}, {{-5, 15}, {0, 10}}, {{0, 10}, {5, 15}}, {{100, 0}, {110, 0}}});
   const ReachGraph graph = digitised_graph(net);
   const NetworkParts parts = connected_parts(graph);
   ASSERT_EQ(parts.count, 2);
@@ -67,10 +65,9 @@ TEST(FlowFindings, NameEachPlace) {
   const Orientation o = orient_from_outlets(graph, length, {mouth});
   EXPECT_EQ(o.flip, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 1, 0}));
   const std::vector<Finding> found = flow_findings(net, graph, o.flip, {mouth});
-  EXPECT_EQ(kinds(found),
-            (std::vector<FindingKind>{FindingKind::kManyInflows, FindingKind::kDivergence,
-                                      FindingKind::kLoop, FindingKind::kConverging,
-                                      FindingKind::kOutlet}));
+  EXPECT_EQ(kinds(found), (std::vector<FindingKind>{
+                              FindingKind::kManyInflows, FindingKind::kDivergence,
+                              FindingKind::kLoop, FindingKind::kConverging, FindingKind::kOutlet}));
   ASSERT_EQ(found.size(), 5u);
   EXPECT_EQ(found[0].features, (std::vector<int32_t>{0, 1, 2}));
   EXPECT_EQ(found[1].features, (std::vector<int32_t>{3, 4}));

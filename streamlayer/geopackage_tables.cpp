@@ -32,7 +32,8 @@ void write_attribute_table(GDALDataset& dataset, const std::string& name,
                            const std::vector<TableColumn>& columns) {
   OGRLayer* layer = create_table(dataset, name);
   for (const TableColumn& column : columns) {
-    add_field(layer, column.name, column.numbers.empty() && !column.texts.empty() ? OFTString : OFTReal);
+    add_field(layer, column.name,
+              column.numbers.empty() && !column.texts.empty() ? OFTString : OFTReal);
   }
   check(layer->StartTransaction() == OGRERR_NONE, "the table " + name);
   OGRFeature row(layer->GetLayerDefn());
@@ -58,8 +59,8 @@ void write_layer_styles(GDALDataset& dataset, const std::string& layer_name,
                         const std::string& geometry_column, const std::vector<LayerStyle>& styles) {
   // The table as QGIS makes it when it saves a style into a GeoPackage.
   OGRLayer* layer = create_table(dataset, "layer_styles");
-  for (const char* name : {"f_table_catalog", "f_table_schema", "f_table_name",
-                           "f_geometry_column", "styleName", "styleQML", "styleSLD"}) {
+  for (const char* name : {"f_table_catalog", "f_table_schema", "f_table_name", "f_geometry_column",
+                           "styleName", "styleQML", "styleSLD"}) {
     add_field(layer, name, OFTString);
   }
   add_field(layer, "useAsDefault", OFTInteger, OFSTBoolean);

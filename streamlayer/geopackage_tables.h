@@ -25,7 +25,7 @@ void write_attribute_table(GDALDataset& dataset, const std::string& name,
 
 // A style of a layer in the QGIS style format (QML).
 struct LayerStyle {
-  std::string name;         // shown in QGIS's style manager
+  std::string name;  // shown in QGIS's style manager
   std::string description;
   std::string qml;
   bool is_default = false;  // the one QGIS applies when it opens the layer

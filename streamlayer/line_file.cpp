@@ -31,7 +31,8 @@ const char* const kExtensions[] = {".prj", ".dbf", ".shx", ".shp"};
 
 void check(bool ok, const std::string& path) {
   if (!ok) {
-    throw stream_layer_error{"cannot write the stream lines \"" + path + "\": " + CPLGetLastErrorMsg()};
+    throw stream_layer_error{"cannot write the stream lines \"" + path +
+                             "\": " + CPLGetLastErrorMsg()};
   }
 }
 
@@ -74,7 +75,8 @@ void write_layer(GDALDataset& dataset, const std::string& name, int epsg, const 
 StreamLines read_stream_lines(const std::string& path) {
   // A shapefile may be named without its extension.
   const std::string base = base_of(path);
-  const std::string name = base != path || fs::exists(path) || is_geopackage_name(path) ? path : path + ".shp";
+  const std::string name =
+      base != path || fs::exists(path) || is_geopackage_name(path) ? path : path + ".shp";
   ArcLineLayer layer(name);
   return layer.read_lines();
 }
@@ -97,7 +99,8 @@ LineFileResult::LineFileResult(const std::string& path, int epsg) : path_(path),
   }
   path_ = base_of(path) + ".shp";
   try {
-    for (const char* ext : kExtensions) members_.push_back(std::make_unique<ResultFile>(base_of(path) + ext));
+    for (const char* ext : kExtensions)
+      members_.push_back(std::make_unique<ResultFile>(base_of(path) + ext));
   } catch (const result_file_error& e) {
     if (e.cause() != result_file_error::cannot_create) throw;
     throw stream_layer_error{"cannot create the stream lines \"" + path_ + "\""};
@@ -109,14 +112,16 @@ LineFileResult::~LineFileResult() = default;
 void LineFileResult::write(const StreamLines& lines, const std::vector<LineAttribute>& attributes) {
   const std::string stem = fs::path(base_of(path_)).filename().string();
   if (geopackage_) {
-    write_layer(geopackage_->dataset(), fs::path(path_).stem().string(), epsg_, lines, attributes, path_);
+    write_layer(geopackage_->dataset(), fs::path(path_).stem().string(), epsg_, lines, attributes,
+                path_);
     geopackage_->close();
     return;
   }
   // GDAL writes the shapefile in memory; its members are then copied into
   // the results, which the writer alone names and puts in place.
   static std::atomic<int> count{0};
-  const std::string folder = "/vsimem/line_file_" + std::to_string(getpid()) + "_" + std::to_string(count++);
+  const std::string folder =
+      "/vsimem/line_file_" + std::to_string(getpid()) + "_" + std::to_string(count++);
   const std::string memory = folder + "/" + stem;
   GDALAllRegister();
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");

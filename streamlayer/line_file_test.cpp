@@ -32,7 +32,9 @@ class LineFileTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  void write(const std::string& name, const std::string& text) const { std::ofstream(path(name)) << text; }
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream(path(name)) << text;
+  }
 
   fs::path dir_;
 };
@@ -53,11 +55,12 @@ constexpr int kUtm10N = 32610;
 
 TEST_F(LineFileTest, WrittenLinesReadBackWithTheirArcIdsInBothFormats) {
   const StreamLines lines = two_lines();
-  const std::vector<LineAttribute> attributes = {{"ARC_ID", 9, 0, {7, 12}}, {"LENGTH", 12, 3, {1.5, 2.25}}};
+  const std::vector<LineAttribute> attributes = {{"ARC_ID", 9, 0, {7, 12}},
+                                                 {"LENGTH", 12, 3, {1.5, 2.25}}};
   write_stream_lines(path("streams.shp"), lines, attributes, kUtm10N);
   write_stream_lines(path("streams.gpkg"), lines, attributes, kUtm10N);
-  EXPECT_EQ(files(), (std::vector<std::string>{"streams.dbf", "streams.gpkg", "streams.prj", "streams.shp",
-                                               "streams.shx"}));
+  EXPECT_EQ(files(), (std::vector<std::string>{"streams.dbf", "streams.gpkg", "streams.prj",
+                                               "streams.shp", "streams.shx"}));
   // The shapefile read by name with or without the extension.
   for (const std::string name : {"streams.shp", "streams", "streams.gpkg"}) {
     SCOPED_TRACE(name);
@@ -102,7 +105,8 @@ TEST_F(LineFileTest, RewritingReplacesTheFilesAndAFailureLeavesThem) {
     EXPECT_THROW(write_stream_lines(path(name), infinite, {{"ARC_ID", 9, 0, {1}}}, kUtm10N),
                  stream_layer_error);
   }
-  EXPECT_EQ(files(), (std::vector<std::string>{"streams.dbf", "streams.prj", "streams.shp", "streams.shx"}));
+  EXPECT_EQ(files(),
+            (std::vector<std::string>{"streams.dbf", "streams.prj", "streams.shp", "streams.shx"}));
   EXPECT_EQ(read_stream_lines(path("streams.shp")).arc_id(0), 99);
 }
 
@@ -130,17 +134,20 @@ TEST_F(LineFileTest, Errors) {
     }
     return "no error";
   };
-  EXPECT_EQ(message("none.shp"), "cannot open the stream lines \"" + path("none.shp") + "\" as a vector layer");
+  EXPECT_EQ(message("none.shp"),
+            "cannot open the stream lines \"" + path("none.shp") + "\" as a vector layer");
   write("points.geojson", R"({"type": "FeatureCollection", "features": [{"type": "Feature",
     "properties": {"ARC_ID": 1}, "geometry": {"type": "Point", "coordinates": [0, 0]}}]})");
-  EXPECT_EQ(message("points.geojson"), "the stream lines \"" + path("points.geojson") + "\" are not lines but Points");
+  EXPECT_EQ(message("points.geojson"),
+            "the stream lines \"" + path("points.geojson") + "\" are not lines but Points");
   write("text.geojson", R"({"type": "FeatureCollection", "features": [{"type": "Feature",
     "properties": {"ARC_ID": "one"}, "geometry": {"type": "LineString", "coordinates": [[0, 0], [1, 1]]}}]})");
-  EXPECT_EQ(message("text.geojson"), "the ARC_ID field of the stream lines \"" + path("text.geojson") +
-                                         "\" is not numeric");
+  EXPECT_EQ(message("text.geojson"),
+            "the ARC_ID field of the stream lines \"" + path("text.geojson") + "\" is not numeric");
   write("noid.geojson", R"({"type": "FeatureCollection", "features": [{"type": "Feature",
     "properties": {"ARC": 1}, "geometry": {"type": "LineString", "coordinates": [[0, 0], [1, 1]]}}]})");
-  EXPECT_EQ(message("noid.geojson"), "the stream lines \"" + path("noid.geojson") + "\" have no ARC_ID field");
+  EXPECT_EQ(message("noid.geojson"),
+            "the stream lines \"" + path("noid.geojson") + "\" have no ARC_ID field");
   // A collection of lines and a point: the layer's type is unknown, the
   // point found feature by feature.
   write("mixed.geojson", R"({"type": "FeatureCollection", "features": [{"type": "Feature",

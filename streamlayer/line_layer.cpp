@@ -1,8 +1,8 @@
 #include "streamlayer/line_layer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
-#include <algorithm>
 #include <memory>
 
 #include <gdal_priv.h>
@@ -50,7 +50,8 @@ bool add_lines(const OGRGeometry* geometry, int32_t feature, LineParts& parts) {
     // approximates them with.
     std::unique_ptr<OGRGeometry> linear(geometry->getLinearGeometry());
     const OGRwkbGeometryType flat = linear ? wkbFlatten(linear->getGeometryType()) : wkbUnknown;
-    if (flat == wkbLineString || flat == wkbMultiLineString) return add_lines(linear.get(), feature, parts);
+    if (flat == wkbLineString || flat == wkbMultiLineString)
+      return add_lines(linear.get(), feature, parts);
   }
   return false;
 }
@@ -59,8 +60,8 @@ bool add_lines(const OGRGeometry* geometry, int32_t feature, LineParts& parts) {
 
 LineLayer::LineLayer(const LineLayerRequest& request) : path_(request.path) {
   GDALAllRegister();
-  dataset_ = static_cast<GDALDataset*>(
-      GDALOpenEx(request.path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+  dataset_ = static_cast<GDALDataset*>(GDALOpenEx(
+      request.path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
   if (dataset_ == nullptr) {
     throw stream_layer_error{"cannot open " + quoted(path_) + " as a vector layer"};
   }
@@ -80,17 +81,20 @@ LineLayer::LineLayer(const LineLayerRequest& request) : path_(request.path) {
     }
     layer_ = dataset_->GetLayer(0);
   }
-  const std::string name = quoted(path_) + (request.layer.empty() ? "" : " layer " + quoted(request.layer));
+  const std::string name =
+      quoted(path_) + (request.layer.empty() ? "" : " layer " + quoted(request.layer));
 
   // How coordinates become metres.
   const OGRSpatialReference* srs = layer_->GetSpatialRef();
   if (srs != nullptr && srs->IsGeographic()) {
     if (request.metres_per_unit > 0) {
-      throw stream_layer_error{name + " has a geographic CRS, whose lengths are measured on its "
+      throw stream_layer_error{name +
+                               " has a geographic CRS, whose lengths are measured on its "
                                "ellipsoid; leave out -u"};
     }
     if (std::fabs(srs->GetAngularUnits() - M_PI / 180) > 1e-12) {
-      throw stream_layer_error{name + " has a geographic CRS in a unit other than degrees; "
+      throw stream_layer_error{name +
+                               " has a geographic CRS in a unit other than degrees; "
                                "reproject it (ogr2ogr -t_srs)"};
     }
     const double inverse = srs->GetInvFlattening();
@@ -101,7 +105,8 @@ LineLayer::LineLayer(const LineLayerRequest& request) : path_(request.path) {
   } else if (srs != nullptr && srs->IsProjected()) {
     metric_ = std::make_unique<GroundMetric>(GroundMetric::planar(srs->GetLinearUnits()));
   } else {
-    throw stream_layer_error{name + " has no projected or geographic CRS; give its metres per "
+    throw stream_layer_error{name +
+                             " has no projected or geographic CRS; give its metres per "
                              "coordinate unit with -u (1 for metres)"};
   }
 
@@ -110,7 +115,8 @@ LineLayer::LineLayer(const LineLayerRequest& request) : path_(request.path) {
   auto field_index = [&](const std::string& field, const char* option) {
     const int i = definition->GetFieldIndex(field.c_str());
     if (i < 0) {
-      throw stream_layer_error{"the field " + quoted(field) + " of " + option + " is not in " + name};
+      throw stream_layer_error{"the field " + quoted(field) + " of " + option + " is not in " +
+                               name};
     }
     const OGRFieldType type = definition->GetFieldDefn(i)->GetType();
     if (type != OFTInteger && type != OFTInteger64 && type != OFTReal) {
@@ -120,7 +126,8 @@ LineLayer::LineLayer(const LineLayerRequest& request) : path_(request.path) {
   };
   const int id_index = request.id_field.empty() ? -1 : field_index(request.id_field, "-k");
   std::vector<int> number_index;
-  for (const std::string& field : request.number_fields) number_index.push_back(field_index(field, "the channel"));
+  for (const std::string& field : request.number_fields)
+    number_index.push_back(field_index(field, "the channel"));
   numbers_.resize(request.number_fields.size());
 
   // Only the geometry and the fields asked for are read in this pass.

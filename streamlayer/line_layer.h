@@ -17,10 +17,10 @@ class OGRLayer;
 
 struct LineLayerRequest {
   std::string path;
-  std::string layer;           // by name; empty: the file's only (or first) layer
-  std::string id_field;        // whole, unique numbers; empty: the feature ids
+  std::string layer;                       // by name; empty: the file's only (or first) layer
+  std::string id_field;                    // whole, unique numbers; empty: the feature ids
   std::vector<std::string> number_fields;  // read per feature, NaN where null
-  double metres_per_unit = 0;  // > 0: planar coordinates of this unit (-u)
+  double metres_per_unit = 0;              // > 0: planar coordinates of this unit (-u)
 };
 
 class LineLayer {

@@ -9,9 +9,9 @@
 
 struct LineParts {
   std::vector<double> x, y;
-  std::vector<double> z;            // one per point when the layer has Z, else empty
-  std::vector<int64_t> first{0};    // part i holds points [first[i], first[i + 1])
-  std::vector<int32_t> feature;     // per part: the feature's place in the layer
+  std::vector<double> z;          // one per point when the layer has Z, else empty
+  std::vector<int64_t> first{0};  // part i holds points [first[i], first[i + 1])
+  std::vector<int32_t> feature;   // per part: the feature's place in the layer
 
   int32_t size() const { return int32_t(feature.size()); }
   int64_t begin(int32_t part) const { return first[size_t(part)]; }

@@ -1,8 +1,8 @@
 #include "streamlayer/network_builder.h"
 
 #include <algorithm>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 #include <set>
@@ -107,9 +107,8 @@ BuiltNetwork build_network(const LineParts& in, const GroundMetric& metric, doub
   }
   if (in.x.empty()) x0 = y0 = x1 = y1 = 0;
   const double extent = std::max({x1 - x0, y1 - y0, 1e-9});
-  const double per_x_least =
-      std::max(metric.metres_per_x(std::min(widest_y, metric.is_geographic() ? 89.0 : widest_y)),
-               1e-12);
+  const double per_x_least = std::max(
+      metric.metres_per_x(std::min(widest_y, metric.is_geographic() ? 89.0 : widest_y)), 1e-12);
   const double reach_units = reach / std::min(per_x_least, metric.metres_per_y());
   // Cells never so small that their numbers overflow.
   const double min_cell = extent / 1e9;
@@ -130,10 +129,9 @@ BuiltNetwork build_network(const LineParts& in, const GroundMetric& metric, doub
     std::vector<int64_t> order;
     for (int64_t e = 0; e < ends; ++e)
       if (kept[size_t(e / 2)]) order.push_back(e);
-    auto at = [&](int64_t e) {
-      return std::make_pair(in.x[end_point(e)], in.y[end_point(e)]);
-    };
-    std::stable_sort(order.begin(), order.end(), [&](int64_t a, int64_t b) { return at(a) < at(b); });
+    auto at = [&](int64_t e) { return std::make_pair(in.x[end_point(e)], in.y[end_point(e)]); };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int64_t a, int64_t b) { return at(a) < at(b); });
     for (size_t i = 1; i < order.size(); ++i)
       if (at(order[i]) == at(order[i - 1])) same_node.join(order[i], order[i - 1]);
   } else {
@@ -189,8 +187,10 @@ BuiltNetwork build_network(const LineParts& in, const GroundMetric& metric, doub
     if (!joined) {
       if (!missed.insert(std::minmax(a, b)).second) continue;
     }
-    net.findings.push_back({joined ? FindingKind::kJoined : FindingKind::kNearMiss, in.x[j],
-                            in.y[j], {feature_of_end(pair.a), feature_of_end(pair.b)},
+    net.findings.push_back({joined ? FindingKind::kJoined : FindingKind::kNearMiss,
+                            in.x[j],
+                            in.y[j],
+                            {feature_of_end(pair.a), feature_of_end(pair.b)},
                             pair.distance});
   }
 
@@ -217,14 +217,17 @@ BuiltNetwork build_network(const LineParts& in, const GroundMetric& metric, doub
       // A long segment is filed piece by piece, each piece no longer than a
       // cell, so that a long diagonal fills a band of cells, not its box.
       const double dx = in.x[i + 1] - in.x[i], dy = in.y[i + 1] - in.y[i];
-      const int64_t pieces = std::max<int64_t>(1, int64_t(std::ceil(std::max(std::fabs(dx), std::fabs(dy)) / cell)));
+      const int64_t pieces =
+          std::max<int64_t>(1, int64_t(std::ceil(std::max(std::fabs(dx), std::fabs(dy)) / cell)));
       int64_t last_cx = INT64_MIN, last_cy = INT64_MIN;
       for (int64_t k = 0; k < pieces; ++k) {
         const double t0 = double(k) / double(pieces), t1 = double(k + 1) / double(pieces);
         const double x0p = in.x[i] + t0 * dx, x1p = in.x[i] + t1 * dx;
         const double y0p = in.y[i] + t0 * dy, y1p = in.y[i] + t1 * dy;
-        const int64_t cx0 = cells.cx(std::min(x0p, x1p) - reach_units), cx1 = cells.cx(std::max(x0p, x1p) + reach_units);
-        const int64_t cy0 = cells.cy(std::min(y0p, y1p) - reach_units), cy1 = cells.cy(std::max(y0p, y1p) + reach_units);
+        const int64_t cx0 = cells.cx(std::min(x0p, x1p) - reach_units),
+                      cx1 = cells.cx(std::max(x0p, x1p) + reach_units);
+        const int64_t cy0 = cells.cy(std::min(y0p, y1p) - reach_units),
+                      cy1 = cells.cy(std::max(y0p, y1p) + reach_units);
         for (int64_t cx = cx0; cx <= cx1; ++cx)
           for (int64_t cy = cy0; cy <= cy1; ++cy) {
             // Cells the previous piece filed already are skipped where it is
@@ -242,7 +245,8 @@ BuiltNetwork build_network(const LineParts& in, const GroundMetric& metric, doub
     // The parts with an end at each node.
     std::vector<std::vector<int32_t>> at_node(net.node_x.size());
     for (int64_t e = 0; e < ends; ++e)
-      if (node_of_end[size_t(e)] >= 0) at_node[size_t(node_of_end[size_t(e)])].push_back(int32_t(e / 2));
+      if (node_of_end[size_t(e)] >= 0)
+        at_node[size_t(node_of_end[size_t(e)])].push_back(int32_t(e / 2));
 
     struct Nearest {
       int32_t part;
@@ -305,7 +309,8 @@ BuiltNetwork build_network(const LineParts& in, const GroundMetric& metric, doub
   };
   auto add = [&](double x, double y, double pz) {
     const int64_t b = net.lines.begin(net.lines.size() - 1);
-    if (int64_t(net.lines.x.size()) > b && net.lines.x.back() == x && net.lines.y.back() == y) return;
+    if (int64_t(net.lines.x.size()) > b && net.lines.x.back() == x && net.lines.y.back() == y)
+      return;
     if (z) {
       net.lines.add_point(x, y, pz);
     } else {
@@ -386,9 +391,11 @@ BuiltNetwork build_network(const LineParts& in, const GroundMetric& metric, doub
       for (size_t j = i; j > 0 && keyed[j - 1].first == keyed[i].first; --j) {
         const int32_t q = keyed[j - 1].second;
         if (!same(p, q, false) && !same(p, q, true)) continue;
-        net.findings.push_back({FindingKind::kDuplicate, in.x[size_t(in.begin(p))],
+        net.findings.push_back({FindingKind::kDuplicate,
+                                in.x[size_t(in.begin(p))],
                                 in.y[size_t(in.begin(p))],
-                                {in.feature[size_t(q)], in.feature[size_t(p)]}, -1});
+                                {in.feature[size_t(q)], in.feature[size_t(p)]},
+                                -1});
         break;
       }
     }

@@ -19,9 +19,9 @@ struct BuiltNetwork {
   // holds points [lines.begin(r), lines.end(r)); lines.feature[r] is the
   // feature it comes from.
   LineParts lines;
-  std::vector<int32_t> part;   // per reach: the part of the input it comes from
-  std::vector<int32_t> from;   // per reach: node at its first point
-  std::vector<int32_t> to;     // per reach: node at its last point
+  std::vector<int32_t> part;           // per reach: the part of the input it comes from
+  std::vector<int32_t> from;           // per reach: node at its first point
+  std::vector<int32_t> to;             // per reach: node at its last point
   std::vector<double> node_x, node_y;  // per node
   // Joined ends, near misses, ends on lines, duplicates and zero-length
   // lines, in that order.

@@ -127,9 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Build, EndsOfAClusterShareTheFirstEndsPlace) {
   // Three lines meet near (0, 0): all ends within 1 of the first.
-  const BuiltNetwork net = build_network(
-      layer({{{{0, 0}, {0, 10}}}, {{{0.6, 0}, {10, 0}}}, {{{0, -0.6}, {0, -10}}}}),
-      GroundMetric::planar(1), 1);
+  const BuiltNetwork net =
+      build_network(layer({{{{0, 0}, {0, 10}}}, {{{0.6, 0}, {10, 0}}}, {{{0, -0.6}, {0, -10}}}}),
+                    GroundMetric::planar(1), 1);
   EXPECT_EQ(net.node_count(), 4);
   EXPECT_EQ(net.from, (std::vector<int32_t>{0, 0, 0}));
   for (int32_t r = 0; r < 3; ++r) {

@@ -58,7 +58,8 @@ void write_stream_lines(GDALDataset& dataset, const std::string& layer_name,
     bool clash = false;
     for (const char* name : own) clash = clash || EQUAL(field->GetNameRef(), name);
     if (clash) continue;
-    check(layer->CreateField(field) == OGRERR_NONE, std::string("the field ") + field->GetNameRef());
+    check(layer->CreateField(field) == OGRERR_NONE,
+          std::string("the field ") + field->GetNameRef());
     map[size_t(i)] = layer->GetLayerDefn()->GetFieldCount() - 1;
   }
 
@@ -70,7 +71,8 @@ void write_stream_lines(GDALDataset& dataset, const std::string& layer_name,
   input.SetIgnoredFields(const_cast<const char**>(no_geometry));
   input.ResetReading();
   for (auto& f : input) {
-    for (; reach < network.reach_count() && network.lines.feature[size_t(reach)] == feature; ++reach) {
+    for (; reach < network.reach_count() && network.lines.feature[size_t(reach)] == feature;
+         ++reach) {
       const size_t r = size_t(reach);
       out.SetFrom(f.get(), map.data(), TRUE);
       out.SetFID(OGRNullFID);

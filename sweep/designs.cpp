@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <set>
 
-#include "sweep/model_parameters.h"
 #include "dbf/record_schema.h"
 #include "dbf/typed_table.h"
 #include "failure/number_in_message.h"
 #include "failure/program_failure.h"
 #include "random/splitmix64.h"
+#include "sweep/model_parameters.h"
 
 namespace {
 
@@ -80,7 +80,8 @@ std::vector<RangeRecord> read_ranges(const std::string& path) {
     if (!std::isfinite(r.LOW) || !std::isfinite(r.HIGH) || r.LOW > r.HIGH)
       throw program_failure{where + ": LOW must be a number no greater than HIGH"};
     if (!std::isfinite(r.HIGH - r.LOW))
-      throw program_failure{where + ": the range from LOW to HIGH is wider than a number "
+      throw program_failure{where +
+                            ": the range from LOW to HIGH is wider than a number "
                             "holds; narrow it"};
     const ParameterSense sense = names.sense(r.NAME);
     if (!within_sense(sense, r.LOW) || !within_sense(sense, r.HIGH))
@@ -92,8 +93,8 @@ std::vector<RangeRecord> read_ranges(const std::string& path) {
   return ranges;
 }
 
-void monte_carlo(const std::vector<RangeRecord>& ranges, uint64_t draws, uint64_t seed,
-                 bool latin, uint64_t first, uint64_t last, std::vector<Scenario>& scenarios) {
+void monte_carlo(const std::vector<RangeRecord>& ranges, uint64_t draws, uint64_t seed, bool latin,
+                 uint64_t first, uint64_t last, std::vector<Scenario>& scenarios) {
   if (first > last) return;
   const uint64_t count = last - first + 1;
   Random random(seed);

@@ -55,8 +55,8 @@ std::vector<RangeRecord> read_ranges(const std::string& path);
 // is made. Holds the draws appended only (and with latin, while it is made,
 // one permutation of draws 4-byte numbers).
 // REQUIRES: draws <= UINT32_MAX; 1 <= first; last <= draws.
-void monte_carlo(const std::vector<RangeRecord>& ranges, uint64_t draws, uint64_t seed,
-                 bool latin, uint64_t first, uint64_t last, std::vector<Scenario>& scenarios);
+void monte_carlo(const std::vector<RangeRecord>& ranges, uint64_t draws, uint64_t seed, bool latin,
+                 uint64_t first, uint64_t last, std::vector<Scenario>& scenarios);
 
 // A stand-in for a Monte Carlo design's scenarios in scenario_fields: its
 // name and parameter names are the longest of the design's.

@@ -55,10 +55,9 @@ TEST(MonteCarloTest, LatinHypercubePutsOneDrawInEveryStratum) {
 // of that number in the whole design, and as the designs drew them before
 // parts were made apart (values taken from that version).
 TEST(MonteCarloTest, APartHoldsOnlyItsDrawsAsTheWholeDesignDrawsThem) {
-  const std::vector<RangeRecord> ranges = {
-      {"ocean_survival", 0.01, 0.05},
-      {"coho.spawner.slope1.min_width", 2, 2},
-      {"fraction_female", 10, 50}};
+  const std::vector<RangeRecord> ranges = {{"ocean_survival", 0.01, 0.05},
+                                           {"coho.spawner.slope1.min_width", 2, 2},
+                                           {"fraction_female", 10, 50}};
   const struct {
     bool latin;
     uint64_t draw;

@@ -5,18 +5,26 @@
 namespace {
 
 const SchemaRegistration<SummaryRecord> kSummaryRecord{
-    {"SCENARIO", &SummaryRecord::SCENARIO}, {"NUMBER", &SummaryRecord::NUMBER},
-    {"SPAWNER_19", &SummaryRecord::SPAWNER_19}, {"REDD", &SummaryRecord::REDD},
-    {"FRY", &SummaryRecord::FRY}, {"JUVENILE", &SummaryRecord::JUVENILE},
-    {"SMOLT", &SummaryRecord::SMOLT}, {"PRODUCTION", &SummaryRecord::PRODUCTION},
+    {"SCENARIO", &SummaryRecord::SCENARIO},
+    {"NUMBER", &SummaryRecord::NUMBER},
+    {"SPAWNER_19", &SummaryRecord::SPAWNER_19},
+    {"REDD", &SummaryRecord::REDD},
+    {"FRY", &SummaryRecord::FRY},
+    {"JUVENILE", &SummaryRecord::JUVENILE},
+    {"SMOLT", &SummaryRecord::SMOLT},
+    {"PRODUCTION", &SummaryRecord::PRODUCTION},
     {"SPAWNER", &SummaryRecord::SPAWNER},
 };
 
 const SchemaRegistration<SensitivityRecord> kSensitivityRecord{
-    {"NAME", &SensitivityRecord::NAME}, {"BASE", &SensitivityRecord::BASE},
-    {"LOW", &SensitivityRecord::LOW}, {"HIGH", &SensitivityRecord::HIGH},
-    {"SPAWN_BASE", &SensitivityRecord::SPAWN_BASE}, {"SPAWN_LOW", &SensitivityRecord::SPAWN_LOW},
-    {"SPAWN_HIGH", &SensitivityRecord::SPAWN_HIGH}, {"ELASTICITY", &SensitivityRecord::ELASTICITY},
+    {"NAME", &SensitivityRecord::NAME},
+    {"BASE", &SensitivityRecord::BASE},
+    {"LOW", &SensitivityRecord::LOW},
+    {"HIGH", &SensitivityRecord::HIGH},
+    {"SPAWN_BASE", &SensitivityRecord::SPAWN_BASE},
+    {"SPAWN_LOW", &SensitivityRecord::SPAWN_LOW},
+    {"SPAWN_HIGH", &SensitivityRecord::SPAWN_HIGH},
+    {"ELASTICITY", &SensitivityRecord::ELASTICITY},
     {"RANK", &SensitivityRecord::RANK},
 };
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "sweep/records.h"
 #include "dbf/dbf_table.h"
 #include "params/parameter_set.h"
+#include "sweep/records.h"
 
 // One row of a scenario table.
 struct ScenarioRecord {

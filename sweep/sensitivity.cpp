@@ -28,12 +28,12 @@ double as_stored(double elasticity) {
 std::vector<SensitivityRecord> sensitivity(const std::vector<Variation>& variations,
                                            const std::vector<Outcome>& outcomes) {
   const Outcome& baseline = outcomes.at(0);
-  if (!baseline.ok)
-    throw program_failure{"no sensitivity table: the baseline run failed"};
+  if (!baseline.ok) throw program_failure{"no sensitivity table: the baseline run failed"};
   const double s = baseline.row.SPAWNER;
   if (s == 0)
-    throw program_failure{"no sensitivity table: the baseline has no spawners, so no "
-                          "relative change can be measured"};
+    throw program_failure{
+        "no sensitivity table: the baseline has no spawners, so no "
+        "relative change can be measured"};
   std::vector<SensitivityRecord> rows;
   for (size_t v = 0; v < variations.size(); ++v) {
     const Outcome& low = outcomes.at(1 + 2 * v);
@@ -81,8 +81,9 @@ void write_sensitivity(DBFTable& table, const std::vector<SensitivityRecord>& ro
 void print_ranking(const std::vector<SensitivityRecord>& rows, std::ostream& out) {
   std::vector<const SensitivityRecord*> ranked;
   for (const SensitivityRecord& r : rows) ranked.push_back(&r);
-  std::sort(ranked.begin(), ranked.end(),
-            [](const SensitivityRecord* a, const SensitivityRecord* b) { return a->RANK < b->RANK; });
+  std::sort(
+      ranked.begin(), ranked.end(),
+      [](const SensitivityRecord* a, const SensitivityRecord* b) { return a->RANK < b->RANK; });
   out << "rank  elasticity  parameter\n";
   char line[64];
   for (const SensitivityRecord* r : ranked) {

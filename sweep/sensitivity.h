@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "dbf/dbf_table.h"
 #include "sweep/designs.h"
 #include "sweep/records.h"
 #include "sweep/sweep.h"
-#include "dbf/dbf_table.h"
 
 // The rows, in the order of variations, from the outcomes of the design's
 // run: the baseline first, then the lowered and the raised scenario of each

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "sweep/records.h"
 #include "dbf/dbf_table.h"
 #include "spawnrun/records.h"
+#include "sweep/records.h"
 
 // The summary fields, SCENARIO name_width wide; the numbers N 20 2, room for
 // continental totals.

@@ -13,12 +13,12 @@
 #include <system_error>
 #include <thread>
 
-#include "sweep/model_parameters.h"
 #include "failure/program_failure.h"
 #include "spawnrun/life_cycle_batch.h"
 #include "spawnrun/life_cycle_model.h"
 #include "spawnrun/population_parameters.h"
 #include "spawnrun/sp_relation.h"
+#include "sweep/model_parameters.h"
 
 namespace {
 
@@ -62,16 +62,19 @@ std::string key_of(const std::vector<ParameterRecord>& overrides) {
 class Sweep {
  public:
   Sweep(const Basin& basin, const std::vector<Scenario>& scenarios, size_t first)
-      : basin_(basin), scenarios_(scenarios), first_(first), outcomes_(scenarios.size()),
-        group_of_(scenarios.size()), values_(scenarios.size()),
+      : basin_(basin),
+        scenarios_(scenarios),
+        first_(first),
+        outcomes_(scenarios.size()),
+        group_of_(scenarios.size()),
+        values_(scenarios.size()),
         value_failures_(scenarios.size()) {
     const size_t count = scenarios.size();
     const ModelParameters& names = model_parameters();
     std::map<std::string, size_t> group_by_key;
     std::vector<std::vector<size_t>> members;
     for (size_t k = 0; k < count; ++k) {
-      std::vector<ParameterRecord> overrides =
-          effective_habitat_overrides(scenarios[k], names);
+      std::vector<ParameterRecord> overrides = effective_habitat_overrides(scenarios[k], names);
       auto [it, added] = group_by_key.emplace(key_of(overrides), groups_.size());
       if (added) {
         groups_.push_back(std::make_unique<HabitatGroup>());
@@ -266,8 +269,7 @@ class Sweep {
 }  // namespace
 
 std::vector<Outcome> run_scenarios(const Basin& basin, const std::vector<Scenario>& scenarios,
-                                   size_t first, unsigned threads,
-                                   const ProgressReport& progress) {
+                                   size_t first, unsigned threads, const ProgressReport& progress) {
   Sweep sweep(basin, scenarios, first);
   return sweep.run(threads, progress);
 }

@@ -7,9 +7,9 @@
 
 #include <cstring>
 
+#include "spawnrun/life_cycle_model.h"
 #include "sweep/designs.h"
 #include "sweep/model_parameters.h"
-#include "spawnrun/life_cycle_model.h"
 
 namespace {
 
@@ -143,7 +143,8 @@ TEST_F(SweepTest, AFailingScenarioStopsOnlyItself) {
   const std::vector<Outcome> out = run_scenarios(basin(), scenarios, 0, 2);
   EXPECT_TRUE(out[0].ok);
   EXPECT_FALSE(out[1].ok);
-  EXPECT_EQ(out[1].failure, "\"ocean_survivl\" is a parameter of neither model; did you mean \"ocean_survival\"?");
+  EXPECT_EQ(out[1].failure,
+            "\"ocean_survivl\" is a parameter of neither model; did you mean \"ocean_survival\"?");
   EXPECT_FALSE(out[2].ok);
   EXPECT_EQ(out[2].failure.rfind("bad parameter: \"winter_sp_form\"", 0), 0u) << out[2].failure;
   EXPECT_TRUE(out[3].ok);

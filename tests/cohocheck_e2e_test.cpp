@@ -122,16 +122,14 @@ const SpawnrunCase kSpawnrunCases[] = {
      "warning: LENGTH looks like degrees or kilometres; the programs take metres: 3 of 3 arcs are "
      "shorter than 1, the longest flow path is 0.00018 km; recompute LENGTH in a projected layer "
      "(metres)"},
-    {"key in place of ARC_ID",
-     [](SpawnrunBasin& b) { b.topology.fields[1].name = "RIVER_ID"; }, 2,
+    {"key in place of ARC_ID", [](SpawnrunBasin& b) { b.topology.fields[1].name = "RIVER_ID"; }, 2,
      "error: -t topo.dbf: missing field ARC_ID (there is \"RIVER_ID\", which looks like a key: add "
      "ARC_ID as a copy of it with QGIS's field calculator or one ogr2ogr -sql line, as the README "
      "shows); spawnrun stops with"},
     {"coverage key in place of ARC_ID",
      [](SpawnrunBasin& b) { b.habitat.fields[0].name = "RIVER_"; }, 2,
      "error: -i hab.dbf: missing field ARC_ID (there is \"RIVER_\", which looks like a key"},
-    {"ARC_ID missing, no key",
-     [](SpawnrunBasin& b) { b.topology.fields[1].name = "REACH"; }, 2,
+    {"ARC_ID missing, no key", [](SpawnrunBasin& b) { b.topology.fields[1].name = "REACH"; }, 2,
      "error: -t topo.dbf: missing field ARC_ID; spawnrun stops with"},
     // Swapped, 20 and 30 are outlets, 20 first (TNODE_ 3 before 4); the
     // climb from 20 takes 10.
@@ -412,8 +410,10 @@ const ReachcapCase kReachcapCases[] = {
      "note: reachcap writes SPAWNER_KL 0 for reaches whose SLOPE is at or above every slope class "
      "break: 1 reach: ARC_ID 2 SLOPE 0.16"},
     {"flags table over the result",
-     [](ReachcapBasin& b) { b.args.insert(b.args.begin(), {"-f", "hab.dbf"}); }, 2,
-     "error: -f hab.dbf: is also the result table of -o; cohocheck does not write it"},
+     [](ReachcapBasin& b) {
+       b.args.insert(b.args.begin(), {"-f", "hab.dbf"});
+     },
+     2, "error: -f hab.dbf: is also the result table of -o; cohocheck does not write it"},
     {"missing parameter", [](ReachcapBasin& b) { b.parameters.rows.pop_back(); }, 2,
      "error: parameter \"coho.summer1.max_d50\" is in no -p table; reachcap stops with \"missing "
      "parameter: \"coho.summer1.max_d50\"\""},

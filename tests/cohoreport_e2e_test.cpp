@@ -11,8 +11,8 @@
 #include <map>
 
 #include "shapes/dendritic_layout.h"
-#include "streamlayer/line_file.h"
 #include "spawnrun/records.h"
+#include "streamlayer/line_file.h"
 #include "tests/e2e_support.h"
 
 namespace fs = std::filesystem;
@@ -22,8 +22,8 @@ namespace {
 const std::vector<DBFFieldDesc> kTopologyFields = {
     {"ARC_ID", 'N', 9, 0}, {"FNODE_", 'N', 9, 0}, {"TNODE_", 'N', 9, 0}, {"LENGTH", 'N', 12, 3}};
 const std::vector<DBFFieldDesc> kSweepFields = {
-    {"SCENARIO", 'C', 40, 0}, {"NUMBER", 'N', 9, 0},       {"SPAWNER_19", 'N', 16, 2},
-    {"REDD", 'N', 16, 2},     {"FRY", 'N', 16, 2},         {"JUVENILE", 'N', 16, 2},
+    {"SCENARIO", 'C', 40, 0}, {"NUMBER", 'N', 9, 0},      {"SPAWNER_19", 'N', 16, 2},
+    {"REDD", 'N', 16, 2},     {"FRY", 'N', 16, 2},        {"JUVENILE", 'N', 16, 2},
     {"SMOLT", 'N', 16, 2},    {"PRODUCTION", 'N', 16, 2}, {"SPAWNER", 'N', 16, 2}};
 const std::vector<DBFFieldDesc> kSensitivityFields = {
     {"NAME", 'C', 48, 0},       {"BASE", 'N', 20, 8},       {"LOW", 'N', 20, 8},
@@ -52,8 +52,11 @@ class CohoreportRun : public ::testing::Test {
  protected:
   void SetUp() override {
     write_table(dir / "topo.dbf", kTopologyFields,
-                {{"1", "2", "1", "100"}, {"2", "3", "2", "200"}, {"3", "4", "2", "300"},
-                 {"4", "5", "4", "400"}, {"5", "6", "4", "500"}});
+                {{"1", "2", "1", "100"},
+                 {"2", "3", "2", "200"},
+                 {"3", "4", "2", "300"},
+                 {"4", "5", "4", "400"},
+                 {"5", "6", "4", "500"}});
     write_table(dir / "pop.dbf", population_layout(),
                 {{"1", "100", "0.1", "1", "0.5", "0"},
                  {"2", "200", "0.2", "2", "1", "0.5"},
@@ -71,7 +74,8 @@ class CohoreportRun : public ::testing::Test {
   // Runs cohoreport on the tables above; extra options add to them or
   // replace their values.
   RunResult report(const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> args = {"-s", "cyc.dbf", "-o", "pop.dbf", "-t", "topo.dbf", "-r", "report.html"};
+    std::vector<std::string> args = {"-s", "cyc.dbf",  "-o", "pop.dbf",
+                                     "-t", "topo.dbf", "-r", "report.html"};
     for (size_t i = 0; i < extra.size(); ++i) {
       auto given = std::find(args.begin(), args.end(), extra[i]);
       if (given != args.end() && i + 1 < extra.size()) {
@@ -99,7 +103,8 @@ TEST_F(CohoreportRun, WritesOnePageAndTouchesNoInput) {
   EXPECT_EQ(after, before);  // inputs byte for byte, no file left aside
 
   // Self-contained: nothing that would load a file or reach a network.
-  for (const char* loads : {" src=", " href=", "url(", "@import", "fetch(", "XMLHttpRequest", "https:"}) {
+  for (const char* loads :
+       {" src=", " href=", "url(", "@import", "fetch(", "XMLHttpRequest", "https:"}) {
     EXPECT_EQ(page.find(loads), std::string::npos) << loads;
   }
   EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
@@ -125,10 +130,11 @@ TEST_F(CohoreportRun, SweepSpreadAndRankingWithHostileNames) {
               {{"baseline", "0", "1", "1", "1", "1", "1", "1", "25"},
                {kHostile, "1", "1", "1", "1", "1", "1", "1", "40"},
                {"wet year", "2", "1", "1", "1", "1", "1", "1", "10"}});
-  write_table(dir / "sens.dbf", kSensitivityFields,
-              {{"ocean_survival", "0.03", "0.027", "0.033", "900", "800", "1000", "1.1", "1"},
-               {"<img src=x onerror=alert(2)>", "2500", "2250", "2750", "900", "890", "905", ".1", "3"},
-               {"fry's \"survival\" & more", "0.35", "0.3", "0.4", "900", "870", "930", ".5", "2"}});
+  write_table(
+      dir / "sens.dbf", kSensitivityFields,
+      {{"ocean_survival", "0.03", "0.027", "0.033", "900", "800", "1000", "1.1", "1"},
+       {"<img src=x onerror=alert(2)>", "2500", "2250", "2750", "900", "890", "905", ".1", "3"},
+       {"fry's \"survival\" & more", "0.35", "0.3", "0.4", "900", "870", "930", ".5", "2"}});
   const RunResult r = report({"-x", "sweep.dbf", "-e", "sens.dbf"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string page = read_file(dir / "report.html");
@@ -164,7 +170,8 @@ class CohoreportSweep : public CohoreportRun, public ::testing::WithParamInterfa
 
 TEST_P(CohoreportSweep, DesignFromTheRows) {
   std::vector<Row> rows;
-  for (const Row& r : GetParam().rows) rows.push_back({r[0], "0", "1", "1", "1", "1", "1", "1", r[1]});
+  for (const Row& r : GetParam().rows)
+    rows.push_back({r[0], "0", "1", "1", "1", "1", "1", "1", r[1]});
   write_table(dir / "sweep.dbf", kSweepFields, rows);
   const RunResult r = report({"-x", "sweep.dbf"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -177,7 +184,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Draws 10 20 30 40: h = 3p gives 11.5, 25 and 38.5.
         SweepCase{"MonteCarlo",
-                  {{"baseline", "25"}, {"draw1", "40"}, {"draw2", "10"}, {"draw3", "30"}, {"draw4", "20"}},
+                  {{"baseline", "25"},
+                   {"draw1", "40"},
+                   {"draw2", "10"},
+                   {"draw3", "30"},
+                   {"draw4", "20"}},
                   "{\"design\":\"monte_carlo\",\"baseline\":25,\"spawner\":[40,10,30,20],"
                   "\"p5\":11.5,\"p50\":25,\"p95\":38.5}"},
         // A later part of a split run.
@@ -185,10 +196,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"draw25000", "10"}, {"draw25001", "20"}},
                   "{\"design\":\"monte_carlo\",\"baseline\":null,\"spawner\":[10,20],"
                   "\"p5\":10.5,\"p50\":15,\"p95\":19.5}"},
-        SweepCase{"OneAtATime",
-                  {{"baseline", "900"}, {"ocean_survival-10%", "800"}, {"ocean_survival+10%", "1000"}},
-                  "{\"design\":\"scenarios\",\"baseline\":900,"
-                  "\"names\":[\"ocean_survival-10%\",\"ocean_survival+10%\"],\"spawner\":[800,1000]}"},
+        SweepCase{
+            "OneAtATime",
+            {{"baseline", "900"}, {"ocean_survival-10%", "800"}, {"ocean_survival+10%", "1000"}},
+            "{\"design\":\"scenarios\",\"baseline\":900,"
+            "\"names\":[\"ocean_survival-10%\",\"ocean_survival+10%\"],\"spawner\":[800,1000]}"},
         SweepCase{"ScenarioTableWithoutBaseline",
                   {{"dam", "5"}, {"draw1", "7"}},
                   "{\"design\":\"scenarios\",\"baseline\":null,\"names\":[\"dam\",\"draw1\"],"
@@ -205,7 +217,8 @@ TEST_F(CohoreportRun, StreamLinesBesideTheTopologyByDefault) {
   lines.begin_line(77);  // no such arc
   lines.add_point(0, 0);
   lines.add_point(1, 1);
-  write_stream_lines(dir / "streams.shp", lines, {{"ARC_ID", 9, 0, {1, 2, 3, 4, 5, 77}}}, kLayoutEpsg);
+  write_stream_lines(dir / "streams.shp", lines, {{"ARC_ID", 9, 0, {1, 2, 3, 4, 5, 77}}},
+                     kLayoutEpsg);
   ASSERT_EQ(report({"-l", "streams.shp"}).status, 0);
   EXPECT_NE(data_of(read_file(dir / "report.html"))
                 .find("\"map\":{\"schematic\":false,\"source\":\"streams.shp\""),
@@ -250,7 +263,7 @@ TEST_F(CohoreportRun, StreamLinesBesideTheTopologyByDefault) {
 
 struct FailureCase {
   const char* name;
-  std::vector<std::string> extra;       // more arguments
+  std::vector<std::string> extra;  // more arguments
   std::function<void(ScratchDir&)> prepare;
   std::string message;
 };
@@ -275,43 +288,62 @@ TEST_P(CohoreportFailure, OneLineAndEverythingAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CohoreportFailure,
     ::testing::Values(
-        FailureCase{"MissingTable", {"-o", "none.dbf"}, nullptr,
+        FailureCase{"MissingTable",
+                    {"-o", "none.dbf"},
+                    nullptr,
                     "DBF Error: Unable to open \"none.dbf\" in mode \"read_only\"\n"
                     "cohoreport: \"none.dbf\" (-o) does not exist"},
-        FailureCase{"NoArcId", {}, [](ScratchDir& d) {
-                      write_table(d / "pop.dbf", {{"ARC", 'N', 9, 0}, {"SMOLT", 'N', 9, 3}}, {{"1", "1"}});
-                    },
-                    "DBF Error: Field \"ARC_ID\" not found\n"
-                    "cohoreport: \"pop.dbf\" (-o) has no field \"ARC_ID\""},
-        FailureCase{"ArcIdText", {}, [](ScratchDir& d) {
-                      write_table(d / "pop.dbf", {{"ARC_ID", 'C', 9, 0}}, {{"1"}});
-                    },
-                    "DBF Error: Type mismatch\n\"ARC_ID\": expecting 'f', found 'C'\n"
-                    "cohoreport: \"pop.dbf\" (-o) holds \"ARC_ID\" as type C, not N or F (a number)"},
-        FailureCase{"NoStreamLines", {"-l", "none.shp"}, nullptr,
+        FailureCase{
+            "NoArcId",
+            {},
+            [](ScratchDir& d) {
+              write_table(d / "pop.dbf", {{"ARC", 'N', 9, 0}, {"SMOLT", 'N', 9, 3}}, {{"1", "1"}});
+            },
+            "DBF Error: Field \"ARC_ID\" not found\n"
+            "cohoreport: \"pop.dbf\" (-o) has no field \"ARC_ID\""},
+        FailureCase{
+            "ArcIdText",
+            {},
+            [](ScratchDir& d) {
+              write_table(d / "pop.dbf", {{"ARC_ID", 'C', 9, 0}}, {{"1"}});
+            },
+            "DBF Error: Type mismatch\n\"ARC_ID\": expecting 'f', found 'C'\n"
+            "cohoreport: \"pop.dbf\" (-o) holds \"ARC_ID\" as type C, not N or F (a number)"},
+        FailureCase{"NoStreamLines",
+                    {"-l", "none.shp"},
+                    nullptr,
                     "cannot open the stream lines \"none.shp\" as a vector layer"},
         // Tables of two basins: three of the five arcs (over half) unknown.
-        FailureCase{"TopologyOfAnotherBasin", {}, [](ScratchDir& d) {
-                      write_table(d / "topo.dbf", kTopologyFields,
-                                  {{"1", "2", "1", "100"}, {"2", "3", "2", "200"}, {"9", "4", "2", "300"}});
+        FailureCase{"TopologyOfAnotherBasin",
+                    {},
+                    [](ScratchDir& d) {
+                      write_table(
+                          d / "topo.dbf", kTopologyFields,
+                          {{"1", "2", "1", "100"}, {"2", "3", "2", "200"}, {"9", "4", "2", "300"}});
                     },
                     "3 of the 5 arcs of the per-arc table \"pop.dbf\" are not in the topology "
                     "\"topo.dbf\": are both of the same basin?"},
-        FailureCase{"LinesOfAnotherBasin", {"-l", "lines.shp"}, [](ScratchDir& d) {
+        FailureCase{"LinesOfAnotherBasin",
+                    {"-l", "lines.shp"},
+                    [](ScratchDir& d) {
                       StreamLines lines;
                       for (int arc : {1, 2, 7, 8}) {
                         lines.begin_line(arc);
                         lines.add_point(arc, 0);
                         lines.add_point(arc, 10);
                       }
-                      write_stream_lines(d / "lines.shp", lines, {{"ARC_ID", 9, 0, {1, 2, 7, 8}}}, kLayoutEpsg);
+                      write_stream_lines(d / "lines.shp", lines, {{"ARC_ID", 9, 0, {1, 2, 7, 8}}},
+                                         kLayoutEpsg);
                     },
                     "3 of the 5 arcs of the per-arc table \"pop.dbf\" are not in the stream lines "
                     "\"lines.shp\": are both of the same basin?"},
         // The GeoPackage: lines it cannot join, or none at all.
-        FailureCase{"GeoPackageWithoutLines", {"-g", "out.gpkg"}, nullptr,
+        FailureCase{"GeoPackageWithoutLines",
+                    {"-g", "out.gpkg"},
+                    nullptr,
                     "the GeoPackage -g needs the stream lines: give them with -l <stream lines>"},
-        FailureCase{"GeoPackageOfLinesWithoutArcId", {"-l", "lines.shp", "-g", "out.gpkg"},
+        FailureCase{"GeoPackageOfLinesWithoutArcId",
+                    {"-l", "lines.shp", "-g", "out.gpkg"},
                     [](ScratchDir& d) {
                       StreamLines lines;
                       lines.begin_line(1);
@@ -320,7 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
                       write_stream_lines(d / "lines.shp", lines, {{"ARC", 9, 0, {1}}}, kLayoutEpsg);
                     },
                     "the stream lines \"lines.shp\" have no ARC_ID field"},
-        FailureCase{"GeoPackageOfPoints", {"-l", "points.geojson", "-g", "out.gpkg"},
+        FailureCase{"GeoPackageOfPoints",
+                    {"-l", "points.geojson", "-g", "out.gpkg"},
                     [](ScratchDir& d) {
                       std::ofstream(d / "points.geojson")
                           << R"({"type": "FeatureCollection", "features": [{"type": "Feature", )"
@@ -328,27 +361,41 @@ INSTANTIATE_TEST_SUITE_P(
                           << R"("geometry": {"type": "Point", "coordinates": [1, 2]}}]})";
                     },
                     "the stream lines \"points.geojson\" are not lines but Points"},
-        FailureCase{"GeoPackageOverTheLines", {"-l", "topo.shp", "-g", "topo.dbf"}, nullptr,
+        FailureCase{"GeoPackageOverTheLines",
+                    {"-l", "topo.shp", "-g", "topo.dbf"},
+                    nullptr,
                     "result table \"topo.dbf\" is also the input table of -t"},
-        FailureCase{"HabitatOfAnotherTable", {"-i", "pop.dbf"}, nullptr,
+        FailureCase{"HabitatOfAnotherTable",
+                    {"-i", "pop.dbf"},
+                    nullptr,
                     "DBF Error: Field \"SPAWNER_KL\" not found\n"
                     "cohoreport: \"pop.dbf\" (-o, -i) has no field \"SPAWNER_KL\""},
-        FailureCase{"SweepOfAnotherTable", {"-x", "cyc.dbf"}, nullptr,
+        FailureCase{"SweepOfAnotherTable",
+                    {"-x", "cyc.dbf"},
+                    nullptr,
                     "DBF Error: Field \"SCENARIO\" not found\n"
                     "cohoreport: \"cyc.dbf\" (-s, -x) has no field \"SCENARIO\""},
-        FailureCase{"ReportOverAnInput", {"-r", "./cyc.dbf"}, nullptr,
+        FailureCase{"ReportOverAnInput",
+                    {"-r", "./cyc.dbf"},
+                    nullptr,
                     "result table \"./cyc.dbf\" is also the input table of -s"},
-        FailureCase{"ReportOverTheLines", {"-l", "topo.shp", "-r", "topo.shx"}, nullptr,
+        FailureCase{"ReportOverTheLines",
+                    {"-l", "topo.shp", "-r", "topo.shx"},
+                    nullptr,
                     "result table \"topo.shx\" is also the input table of -l"},
         // A point at infinity would wrap the map's grid coordinates.
-        FailureCase{"InfiniteCoordinate", {"-l", "streams.geojson"}, [](ScratchDir& d) {
+        FailureCase{"InfiniteCoordinate",
+                    {"-l", "streams.geojson"},
+                    [](ScratchDir& d) {
                       std::ofstream(d / "streams.geojson")
                           << R"({"type": "FeatureCollection", "features": [)";
                       for (int arc = 1; arc <= 3; ++arc) {
                         std::ofstream(d / "streams.geojson", std::ios::app)
-                            << (arc > 1 ? "," : "") << R"({"type": "Feature", "properties": {"ARC_ID": )"
-                            << arc << R"(}, "geometry": {"type": "LineString", "coordinates": [[)" << arc
-                            << ", 0], [" << (arc == 3 ? "1e400" : std::to_string(arc)) << ", 10]]}}";
+                            << (arc > 1 ? "," : "")
+                            << R"({"type": "Feature", "properties": {"ARC_ID": )" << arc
+                            << R"(}, "geometry": {"type": "LineString", "coordinates": [[)" << arc
+                            << ", 0], [" << (arc == 3 ? "1e400" : std::to_string(arc))
+                            << ", 10]]}}";
                       }
                       std::ofstream(d / "streams.geojson", std::ios::app) << "]}";
                     },
@@ -356,36 +403,51 @@ INSTANTIATE_TEST_SUITE_P(
                     "not a finite number"},
         // A shapefile beside the topology table that cannot be looked at is
         // reported, not taken for none.
-        FailureCase{"LinkLoopBesideTheTopology", {}, [](ScratchDir& d) {
-                      fs::create_symlink("topo.shp", d / "topo.shp");
-                    },
+        FailureCase{"LinkLoopBesideTheTopology",
+                    {},
+                    [](ScratchDir& d) { fs::create_symlink("topo.shp", d / "topo.shp"); },
                     "cannot look for the stream lines \"topo.shp\": Too many levels of symbolic "
                     "links"},
-        FailureCase{"TopologyNameTooLong", {"-t", std::string(300, 't') + ".dbf"}, nullptr,
+        FailureCase{"TopologyNameTooLong",
+                    {"-t", std::string(300, 't') + ".dbf"},
+                    nullptr,
                     "cannot look for the stream lines \"" + std::string(300, 't') +
                         ".shp\": File name too long"},
         // Every other table the report reads, named as the report.
-        FailureCase{"ReportOverThePerArcTable", {"-r", "pop.dbf"}, nullptr,
+        FailureCase{"ReportOverThePerArcTable",
+                    {"-r", "pop.dbf"},
+                    nullptr,
                     "result table \"pop.dbf\" is also the input table of -o"},
-        FailureCase{"ReportOverTheTopology", {"-r", "topo.dbf"}, nullptr,
+        FailureCase{"ReportOverTheTopology",
+                    {"-r", "topo.dbf"},
+                    nullptr,
                     "result table \"topo.dbf\" is also the input table of -t"},
-        FailureCase{"ReportOverTheLinesShapes", {"-l", "lines.shp", "-r", "lines.shp"}, nullptr,
+        FailureCase{"ReportOverTheLinesShapes",
+                    {"-l", "lines.shp", "-r", "lines.shp"},
+                    nullptr,
                     "result table \"lines.shp\" is also the input table of -l"},
-        FailureCase{"ReportOverTheLinesAttributes", {"-l", "lines.shp", "-r", "lines.dbf"},
-                    nullptr, "result table \"lines.dbf\" is also the input table of -l"},
-        FailureCase{"ReportOverTheLinesBesideTheTopology", {"-r", "topo.shx"},
+        FailureCase{"ReportOverTheLinesAttributes",
+                    {"-l", "lines.shp", "-r", "lines.dbf"},
+                    nullptr,
+                    "result table \"lines.dbf\" is also the input table of -l"},
+        FailureCase{"ReportOverTheLinesBesideTheTopology",
+                    {"-r", "topo.shx"},
                     [](ScratchDir& d) {
                       write_table(d / "topo.shp", {{"OLD", 'C', 3, 0}}, {{"shp"}});
                       write_table(d / "topo.shx", {{"OLD", 'C', 3, 0}}, {{"shx"}});
                     },
                     "result table \"topo.shx\" is also the input table of -t"},
-        FailureCase{"ReportOverTheSweep", {"-x", "sweep.dbf", "-r", "sweep.dbf"},
+        FailureCase{"ReportOverTheSweep",
+                    {"-x", "sweep.dbf", "-r", "sweep.dbf"},
                     [](ScratchDir& d) { write_table(d / "sweep.dbf", kSweepFields, {}); },
                     "result table \"sweep.dbf\" is also the input table of -x"},
-        FailureCase{"ReportOverTheSensitivity", {"-e", "sens.dbf", "-r", "sens.dbf"},
+        FailureCase{"ReportOverTheSensitivity",
+                    {"-e", "sens.dbf", "-r", "sens.dbf"},
                     [](ScratchDir& d) { write_table(d / "sens.dbf", kSensitivityFields, {}); },
                     "result table \"sens.dbf\" is also the input table of -e"},
-        FailureCase{"ReportInAMissingFolder", {"-r", "no/report.html"}, nullptr,
+        FailureCase{"ReportInAMissingFolder",
+                    {"-r", "no/report.html"},
+                    nullptr,
                     "cannot write the report \"no/report.html\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -396,10 +458,10 @@ TEST_F(CohoreportRun, TopologyInAFolderThatMayNotBeEntered) {
   fs::create_directory(dir / "locked");
   fs::permissions(dir / "locked", fs::perms::none);
   const auto before = folder_snapshot(dir.path());
-  const RunResult r = run(COHOREPORT_PATH,
-                          {"-s", "cyc.dbf", "-o", "pop.dbf", "-t", "locked/topo.dbf", "-r",
-                           "report.html"},
-                          dir.path(), true);
+  const RunResult r =
+      run(COHOREPORT_PATH,
+          {"-s", "cyc.dbf", "-o", "pop.dbf", "-t", "locked/topo.dbf", "-r", "report.html"},
+          dir.path(), true);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
@@ -412,14 +474,17 @@ TEST_F(CohoreportRun, CommandLines) {
   const RunResult bare = run(COHOREPORT_PATH, {"-s", "cyc.dbf"}, dir.path());
   EXPECT_EQ(bare.status, 255);
   EXPECT_EQ(bare.out.rfind("usage: " COHOREPORT_PATH " \n\t-s <cycle dbf>", 0), 0u) << bare.out;
-  EXPECT_NE(bare.out.find("optional:\n\t-r <report html>\n\t-g <results gpkg>\n\t-l <stream lines>"), std::string::npos) << bare.out;
+  EXPECT_NE(
+      bare.out.find("optional:\n\t-r <report html>\n\t-g <results gpkg>\n\t-l <stream lines>"),
+      std::string::npos)
+      << bare.out;
   EXPECT_EQ(bare.err, "cohoreport: missing -o <per-arc dbf>; see cohoreport --help\n");
   EXPECT_FALSE(file_exists(dir / "report.html"));
 
   const RunResult no_table = report({"-x"});
   EXPECT_EQ(no_table.status, 255);
-  EXPECT_EQ(no_table.err, "cohoreport: -x needs a value: -x <sweep summary dbf>; see cohoreport --help\n");
-
+  EXPECT_EQ(no_table.err,
+            "cohoreport: -x needs a value: -x <sweep summary dbf>; see cohoreport --help\n");
 }
 
 }  // namespace

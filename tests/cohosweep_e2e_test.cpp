@@ -83,15 +83,15 @@ BasinFiles example_basin() {
 class CohosweepTest : public ::testing::Test {
  protected:
   RunResult sweep(std::vector<std::string> args, const BasinFiles& b) {
-    std::vector<std::string> all = {"-t", b.topology, "-g", b.geomorphology, "-c",
-                                    b.habitat_params, "-p", b.population_params};
+    std::vector<std::string> all = {"-t", b.topology,       "-g", b.geomorphology,
+                                    "-c", b.habitat_params, "-p", b.population_params};
     all.insert(all.end(), args.begin(), args.end());
     return run(COHOSWEEP_PATH, all, dir.path());
   }
 
   // The summary row of reachcap + spawnrun with overrides first.
-  Row reference_row(const BasinFiles& b, const std::string& name, int number,
-                    const Overrides& o, int name_width) {
+  Row reference_row(const BasinFiles& b, const std::string& name, int number, const Overrides& o,
+                    int name_width) {
     ScratchDir work;
     write_table(work / "ov.dbf", {o.name_field, o.value_field}, o.rows);
     RunResult r = run(REACHCAP_PATH,
@@ -99,8 +99,8 @@ class CohosweepTest : public ::testing::Test {
                       work.path());
     EXPECT_EQ(r.status, 0) << r.err;
     r = run(SPAWNRUN_PATH,
-            {"-t", b.topology, "-i", "hab.dbf", "-o", "pop.dbf", "-s", "cycles.dbf", "-p",
-             "ov.dbf", b.population_params},
+            {"-t", b.topology, "-i", "hab.dbf", "-o", "pop.dbf", "-s", "cycles.dbf", "-p", "ov.dbf",
+             b.population_params},
             work.path());
     EXPECT_EQ(r.status, 0) << r.err;
     const TableText cycles = read_text(work / "cycles.dbf");
@@ -318,14 +318,13 @@ TEST_F(CohosweepTest, LatinHypercubeDrawsOfASeedAndUnrestrictedStrata) {
   for (const char* stage : {"summer0", "winter0"})
     for (const char* slope : {"1", "2", "3", "4", "5"})
       for (const char* unit : {"pool", "riffle"})
-        ranges.push_back({std::string("coho.") + stage + "." + unit + ".slope" + slope +
-                              ".density",
-                          "0", "3"});
+        ranges.push_back(
+            {std::string("coho.") + stage + "." + unit + ".slope" + slope + ".density", "0", "3"});
   write_table(dir / "ranges.dbf", {{"NAME", 'C', 40, 0}, {"LOW", 'N', 12, 4}, {"HIGH", 'N', 12, 4}},
               ranges);
-  const RunResult r = sweep({"-m", "3", "-r", "ranges.dbf", "-s", "42", "-l", "-o",
-                             "summary.dbf", "-w", "draws.dbf"},
-                            example_basin());
+  const RunResult r = sweep(
+      {"-m", "3", "-r", "ranges.dbf", "-s", "42", "-l", "-o", "summary.dbf", "-w", "draws.dbf"},
+      example_basin());
   ASSERT_EQ(r.status, 0) << r.err;
   const TableText draws = read_text(dir / "draws.dbf");
   ASSERT_EQ(draws.rows.size(), 3 * ranges.size());
@@ -377,8 +376,8 @@ TEST_F(CohosweepTest, UnevenPartsTogetherAreTheWhole) {
     size_t smallest = SIZE_MAX, largest = 0;
     for (int k = 1; k <= parts; ++k) {
       const std::string part = std::to_string(k) + "/" + std::to_string(parts);
-      const RunResult r = sweep(with({"-k", part, "-o", "part.dbf", "-w", "part_draws.dbf"}),
-                                example_basin());
+      const RunResult r =
+          sweep(with({"-k", part, "-o", "part.dbf", "-w", "part_draws.dbf"}), example_basin());
       ASSERT_EQ(r.status, 0) << part << ": " << r.err;
       const TableText summary = read_text(dir / "part.dbf");
       const TableText part_draws = read_text(dir / "part_draws.dbf");
@@ -416,7 +415,7 @@ TEST_F(CohosweepTest, ResultNamingAnInputIsRefused) {
               {{"ocean_survival", "0.02", "0.05"}});
   const BasinFiles local{"topo.dbf", "geo.dbf", "hab_params.dbf", "pop_params.dbf"};
   const std::pair<const char*, const char*> inputs[] = {
-      {"-t", "topo.dbf"},      {"-g", "geo.dbf"},       {"-c", "hab_params.dbf"},
+      {"-t", "topo.dbf"},       {"-g", "geo.dbf"},       {"-c", "hab_params.dbf"},
       {"-p", "pop_params.dbf"}, {"-x", "scenarios.dbf"}, {"-r", "ranges.dbf"}};
   const auto before = folder_snapshot(dir.path());
   int runs = 0;
@@ -479,11 +478,11 @@ TEST_F(CohosweepTest, ShowsProgressOnATerminal) {
       "            status = code\n"
       "sys.stdout.buffer.write(shown)\n"
       "sys.exit(os.waitstatus_to_exitcode(status))\n";
-  RunResult r = run(PYTHON_PATH,
-                    {"-c", kOnTerminal, COHOSWEEP_PATH, "-t", b.topology, "-g", b.geomorphology,
-                     "-c", b.habitat_params, "-p", b.population_params, "-a", "sens.dbf", "-o",
-                     "summary.dbf"},
-                    dir.path());
+  RunResult r =
+      run(PYTHON_PATH,
+          {"-c", kOnTerminal, COHOSWEEP_PATH, "-t", b.topology, "-g", b.geomorphology, "-c",
+           b.habitat_params, "-p", b.population_params, "-a", "sens.dbf", "-o", "summary.dbf"},
+          dir.path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("cohosweep: 25 of 25 scenarios"), std::string::npos) << r.out;
   ASSERT_GE(r.out.size(), 4u);
@@ -523,9 +522,11 @@ TEST_F(CohosweepTest, CommandLinesThatFailWriteNothing) {
     int status;
     std::string err;  // for status 255, the reason before "; see cohosweep --help"
   } cases[] = {
-      {{"-o", "summary.dbf"}, 255,
+      {{"-o", "summary.dbf"},
+       255,
        "choose a design: -x <scenario dbf>, -a <sensitivity dbf> or -m <draws>"},
-      {{"-x", "scenarios.dbf", "-a", "s.dbf", "-o", "summary.dbf"}, 255,
+      {{"-x", "scenarios.dbf", "-a", "s.dbf", "-o", "summary.dbf"},
+       255,
        "give one design of -x, -a and -m, not 2"},
       {{"-x", "scenarios.dbf", "-l", "-o", "summary.dbf"}, 255, "-l needs -m <draws>"},
       {{"-x", "scenarios.dbf", "-s", "4", "-o", "summary.dbf"}, 255, "-s needs -m <draws>"},
@@ -534,17 +535,22 @@ TEST_F(CohosweepTest, CommandLinesThatFailWriteNothing) {
       {{"-m", "5", "-s", "1", "-o", "summary.dbf"}, 255, "-m needs -r <ranges dbf>"},
       {{"-x", "scenarios.dbf", "-o", "summary.dbf", "-x", "b.dbf"}, 255, "-x given twice"},
       {{"--input", "scenarios.dbf", "-o", "summary.dbf"}, 255, "unknown option --input"},
-      {{"-x", "scenarios.dbf", "-o", "summary.dbf", "-k", "4/3"}, 1,
+      {{"-x", "scenarios.dbf", "-o", "summary.dbf", "-k", "4/3"},
+       1,
        "cohosweep: -k \"4/3\": give the part as K/N, 1 <= K <= N, e.g. 2/8\n"},
-      {{"-x", "scenarios.dbf", "-o", "summary.dbf", "-j", "0"}, 1,
+      {{"-x", "scenarios.dbf", "-o", "summary.dbf", "-j", "0"},
+       1,
        "cohosweep: -j \"0\": give a whole number from 1 to 1024\n"},
-      {{"-a", "s.dbf", "-o", "summary.dbf", "-k", "1/2"}, 1,
+      {{"-a", "s.dbf", "-o", "summary.dbf", "-k", "1/2"},
+       1,
        "cohosweep: -k: the sensitivity table of -a needs every scenario; write the scenarios "
        "with -w and split a -x run of them instead\n"},
-      {{"-x", "none.dbf", "-o", "summary.dbf"}, 1,
+      {{"-x", "none.dbf", "-o", "summary.dbf"},
+       1,
        "cohosweep: DBF Error: Unable to open \"none.dbf\" in mode \"read_only\"\n"
        "cohosweep: \"none.dbf\" (-x) does not exist\n"},
-      {{"-x", "scenarios.dbf", "-o", "summary.dbf", "-w", "./scenarios.dbf"}, 1,
+      {{"-x", "scenarios.dbf", "-o", "summary.dbf", "-w", "./scenarios.dbf"},
+       1,
        "cohosweep: result table \"./scenarios.dbf\" is also the input table of -x\n"},
   };
   for (const Case& c : cases) {
@@ -660,8 +666,8 @@ TEST_F(CohosweepTest, RangesOutsideTheirSenseAreRefused) {
     const RunResult r =
         sweep({"-m", "4", "-r", "ranges.dbf", "-s", "1", "-o", "summary.dbf"}, example_basin());
     EXPECT_EQ(r.status, 1) << c.name;
-    EXPECT_EQ(r.err, std::string("cohosweep: ranges table \"ranges.dbf\", row 2: ") + c.reason +
-                         "\n");
+    EXPECT_EQ(r.err,
+              std::string("cohosweep: ranges table \"ranges.dbf\", row 2: ") + c.reason + "\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "summary.dbf"));
   }
 }
@@ -682,11 +688,12 @@ TEST_F(CohosweepTest, DbfconcatRefusesTablesWithOtherFields) {
 
   r = run(DBFCONCAT_PATH, {"-o", "out.dbf", "a.dbf", "a.dbf"}, dir.path());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(read_table_undated(dir / "out.dbf"),
-            table_bytes(kScenarioFields, {{"x           ", std::string("y") + std::string(39, ' '),
-                                           "                   1"},
-                                          {"x           ", std::string("y") + std::string(39, ' '),
-                                           "                   1"}}));
+  EXPECT_EQ(
+      read_table_undated(dir / "out.dbf"),
+      table_bytes(
+          kScenarioFields,
+          {{"x           ", std::string("y") + std::string(39, ' '), "                   1"},
+           {"x           ", std::string("y") + std::string(39, ' '), "                   1"}}));
 }
 
 }  // namespace

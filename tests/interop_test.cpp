@@ -431,8 +431,8 @@ RunResult write_with_ogr2ogr(const ScratchDir& dir, const std::string& name,
   return tool(dir.path(), {"ogr2ogr", "-f", "ESRI Shapefile", name + ".dbf", name + ".csv"});
 }
 
-RunResult write_with_python(const ScratchDir& dir, const std::string& name, const TableLayout& layout,
-                            const std::string& flavor) {
+RunResult write_with_python(const ScratchDir& dir, const std::string& name,
+                            const TableLayout& layout, const std::string& flavor) {
   std::string text;
   for (const DBFFieldDesc& f : layout.fields)
     text += (text.empty() ? "" : ";") + f.name + "," + f.type + "," + std::to_string(f.width) +

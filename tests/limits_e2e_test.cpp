@@ -38,8 +38,9 @@ TEST_F(Limits, SpawnrunOutOfMemorySaysHowMuchItNeeds) {
             0);
   write_table(dir / "cap.dbf", kCapacityFields, {});  // no capacity: arcs without fish
   write_table(dir / "pop.dbf", {{"OLD", 'C', 3, 0}}, {{"old"}});
-  const std::vector<std::string> args = {"-t", "topo.dbf", "-i", "cap.dbf", "-o", "pop.dbf",
-                                         "-s", "cyc.dbf", "-p", kExamples + "coho_params.dbf"};
+  const std::vector<std::string> args = {
+      "-t",      "topo.dbf", "-i",      "cap.dbf", "-o",
+      "pop.dbf", "-s",       "cyc.dbf", "-p",      kExamples + "coho_params.dbf"};
   const auto before = folder_snapshot(dir.path());
   const RunResult r = run_limited("ulimit -v 40000", SPAWNRUN_PATH, args, dir.path());
   EXPECT_EQ(r.status, 1);
@@ -59,11 +60,13 @@ TEST_F(Limits, CohosweepRunsOnTheThreadsItCanHave) {
                {"narrow", "coho.spawner.slope2.min_width", "4.5"},
                {"female", "fraction_female", "0.4"}});
   auto args = [&](const std::string& summary, const std::string& threads) {
-    return std::vector<std::string>{"-t", kExamples + "topology.dbf", "-g",
-                                    kExamples + "geomorphology.dbf", "-c",
-                                    kExamples + "habitat_params.dbf", "-p",
-                                    kExamples + "coho_params.dbf", "-x", "scenarios.dbf",
-                                    "-o", summary, "-j", threads};
+    return std::vector<std::string>{"-t", kExamples + "topology.dbf",
+                                    "-g", kExamples + "geomorphology.dbf",
+                                    "-c", kExamples + "habitat_params.dbf",
+                                    "-p", kExamples + "coho_params.dbf",
+                                    "-x", "scenarios.dbf",
+                                    "-o", summary,
+                                    "-j", threads};
   };
   ASSERT_EQ(run(COHOSWEEP_PATH, args("one.dbf", "1"), dir.path()).status, 0);
   const struct {

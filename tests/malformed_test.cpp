@@ -69,8 +69,7 @@ class BrokenInputs : public ::testing::Test {
   // With unprivileged, as an ordinary user (see run).
   RunResult run_program(const Slot& slot, bool unprivileged = false) {
     const bool spawnrun = std::string(slot.program) == SPAWNRUN_PATH;
-    return run(slot.program, spawnrun ? kSpawnrunInputs : kReachcapArgs, dir.path(),
-               unprivileged);
+    return run(slot.program, spawnrun ? kSpawnrunInputs : kReachcapArgs, dir.path(), unprivileged);
   }
 
   // The run printed exactly message (its lines), ended with status 1 and
@@ -173,7 +172,8 @@ const Breakage kBreakages[] = {
      },
      Stop::kOpening, "is a folder, not a table"},
     // mode 000, for an ordinary user (root reads it anyway)
-    {"unreadable_file", [](const std::string& p) { chmod(p.c_str(), 0); }, Stop::kOpening, "may not be read: Permission denied", true},
+    {"unreadable_file", [](const std::string& p) { chmod(p.c_str(), 0); }, Stop::kOpening,
+     "may not be read: Permission denied", true},
 };
 
 void PrintTo(const Slot& slot, std::ostream* os) { *os << slot.what; }
@@ -194,7 +194,8 @@ TEST_P(BrokenInput, EndsWithOneMessageNamingTheFile) {
   // 32-byte descriptor from offset 32, before the 0x0D terminator.
   const std::string good = read_file(path);
   uint32_t widths = 0;
-  for (size_t at = 32; at < good.size() && good[at] != 0x0D; at += 32) widths += uint8_t(good[at + 16]);
+  for (size_t at = 32; at < good.size() && good[at] != 0x0D; at += 32)
+    widths += uint8_t(good[at + 16]);
   breakage.apply(path);
   const std::string named = "\"" + std::string(slot.file) + "\" (" + slot.option + ") ";
   std::string message;

@@ -18,7 +18,8 @@
 
 namespace {
 
-const char kUtm10[] = R"("crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::32610"}},)";
+const char kUtm10[] =
+    R"("crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::32610"}},)";
 
 // A GeoJSON layer of line features, each "[[x,y],...]" with its properties.
 struct Feature {
@@ -31,9 +32,10 @@ void write_geojson(const std::string& path, const std::vector<Feature>& features
   std::string text = "{\"type\": \"FeatureCollection\", " + crs + " \"features\": [\n";
   for (size_t i = 0; i < features.size(); ++i) {
     const Feature& f = features[i];
-    const std::string geometry = f.coordinates[0] == '{'
-                                     ? f.coordinates
-                                     : "{\"type\": \"LineString\", \"coordinates\": " + f.coordinates + "}";
+    const std::string geometry =
+        f.coordinates[0] == '{'
+            ? f.coordinates
+            : "{\"type\": \"LineString\", \"coordinates\": " + f.coordinates + "}";
     text += std::string(i ? ",\n" : "") + "{\"type\": \"Feature\", \"properties\": {" +
             f.properties + "}, \"geometry\": " + geometry + "}";
   }
@@ -104,21 +106,36 @@ const std::vector<DBFFieldDesc> kGeomorphology = {
 // - 14 ends 3 m short of the confluence: a near miss, a part of its own
 //   that no outlet reaches.
 std::vector<Feature> hand_layer() {
-  return {{"[[500000, 5000000], [500000, 5000100]]", R"("ID": 10, "NAME": "mouth", "AREA": 16, "SLOPE": 0.01)"},
-          {"[[500000, 5000300], [500000, 5000100]]", R"("ID": 11, "NAME": "main", "AREA": 9, "SLOPE": 0.02)"},
-          {"[[500100, 5000200], [500000.4, 5000200]]", R"("ID": 12, "NAME": "east", "AREA": 4, "SLOPE": 0.00005)"},
-          {"[[500050, 5000350], [500000.6, 5000300]]", R"("ID": 13, "NAME": "head", "AREA": 1, "SLOPE": 0.04)"},
-          {"[[499800, 5000100], [499997, 5000100]]", R"("ID": 14, "NAME": "short", "AREA": 2, "SLOPE": null)"}};
+  return {{"[[500000, 5000000], [500000, 5000100]]",
+           R"("ID": 10, "NAME": "mouth", "AREA": 16, "SLOPE": 0.01)"},
+          {"[[500000, 5000300], [500000, 5000100]]",
+           R"("ID": 11, "NAME": "main", "AREA": 9, "SLOPE": 0.02)"},
+          {"[[500100, 5000200], [500000.4, 5000200]]",
+           R"("ID": 12, "NAME": "east", "AREA": 4, "SLOPE": 0.00005)"},
+          {"[[500050, 5000350], [500000.6, 5000300]]",
+           R"("ID": 13, "NAME": "head", "AREA": 1, "SLOPE": 0.04)"},
+          {"[[499800, 5000100], [499997, 5000100]]",
+           R"("ID": 14, "NAME": "short", "AREA": 2, "SLOPE": null)"}};
 }
 
 TEST_F(Netbuild, HandMadeLayerGivesTheHandWorkedNetworkChannelAndFindings) {
   write_geojson(dir / "streams.geojson", hand_layer());
-  write_parameters(dir / "coef.dbf", {{"BF_WIDTH_A", "2"}, {"BF_WIDTH_B", "0.5"},
-                                      {"BF_DEPTH_A", "0.25"}, {"BF_DEPTH_B", "0.5"},
+  write_parameters(dir / "coef.dbf", {{"BF_WIDTH_A", "2"},
+                                      {"BF_WIDTH_B", "0.5"},
+                                      {"BF_DEPTH_A", "0.25"},
+                                      {"BF_DEPTH_B", "0.5"},
                                       {"MIN_SLOPE", "0.0001"}});
-  const RunResult r = netbuild({"-l", "streams.geojson", "-k", "ID", "-d", "1", "-a", "10", "-A",
-                                "AREA", "-s", "SLOPE", "-c", "coef.dbf", "-t", "topo.dbf", "-g",
-                                "geo.dbf", "-o", "oriented.gpkg", "-f", "findings.gpkg"});
+  const RunResult r = netbuild({"-l", "streams.geojson",
+                                "-k", "ID",
+                                "-d", "1",
+                                "-a", "10",
+                                "-A", "AREA",
+                                "-s", "SLOPE",
+                                "-c", "coef.dbf",
+                                "-t", "topo.dbf",
+                                "-g", "geo.dbf",
+                                "-o", "oriented.gpkg",
+                                "-f", "findings.gpkg"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
@@ -137,29 +154,39 @@ TEST_F(Netbuild, HandMadeLayerGivesTheHandWorkedNetworkChannelAndFindings) {
   // Nodes by first end in input order: mouth 1, confluence 2, 11's head 3,
   // 12's head 4, the split 5, 13's head 6, 14's ends 7 and 8.
   EXPECT_EQ(read_table_undated(dir / "topo.dbf"),
-            table_bytes(kTopology, {{"       10", "        2", "        1", "     100.000", "       10"},
-                                    {"       15", "        3", "        5", "     100.000", "       11"},
-                                    {"       11", "        5", "        2", "     100.000", "       11"},
-                                    {"       12", "        4", "        5", "     100.000", "       12"},
-                                    {"       13", "        6", "        3", "      70.711", "       13"},
-                                    {"       14", "        7", "        8", "     197.000", "       14"}}));
+            table_bytes(kTopology,
+                        {{"       10", "        2", "        1", "     100.000", "       10"},
+                         {"       15", "        3", "        5", "     100.000", "       11"},
+                         {"       11", "        5", "        2", "     100.000", "       11"},
+                         {"       12", "        4", "        5", "     100.000", "       12"},
+                         {"       13", "        6", "        3", "      70.711", "       13"},
+                         {"       14", "        7", "        8", "     197.000", "       14"}}));
   // Widths 2 A^0.5, depths 0.25 A^0.5; D50 = h S / (1.65 * 0.047), mm.
   const std::string blank(10, ' ');
   EXPECT_EQ(read_table_undated(dir / "geo.dbf"),
             table_bytes(kGeomorphology,
-                        {{"       10", "     100.000", "   .010000", "     8.000", "     1.000", blank, blank, blank, blank, "    128.95", "       10"},
-                         {"       15", "     100.000", "   .020000", "     6.000", "      .750", blank, blank, blank, blank, "    193.42", "       11"},
-                         {"       11", "     100.000", "   .020000", "     6.000", "      .750", blank, blank, blank, blank, "    193.42", "       11"},
-                         {"       12", "     100.000", "   .000100", "     4.000", "      .500", blank, blank, blank, blank, "       .64", "       12"},
-                         {"       13", "      70.711", "   .040000", "     2.000", "      .250", blank, blank, blank, blank, "    128.95", "       13"},
-                         {"       14", "     197.000", blank, "     2.828", "      .354", blank, blank, blank, blank, blank, "       14"}}));
+                        {{"       10", "     100.000", "   .010000", "     8.000", "     1.000",
+                          blank, blank, blank, blank, "    128.95", "       10"},
+                         {"       15", "     100.000", "   .020000", "     6.000", "      .750",
+                          blank, blank, blank, blank, "    193.42", "       11"},
+                         {"       11", "     100.000", "   .020000", "     6.000", "      .750",
+                          blank, blank, blank, blank, "    193.42", "       11"},
+                         {"       12", "     100.000", "   .000100", "     4.000", "      .500",
+                          blank, blank, blank, blank, "       .64", "       12"},
+                         {"       13", "      70.711", "   .040000", "     2.000", "      .250",
+                          blank, blank, blank, blank, "    128.95", "       13"},
+                         {"       14", "     197.000", blank, "     2.828", "      .354", blank,
+                          blank, blank, blank, blank, "       14"}}));
 
   const std::vector<MapFeature> lines = read_map(dir / "oriented.gpkg");
   ASSERT_EQ(lines.size(), 6u);
   // Line 10 turned to run down to the mouth; 12's end moved onto the split.
-  EXPECT_EQ(lines[0].points, (std::vector<std::pair<double, double>>{{500000, 5000100}, {500000, 5000000}}));
-  EXPECT_EQ(lines[3].points, (std::vector<std::pair<double, double>>{{500100, 5000200}, {500000, 5000200}}));
-  EXPECT_EQ(lines[1].points, (std::vector<std::pair<double, double>>{{500000, 5000300}, {500000, 5000200}}));
+  EXPECT_EQ(lines[0].points,
+            (std::vector<std::pair<double, double>>{{500000, 5000100}, {500000, 5000000}}));
+  EXPECT_EQ(lines[3].points,
+            (std::vector<std::pair<double, double>>{{500100, 5000200}, {500000, 5000200}}));
+  EXPECT_EQ(lines[1].points,
+            (std::vector<std::pair<double, double>>{{500000, 5000300}, {500000, 5000200}}));
   EXPECT_EQ(lines[1].fields.at("ARC_ID"), "15");
   EXPECT_EQ(lines[1].fields.at("PARENT"), "11");
   EXPECT_EQ(lines[1].fields.at("NAME"), "main");
@@ -179,11 +206,11 @@ TEST_F(Netbuild, HandMadeLayerGivesTheHandWorkedNetworkChannelAndFindings) {
 
 TEST_F(Netbuild, GeographicLengthsAreGeodesicsOnTheEllipsoid) {
   // GeoJSON without a crs member is in longitude and latitude on WGS84.
-  write_geojson(dir / "lines.geojson",
-                {{"[[0, 0], [0, 0.5], [0, 1]]", R"("ID": 1)"}, {"[[10, 0], [11, 0]]", R"("ID": 2)"}},
-                "");
-  const RunResult r = netbuild({"-l", "lines.geojson", "-k", "ID", "-t", "topo.dbf", "-g", "geo.dbf",
-                                "-o", "lines.gpkg"});
+  write_geojson(
+      dir / "lines.geojson",
+      {{"[[0, 0], [0, 0.5], [0, 1]]", R"("ID": 1)"}, {"[[10, 0], [11, 0]]", R"("ID": 2)"}}, "");
+  const RunResult r = netbuild(
+      {"-l", "lines.geojson", "-k", "ID", "-t", "topo.dbf", "-g", "geo.dbf", "-o", "lines.gpkg"});
   ASSERT_EQ(r.status, 0) << r.err;
   // The meridian arc from the equator to 1 degree north on WGS84, and one
   // degree of the equator (6378137 m * pi / 180), worked independently.
@@ -225,7 +252,8 @@ TEST_F(Netbuild, OutletPointAndZValuesGiveDirectionAndSlope) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("reaches turned: 2 of 2\n"), std::string::npos) << r.out;
   // Slopes from the Z values of the ends: 10 m over 100 m, 15 m over 100 m.
-  EXPECT_EQ(column(dir / "geo.dbf", 22, 10), (std::vector<std::string>{"   .100000", "   .150000"}));
+  EXPECT_EQ(column(dir / "geo.dbf", 22, 10),
+            (std::vector<std::string>{"   .100000", "   .150000"}));
   EXPECT_EQ(read_map(dir / "chain.gpkg")[1].points.back(), std::make_pair(500000.0, 5000100.0));
 }
 
@@ -239,7 +267,8 @@ TEST_F(Netbuild, DrainageAreaGivesTheOutletAndAFieldTheGrainSize) {
                        "reaches turned: 2 of 2\n"),
             std::string::npos)
       << r.out;
-  EXPECT_EQ(column(dir / "geo.dbf", 92, 10), (std::vector<std::string>{"     40.00", "     25.00"}));
+  EXPECT_EQ(column(dir / "geo.dbf", 92, 10),
+            (std::vector<std::string>{"     40.00", "     25.00"}));
 }
 
 TEST_F(Netbuild, ElevationModelGivesOutletAndSlopeAndLocalAreasAccumulate) {
@@ -247,21 +276,26 @@ TEST_F(Netbuild, ElevationModelGivesOutletAndSlopeAndLocalAreasAccumulate) {
   // Cell centres every 100 m from (500000, 5000000); elevation 10 m plus
   // 0.1 m per metre north, which bilinear interpolation gives exactly.
   FILE* dem = std::fopen((dir / "dem.asc").c_str(), "w");
-  std::fputs("ncols 2\nnrows 4\nxllcorner 499950\nyllcorner 4999950\ncellsize 100\n"
-             "40 40\n30 30\n20 20\n10 10\n", dem);
+  std::fputs(
+      "ncols 2\nnrows 4\nxllcorner 499950\nyllcorner 4999950\ncellsize 100\n"
+      "40 40\n30 30\n20 20\n10 10\n",
+      dem);
   std::fclose(dem);
   write_parameters(dir / "coef.dbf", {{"BF_WIDTH_A", "1"}, {"BF_WIDTH_B", "1"}});
-  const RunResult r = netbuild({"-l", "chain.geojson", "-k", "ID", "-e", "dem.asc", "-L", "LOCAL",
-                                "-c", "coef.dbf", "-t", "topo.dbf", "-g", "geo.dbf", "-o",
-                                "chain.gpkg"});
+  const RunResult r =
+      netbuild({"-l", "chain.geojson", "-k", "ID", "-e", "dem.asc", "-L", "LOCAL", "-c", "coef.dbf",
+                "-t", "topo.dbf", "-g", "geo.dbf", "-o", "chain.gpkg"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("outlets: 1 (lowest end of each part on the elevation model)\n"),
-            std::string::npos) << r.out;
+            std::string::npos)
+      << r.out;
   // TNODE_ of line 1 is the mouth, node 1.
   EXPECT_EQ(column(dir / "topo.dbf", 19, 9), (std::vector<std::string>{"        1", "        2"}));
-  EXPECT_EQ(column(dir / "geo.dbf", 22, 10), (std::vector<std::string>{"   .100000", "   .100000"}));
+  EXPECT_EQ(column(dir / "geo.dbf", 22, 10),
+            (std::vector<std::string>{"   .100000", "   .100000"}));
   // BF_WIDTH = area: 3 + 5 below the confluence, 5 above.
-  EXPECT_EQ(column(dir / "geo.dbf", 32, 10), (std::vector<std::string>{"     8.000", "     5.000"}));
+  EXPECT_EQ(column(dir / "geo.dbf", 32, 10),
+            (std::vector<std::string>{"     8.000", "     5.000"}));
 }
 
 TEST_F(Netbuild, CurvesAreMeasuredAlongTheLinesThatApproximateThem) {
@@ -270,8 +304,8 @@ TEST_F(Netbuild, CurvesAreMeasuredAlongTheLinesThatApproximateThem) {
   FILE* csv = std::fopen((dir / "arc.csv").c_str(), "w");
   std::fputs("WKT,ID\n\"CIRCULARSTRING (0 0,50 50,100 0)\",1\n", csv);
   std::fclose(csv);
-  const RunResult r = netbuild({"-l", "arc.csv", "-u", "1", "-t", "topo.dbf", "-g", "geo.dbf", "-o",
-                                "arc.gpkg"});
+  const RunResult r =
+      netbuild({"-l", "arc.csv", "-u", "1", "-t", "topo.dbf", "-g", "geo.dbf", "-o", "arc.gpkg"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NEAR(std::stod(column(dir / "topo.dbf", 28, 12)[0]), 50 * M_PI, 50 * M_PI * 0.001);
 }
@@ -310,11 +344,11 @@ TEST_F(Netbuild, TakesTheLayerNamedInAFileOfSeveral) {
 }
 
 TEST_F(Netbuild, RefusesToWriteOverAFileOfTheShapefileItReads) {
-  ASSERT_EQ(run(BASINGEN_PATH, {"-n", "50", "-seed", "1", "-t", "t.dbf", "-g", "g.dbf", "-l",
-                                "lines.shp"},
-                dir.path())
-                .status,
-            0);
+  ASSERT_EQ(
+      run(BASINGEN_PATH,
+          {"-n", "50", "-seed", "1", "-t", "t.dbf", "-g", "g.dbf", "-l", "lines.shp"}, dir.path())
+          .status,
+      0);
   const auto before = folder_snapshot(dir.path());
   const RunResult r = netbuild({"-l", "lines.shp", "-k", "ARC_ID", "-u", "1", "-a", "1", "-t",
                                 "lines.dbf", "-g", "geo.dbf", "-o", "lines.gpkg"});
@@ -334,10 +368,13 @@ std::map<long, long> downstream_of(const std::string& topology_path,
   const size_t record = size_t(uint8_t(bytes[10]) | uint8_t(bytes[11]) << 8);
   for (int32_t i = 0; i < table.record_count(); ++i) {
     const std::string rec = bytes.substr(header + size_t(i) * record, record);
-    rows.push_back({std::stod(rec.substr(1, 9)), std::stod(rec.substr(10, 9)),
-                    std::stod(rec.substr(19, 9))});
+    rows.push_back(
+        {std::stod(rec.substr(1, 9)), std::stod(rec.substr(10, 9)), std::stod(rec.substr(19, 9))});
   }
-  auto arc = [&](long id) { auto it = arc_of.find(id); return it == arc_of.end() ? id : it->second; };
+  auto arc = [&](long id) {
+    auto it = arc_of.find(id);
+    return it == arc_of.end() ? id : it->second;
+  };
   std::map<long, long> starts;  // node -> reach starting there
   for (const auto& row : rows) starts[long(row[1])] = long(row[0]);
   std::map<long, long> next;  // reach -> reach below (0 at a mouth)
@@ -356,8 +393,8 @@ std::map<long, long> downstream_of(const std::string& topology_path,
 }
 
 TEST_F(Netbuild, BasingenLinesTurnedMovedAndSplitComeBackAsItsNetwork) {
-  ASSERT_EQ(run(BASINGEN_PATH, {"-n", "300", "-seed", "5", "-t", "topo.dbf", "-g", "geo.dbf", "-l",
-                                "lines.shp"},
+  ASSERT_EQ(run(BASINGEN_PATH,
+                {"-n", "300", "-seed", "5", "-t", "topo.dbf", "-g", "geo.dbf", "-l", "lines.shp"},
                 dir.path())
                 .status,
             0);
@@ -376,7 +413,8 @@ TEST_F(Netbuild, BasingenLinesTurnedMovedAndSplitComeBackAsItsNetwork) {
   for (size_t i = 0; i < lines.size(); ++i) {
     const long arc = long(lines.arc_id(i));
     std::vector<std::pair<double, double>> p;
-    for (size_t k = lines.begin(i); k < lines.end(i); ++k) p.push_back({lines.x()[k], lines.y()[k]});
+    for (size_t k = lines.begin(i); k < lines.end(i); ++k)
+      p.push_back({lines.x()[k], lines.y()[k]});
     const double jitter = 0.02 * std::sin(double(i) * 1.7);
     p.front().first += jitter;
     p.back().second -= jitter;
@@ -384,7 +422,8 @@ TEST_F(Netbuild, BasingenLinesTurnedMovedAndSplitComeBackAsItsNetwork) {
       std::string t = "[";
       char buffer[64];
       for (size_t k = 0; k < q.size(); ++k) {
-        std::snprintf(buffer, sizeof buffer, "%s[%.17g, %.17g]", k ? ", " : "", q[k].first, q[k].second);
+        std::snprintf(buffer, sizeof buffer, "%s[%.17g, %.17g]", k ? ", " : "", q[k].first,
+                      q[k].second);
         t += buffer;
       }
       return t + "]";
@@ -396,7 +435,8 @@ TEST_F(Netbuild, BasingenLinesTurnedMovedAndSplitComeBackAsItsNetwork) {
     }
     if (split) {
       const size_t mid = p.size() / 2;
-      std::vector<std::pair<double, double>> a(p.begin(), p.begin() + long(mid) + 1), b(p.begin() + long(mid), p.end());
+      std::vector<std::pair<double, double>> a(p.begin(), p.begin() + long(mid) + 1),
+          b(p.begin() + long(mid), p.end());
       features.push_back({text(a), "\"ARC_ID\": " + std::to_string(arc)});
       features.push_back({text(b), "\"ARC_ID\": " + std::to_string(arc + 100000)});
       arc_of[arc + 100000] = arc;
@@ -405,8 +445,9 @@ TEST_F(Netbuild, BasingenLinesTurnedMovedAndSplitComeBackAsItsNetwork) {
     }
   }
   write_geojson(dir / "moved.geojson", features);
-  std::vector<std::string> args{"-l", "moved.geojson", "-k", "ARC_ID", "-d", "0.05", "-t", "built.dbf",
-                                "-g", "built_geo.dbf", "-o", "built.gpkg", "-a"};
+  std::vector<std::string> args{"-l", "moved.geojson", "-k", "ARC_ID",        "-d", "0.05",
+                                "-t", "built.dbf",     "-g", "built_geo.dbf", "-o", "built.gpkg",
+                                "-a"};
   args.insert(args.end(), outlets.begin(), outlets.end());
   const RunResult r = netbuild(args);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -414,8 +455,10 @@ TEST_F(Netbuild, BasingenLinesTurnedMovedAndSplitComeBackAsItsNetwork) {
   EXPECT_EQ(rebuilt, original);
   for (const auto& [arc, below] : original) {
     if (rebuilt.count(arc) == 0 || rebuilt.at(arc) != below) {
-      ADD_FAILURE() << "ARC_ID " << arc << " drains into " << below << " in basingen's network, into "
-                    << (rebuilt.count(arc) ? std::to_string(rebuilt.at(arc)) : "nothing") << " rebuilt";
+      ADD_FAILURE() << "ARC_ID " << arc << " drains into " << below
+                    << " in basingen's network, into "
+                    << (rebuilt.count(arc) ? std::to_string(rebuilt.at(arc)) : "nothing")
+                    << " rebuilt";
     }
   }
   if (HasFailure()) std::fprintf(stderr, "%s", r.out.c_str());
@@ -425,14 +468,15 @@ TEST_F(Netbuild, BasingenLinesTurnedMovedAndSplitComeBackAsItsNetwork) {
   for (const MapFeature& f : built) {
     double length = 0;
     for (size_t k = 1; k < f.points.size(); ++k)
-      length += std::hypot(f.points[k].first - f.points[k - 1].first, f.points[k].second - f.points[k - 1].second);
+      length += std::hypot(f.points[k].first - f.points[k - 1].first,
+                           f.points[k].second - f.points[k - 1].second);
     EXPECT_NEAR(std::stod(f.fields.at("LENGTH")), length, 1e-6);
   }
 }
 
 TEST_F(Netbuild, TurnedLinesGiveSpawnrunTheSameResults) {
-  ASSERT_EQ(run(BASINGEN_PATH, {"-n", "200", "-seed", "2", "-t", "topo.dbf", "-g", "geo.dbf", "-l",
-                                "lines.shp"},
+  ASSERT_EQ(run(BASINGEN_PATH,
+                {"-n", "200", "-seed", "2", "-t", "topo.dbf", "-g", "geo.dbf", "-l", "lines.shp"},
                 dir.path())
                 .status,
             0);
@@ -440,8 +484,8 @@ TEST_F(Netbuild, TurnedLinesGiveSpawnrunTheSameResults) {
   // the same topology, node numbers aside.
   const StreamLines lines = read_stream_lines(dir / "lines.shp");
   const std::map<long, long> original = downstream_of(dir / "topo.dbf");
-  std::vector<std::string> args{"-l", "lines.geojson", "-k", "ARC_ID", "-t", "built.dbf", "-g",
-                                "built_geo.dbf", "-o", "built.gpkg", "-a"};
+  std::vector<std::string> args{"-l", "lines.geojson", "-k", "ARC_ID",     "-t", "built.dbf",
+                                "-g", "built_geo.dbf", "-o", "built.gpkg", "-a"};
   for (const auto& [arc, below] : original)
     if (below == 0) args.push_back(std::to_string(arc));
   std::vector<Feature> features;
@@ -463,16 +507,21 @@ TEST_F(Netbuild, TurnedLinesGiveSpawnrunTheSameResults) {
   EXPECT_EQ(downstream_of(dir / "built.dbf"), original);
 
   const std::string params = COHO_SOURCE_DIR "/examples/";
-  ASSERT_EQ(run(REACHCAP_PATH, {"-i", "geo.dbf", "-o", "hab.dbf", "-p", params + "habitat_params.dbf"}, dir.path()).status, 0);
+  ASSERT_EQ(run(REACHCAP_PATH,
+                {"-i", "geo.dbf", "-o", "hab.dbf", "-p", params + "habitat_params.dbf"}, dir.path())
+                .status,
+            0);
   for (const char* topology : {"topo", "built"}) {
-    const RunResult s = run(SPAWNRUN_PATH,
-                            {"-t", std::string(topology) + ".dbf", "-i", "hab.dbf", "-o",
-                             std::string(topology) + "_pop.dbf", "-s", std::string(topology) + "_cycles.dbf",
-                             "-p", params + "coho_params.dbf"},
-                            dir.path());
+    const RunResult s =
+        run(SPAWNRUN_PATH,
+            {"-t", std::string(topology) + ".dbf", "-i", "hab.dbf", "-o",
+             std::string(topology) + "_pop.dbf", "-s", std::string(topology) + "_cycles.dbf", "-p",
+             params + "coho_params.dbf"},
+            dir.path());
     ASSERT_EQ(s.status, 0) << s.err;
   }
-  EXPECT_EQ(read_table_undated(dir / "topo_cycles.dbf"), read_table_undated(dir / "built_cycles.dbf"));
+  EXPECT_EQ(read_table_undated(dir / "topo_cycles.dbf"),
+            read_table_undated(dir / "built_cycles.dbf"));
 }
 
 TEST_F(Netbuild, TablesOfTheExampleLinesPassCohocheck) {
@@ -505,16 +554,17 @@ TEST_F(Netbuild, TablesOfTheExampleLinesPassCohocheck) {
                                     "topo.dbf", "-g", "geo.dbf", "-o", "streams.gpkg"});
   ASSERT_EQ(built.status, 0) << built.err;
   EXPECT_NE(built.out.find("fields left blank: none\n"), std::string::npos) << built.out;
-  const RunResult reachcap = run(COHOCHECK_PATH,
-                                 {"reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p",
-                                  examples + "habitat_params.dbf"},
-                                 dir.path());
+  const RunResult reachcap =
+      run(COHOCHECK_PATH,
+          {"reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p", examples + "habitat_params.dbf"},
+          dir.path());
   EXPECT_EQ(reachcap.status, 0) << reachcap.out << reachcap.err;
   EXPECT_NE(reachcap.out.find("0 errors, 0 warnings"), std::string::npos) << reachcap.out;
-  ASSERT_EQ(run(REACHCAP_PATH, {"-i", "geo.dbf", "-o", "hab.dbf", "-p", examples + "habitat_params.dbf"},
-                dir.path())
-                .status,
-            0);
+  ASSERT_EQ(
+      run(REACHCAP_PATH, {"-i", "geo.dbf", "-o", "hab.dbf", "-p", examples + "habitat_params.dbf"},
+          dir.path())
+          .status,
+      0);
   const RunResult spawnrun = run(COHOCHECK_PATH,
                                  {"spawnrun", "-t", "topo.dbf", "-i", "hab.dbf", "-o", "pop.dbf",
                                   "-s", "cycles.dbf", "-p", examples + "coho_params.dbf"},
@@ -550,7 +600,8 @@ TEST_P(Fails, WithOneLineAndNothingWritten) {
   std::fputs("an earlier result", earlier);
   std::fclose(earlier);
   const auto before = folder_snapshot(dir.path());
-  std::vector<std::string> args{"-t", "topo.dbf", "-g", "geo.dbf", "-o", "out.gpkg", "-f", "found.gpkg"};
+  std::vector<std::string> args{"-t", "topo.dbf", "-g", "geo.dbf",
+                                "-o", "out.gpkg", "-f", "found.gpkg"};
   args.insert(args.end(), c.extra.begin(), c.extra.end());
   const RunResult r = netbuild(args);
   EXPECT_EQ(r.status, 1);
@@ -570,28 +621,42 @@ INSTANTIATE_TEST_SUITE_P(
                 kUtm10,
                 {"-l", "in.geojson"},
                 "feature 1 of \"in.geojson\" is a Point, not a line; netbuild reads line layers"},
-        Failure{"no_crs", {}, kUtm10, {"-l", "nocrs.csv"},
+        Failure{"no_crs",
+                {},
+                kUtm10,
+                {"-l", "nocrs.csv"},
                 "\"nocrs.csv\" has no projected or geographic CRS; give its metres per coordinate "
                 "unit with -u (1 for metres)"},
-        Failure{"missing_field", kTwo, kUtm10, {"-l", "in.geojson", "-k", "REACH"},
+        Failure{"missing_field",
+                kTwo,
+                kUtm10,
+                {"-l", "in.geojson", "-k", "REACH"},
                 "the field \"REACH\" of -k is not in \"in.geojson\""},
         Failure{"duplicate_ids",
                 {kTwo[0], kTwo[1], {"[[500000, 5000100], [500000, 4999000]]", R"("ID": 7)"}},
                 kUtm10,
                 {"-l", "in.geojson", "-k", "ID"},
                 "1 ids of \"in.geojson\" are used more than once (7); ARC_IDs must be unique"},
-        Failure{"dem_not_covering", kTwo, kUtm10, {"-l", "in.geojson", "-k", "ID", "-e", "dem.asc"},
+        Failure{"dem_not_covering",
+                kTwo,
+                kUtm10,
+                {"-l", "in.geojson", "-k", "ID", "-e", "dem.asc"},
                 "the elevation model \"dem.asc\" gives no elevation at the line end "
                 "500000,5000000; it must cover every line"},
-        Failure{"unknown_coefficient", kTwo, kUtm10, {"-l", "in.geojson", "-a", "7", "-c", "coef.dbf"},
-                "unknown coefficient \"BF_WIDHT_B\" in \"coef.dbf\"; the coefficients are "
-                "BF_WIDTH_A, BF_WIDTH_B, BF_DEPTH_A, BF_DEPTH_B, SL_WIDTH_A, SL_WIDTH_B, SL_DEPTH_A, "
-                "SL_DEPTH_B, WB_WIDTH_A, WB_WIDTH_B, WB_DEPTH_A, WB_DEPTH_B, MIN_SLOPE, TAU_C, "
-                "SEDIMENT_DENSITY, WATER_DENSITY"},
+        Failure{
+            "unknown_coefficient",
+            kTwo,
+            kUtm10,
+            {"-l", "in.geojson", "-a", "7", "-c", "coef.dbf"},
+            "unknown coefficient \"BF_WIDHT_B\" in \"coef.dbf\"; the coefficients are "
+            "BF_WIDTH_A, BF_WIDTH_B, BF_DEPTH_A, BF_DEPTH_B, SL_WIDTH_A, SL_WIDTH_B, SL_DEPTH_A, "
+            "SL_DEPTH_B, WB_WIDTH_A, WB_WIDTH_B, WB_DEPTH_A, WB_DEPTH_B, MIN_SLOPE, TAU_C, "
+            "SEDIMENT_DENSITY, WATER_DENSITY"},
         // Lines 7 and 8 both drawn away from the node they share: two
         // outlets as digitised in their part, none named.
         Failure{"direction_unclear",
-                {{"[[500000, 5000100], [500000, 5000000]]", R"("ID": 7)"}, {"[[500000, 5000100], [500000, 5000200]]", R"("ID": 8)"},
+                {{"[[500000, 5000100], [500000, 5000000]]", R"("ID": 7)"},
+                 {"[[500000, 5000100], [500000, 5000200]]", R"("ID": 8)"},
                  {"[[600000, 5000000], [600000, 5000100]]", R"("ID": 9)"}},
                 kUtm10,
                 {"-l", "in.geojson", "-k", "ID"},

@@ -36,11 +36,11 @@ const std::vector<DBFFieldDesc> kCapacityFields = {
 // - river 2, outlet node 10;
 // - reaches 12 and 13, which no outlet reaches.
 std::vector<Row> flow_directed() {
-  return {{"1", "mouth", "2", "1", "500"},     {"2", "main", "3", "2", "100"},
-          {"3", "east", "4", "2", "80"},       {"4", "braid a", "5", "3", "50"},
-          {"5", "braid b", "5", "3", "60"},    {"6", "head", "6", "5", "40"},
-          {"7", "side", "7", "4", "30"},       {"8", "side up", "8", "7", "20"},
-          {"9", "cut-off", "8", "4", "70"},    {"10", "river 2", "11", "10", "200"},
+  return {{"1", "mouth", "2", "1", "500"},        {"2", "main", "3", "2", "100"},
+          {"3", "east", "4", "2", "80"},          {"4", "braid a", "5", "3", "50"},
+          {"5", "braid b", "5", "3", "60"},       {"6", "head", "6", "5", "40"},
+          {"7", "side", "7", "4", "30"},          {"8", "side up", "8", "7", "20"},
+          {"9", "cut-off", "8", "4", "70"},       {"10", "river 2", "11", "10", "200"},
           {"11", "river 2 up", "12", "11", "90"}, {"12", "pond", "21", "20", "10"},
           {"13", "pond up", "22", "21", "10"}};
 }
@@ -103,7 +103,8 @@ TEST_F(Netorient, TurnedReachesComeBackAndSpawnrunGivesTheSameResults) {
 
   ASSERT_EQ(spawnrun("directed.dbf", "_directed").status, 0);
   ASSERT_EQ(spawnrun("oriented.dbf", "_oriented").status, 0);
-  EXPECT_EQ(read_table_undated(dir / "pop_oriented.dbf"), read_table_undated(dir / "pop_directed.dbf"));
+  EXPECT_EQ(read_table_undated(dir / "pop_oriented.dbf"),
+            read_table_undated(dir / "pop_directed.dbf"));
   EXPECT_EQ(read_table_undated(dir / "cycles_oriented.dbf"),
             read_table_undated(dir / "cycles_directed.dbf"));
   // Fish lived to the end: the comparison compares numbers, not zeros.
@@ -134,16 +135,16 @@ TEST_F(Netorient, LeavesReachesNoOutletReachesAsTheyWere) {
 
 // A generated basin of 3,000 reaches, 40% of them turned round at random.
 TEST_F(Netorient, GeneratedBasinComesBackByteForByte) {
-  ASSERT_EQ(run(BASINGEN_PATH,
-                {"-n", "3000", "-seed", "7", "-t", "directed.dbf", "-g", "geo.dbf"}, dir.path())
-                .status,
-            0);
-  ASSERT_EQ(run(REACHCAP_PATH,
-                {"-i", "geo.dbf", "-o", "hab.dbf", "-p",
-                 COHO_SOURCE_DIR "/examples/habitat_params.dbf"},
+  ASSERT_EQ(run(BASINGEN_PATH, {"-n", "3000", "-seed", "7", "-t", "directed.dbf", "-g", "geo.dbf"},
                 dir.path())
                 .status,
             0);
+  ASSERT_EQ(
+      run(REACHCAP_PATH,
+          {"-i", "geo.dbf", "-o", "hab.dbf", "-p", COHO_SOURCE_DIR "/examples/habitat_params.dbf"},
+          dir.path())
+          .status,
+      0);
   // basingen's layout: ARC_ID, FNODE_, TNODE_ N 9 0, LENGTH N 12 3.
   const std::string directed = read_file(dir / "directed.dbf");
   const int reaches = 3000, header = 32 + 4 * 32 + 1, record = 1 + 9 + 9 + 9 + 12;
@@ -178,7 +179,8 @@ TEST_F(Netorient, GeneratedBasinComesBackByteForByte) {
   EXPECT_EQ(read_table_undated(dir / "oriented.dbf"), read_table_undated(dir / "directed.dbf"));
   ASSERT_EQ(spawnrun("directed.dbf", "_directed").status, 0);
   ASSERT_EQ(spawnrun("oriented.dbf", "_oriented").status, 0);
-  EXPECT_EQ(read_table_undated(dir / "pop_oriented.dbf"), read_table_undated(dir / "pop_directed.dbf"));
+  EXPECT_EQ(read_table_undated(dir / "pop_oriented.dbf"),
+            read_table_undated(dir / "pop_directed.dbf"));
   EXPECT_EQ(read_table_undated(dir / "cycles_oriented.dbf"),
             read_table_undated(dir / "cycles_directed.dbf"));
 }
@@ -219,21 +221,24 @@ TEST_P(NetorientFails, WithOneLineAndWritesNothing) {
   ScratchDir dir;
   write_table(dir / "topo.dbf", kTopologyFields, flow_directed());
   write_table(dir / "empty.dbf", kTopologyFields, {});
-  write_table(dir / "narrow.dbf",
-              {{"ARC_ID", 'N', 9, 0}, {"FNODE_", 'N', 2, 0}, {"TNODE_", 'N', 9, 0},
-               {"LENGTH", 'N', 12, 3}},
-              {{"1", "2", "1", "10"}, {"2", "2", "100", "10"}});
+  write_table(
+      dir / "narrow.dbf",
+      {{"ARC_ID", 'N', 9, 0}, {"FNODE_", 'N', 2, 0}, {"TNODE_", 'N', 9, 0}, {"LENGTH", 'N', 12, 3}},
+      {{"1", "2", "1", "10"}, {"2", "2", "100", "10"}});
   write_table(dir / "negative.dbf", kTopologyFields,
               {{"1", "", "2", "1", "10"}, {"3", "", "3", "2", "-5"}});
   write_table(dir / "out.dbf", kTopologyFields, {{"1", "earlier", "2", "1", "1"}});
   write_table(dir / "elevated.dbf",
-              {{"ARC_ID", 'N', 9, 0}, {"FNODE_", 'N', 9, 0}, {"TNODE_", 'N', 9, 0},
-               {"LENGTH", 'N', 12, 3}, {"Z", 'N', 8, 2}},
+              {{"ARC_ID", 'N', 9, 0},
+               {"FNODE_", 'N', 9, 0},
+               {"TNODE_", 'N', 9, 0},
+               {"LENGTH", 'N', 12, 3},
+               {"Z", 'N', 8, 2}},
               {{"1", "2", "1", "10", "5"}});
   // Records one byte longer than their fields (a writer's padding).
   {
-    const std::vector<DBFFieldDesc> fields = {{"ARC_ID", 'N', 2, 0}, {"FNODE_", 'N', 2, 0},
-                                              {"TNODE_", 'N', 2, 0}, {"LENGTH", 'N', 2, 0}};
+    const std::vector<DBFFieldDesc> fields = {
+        {"ARC_ID", 'N', 2, 0}, {"FNODE_", 'N', 2, 0}, {"TNODE_", 'N', 2, 0}, {"LENGTH", 'N', 2, 0}};
     std::string bytes = table_bytes(fields, {{" 1", " 2", " 1", " 5"}, {" 2", " 2", " 3", " 5"}});
     const size_t header = 32 + 4 * 32 + 1, record = 1 + 4 * 2;
     bytes[10] = char(record + 1);
@@ -252,7 +257,8 @@ TEST_P(NetorientFails, WithOneLineAndWritesNothing) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, GetParam().message + "\n");
   EXPECT_EQ(folder(dir), before);
-  for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(read_file(dir / before[i]), bytes[i]) << before[i];
+  for (size_t i = 0; i < before.size(); ++i)
+    EXPECT_EQ(read_file(dir / before[i]), bytes[i]) << before[i];
 }
 
 std::vector<std::string> to_out(std::vector<std::string> args) {
@@ -304,7 +310,8 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"missing_table", to_out({"-t", "none.dbf", "-a", "1"}),
                 "netorient: DBF Error: Unable to open \"none.dbf\" in mode \"read_only\"\n"
                 "netorient: \"none.dbf\" (-t) does not exist"},
-        Failure{"result_is_the_input", {"-t", "topo.dbf", "-a", "1", "-o", "./topo.dbf"},
+        Failure{"result_is_the_input",
+                {"-t", "topo.dbf", "-a", "1", "-o", "./topo.dbf"},
                 "netorient: result table \"./topo.dbf\" is also the input table of -t"}),
     [](const testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
 
@@ -340,10 +347,9 @@ TEST(NetorientCommandLine, HelpNamesEveryOptionAndTheFieldsItReads) {
   RunResult r = run(NETORIENT_PATH, {"--help"}, dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  for (const char* word : {"-t topology.dbf", "-o oriented.dbf", "-a outlet_ARC_ID ...",
-                           "-n outlet_node ...",
-                           "-e fnode_elevation_field tnode_elevation_field", "ARC_ID", "FNODE_",
-                           "TNODE_", "LENGTH"}) {
+  for (const char* word :
+       {"-t topology.dbf", "-o oriented.dbf", "-a outlet_ARC_ID ...", "-n outlet_node ...",
+        "-e fnode_elevation_field tnode_elevation_field", "ARC_ID", "FNODE_", "TNODE_", "LENGTH"}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
   r = run(NETORIENT_PATH, {"--version"}, dir.path());

@@ -30,7 +30,8 @@ std::vector<std::pair<std::string, std::string>> habitat_parameters() {
   const char* breaks[] = {".01", ".02", ".04", ".08", ".16"};
   const char* area[] = {".4", ".3", ".2", ".1"};
   const double base[] = {.5, 2, 1, .4};
-  for (int c = 1; c <= 5; ++c) p.push_back({"slope" + std::to_string(c) + ".slope_break", breaks[c - 1]});
+  for (int c = 1; c <= 5; ++c)
+    p.push_back({"slope" + std::to_string(c) + ".slope_break", breaks[c - 1]});
   for (int u = 0; u < 4; ++u)
     for (int c = 1; c <= 5; ++c)
       p.push_back({std::string(kUnits[u]) + ".slope" + std::to_string(c) + ".area_frac", area[u]});
@@ -85,14 +86,14 @@ TEST_F(ReachcapRun, WritesOneHabitatRecordPerReach) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(read_table_undated(dir / "hab.dbf"),
-            table_bytes(kHabitatFields,
-                        {{"        1", "  120.500", "      4.50000", "      1.00000",
-                          "     12.00000", "      9.00000", "      2.40000"},
-                         {"        2", "   80.000", "       .00000", "      1.00000",
-                          "       .00000", "       .00000", "       .00000"},
-                         {"        3", "   45.250", "       .00000", "      1.00000",
-                          "     20.00000", "       .00000", "      4.00000"}}));
+  EXPECT_EQ(
+      read_table_undated(dir / "hab.dbf"),
+      table_bytes(kHabitatFields, {{"        1", "  120.500", "      4.50000", "      1.00000",
+                                    "     12.00000", "      9.00000", "      2.40000"},
+                                   {"        2", "   80.000", "       .00000", "      1.00000",
+                                    "       .00000", "       .00000", "       .00000"},
+                                   {"        3", "   45.250", "       .00000", "      1.00000",
+                                    "     20.00000", "       .00000", "      4.00000"}}));
 }
 
 TEST_F(ReachcapRun, EmptyGeomorphologyGivesEmptyHabitatTable) {
@@ -104,8 +105,8 @@ TEST_F(ReachcapRun, EmptyGeomorphologyGivesEmptyHabitatTable) {
 
 TEST_F(ReachcapRun, FirstParameterTableWins) {
   write_parameters(dir / "first.dbf", {{"coho.spawner.slope3.max_width", "5"}});
-  RunResult r = reachcap({"-p", "first.dbf", "-i", "geo.dbf", "-o", "hab.dbf", "-p",
-                          "hab.params.dbf"});
+  RunResult r =
+      reachcap({"-p", "first.dbf", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "hab.params.dbf"});
   ASSERT_EQ(r.status, 0) << r.err;
   // Reach 1 (WB_WIDTH 6) no longer fits the spawner window of class 3.
   std::string bytes = read_file(dir / "hab.dbf");
@@ -134,8 +135,9 @@ TEST_F(ReachcapRun, GeomorphologyWithoutBankfullWidthFailsBeforeOutput) {
   write_table(dir / "geo.dbf", fields, {});
   RunResult r = reachcap({"-i", "geo.dbf", "-o", "hab.dbf", "-p", "hab.params.dbf"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
-            "DBF Error: Field \"BF_WIDTH\" not found\n\"geo.dbf\" (-i) has no field \"BF_WIDTH\"\n");
+  EXPECT_EQ(
+      r.err,
+      "DBF Error: Field \"BF_WIDTH\" not found\n\"geo.dbf\" (-i) has no field \"BF_WIDTH\"\n");
   EXPECT_FALSE(file_exists(dir / "hab.dbf"));
 }
 

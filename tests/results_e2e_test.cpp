@@ -31,8 +31,7 @@ namespace {
 // only what it writes.
 class Started {
  public:
-  Started(const std::string& program, const std::vector<std::string>& args,
-          const std::string& cwd)
+  Started(const std::string& program, const std::vector<std::string>& args, const std::string& cwd)
       : out_(streams_ / "out"), err_(streams_ / "err") {
     pid_ = fork();
     if (pid_ == 0) {
@@ -124,7 +123,8 @@ void write_file_bytes(const std::string& path, const std::string& bytes) {
 
 std::set<std::string> names_in(const std::string& folder) {
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
   return names;
 }
 
@@ -160,7 +160,8 @@ TEST_F(ReportResult, LinkReplacesItsTargetPrivateStaysPrivateLongNameWorks) {
   write_file_bytes(dir / "private.html", "earlier");
   fs::permissions(dir / "private.html", fs::perms::owner_read | fs::perms::owner_write);
   const std::string long_name = std::string(250, 'r') + ".html";  // 255 bytes
-  for (const std::string& name : {std::string("link.html"), std::string("private.html"), long_name}) {
+  for (const std::string& name :
+       {std::string("link.html"), std::string("private.html"), long_name}) {
     SCOPED_TRACE(name.substr(0, 20));
     const RunResult r = report(name);
     EXPECT_EQ(r.status, 0);
@@ -172,15 +173,16 @@ TEST_F(ReportResult, LinkReplacesItsTargetPrivateStaysPrivateLongNameWorks) {
   EXPECT_EQ(unsigned(fs::status(dir / "private.html").permissions()), 0600u);
   EXPECT_EQ(read_file(dir / long_name), page);
   // Nothing else was made: no temporary or lock file stays.
-  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"cap.dbf", "cycles.dbf", "geo.dbf", "hab.params.dbf",
-                                          "link.html", "pages", "pop.dbf", "pop.params.dbf",
-                                          "private.html", "topo.dbf", long_name}));
+  EXPECT_EQ(names_in(dir.path()),
+            (std::set<std::string>{"cap.dbf", "cycles.dbf", "geo.dbf", "hab.params.dbf",
+                                   "link.html", "pages", "pop.dbf", "pop.params.dbf",
+                                   "private.html", "topo.dbf", long_name}));
 }
 
 TEST_F(ReportResult, FifoIsRefusedReadOnlyIsKept) {
   write_file_bytes(dir / "kept.html", "protected");
-  fs::permissions(dir / "kept.html", fs::perms::owner_read | fs::perms::group_read |
-                                         fs::perms::others_read);
+  fs::permissions(dir / "kept.html",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(dir.path(), fs::perms::all);  // the unprivileged run may write the folder
   // A snapshot would block reading the FIFO: it is made after, and removed
   // before the comparison.
@@ -189,8 +191,9 @@ TEST_F(ReportResult, FifoIsRefusedReadOnlyIsKept) {
   RunResult r = report("pipe.html");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "cohoreport: result \"pipe.html\" exists and is not a regular file; name a file "
-                   "to write\n");
+  EXPECT_EQ(r.err,
+            "cohoreport: result \"pipe.html\" exists and is not a regular file; name a file "
+            "to write\n");
   EXPECT_TRUE(fs::is_fifo(dir / "pipe.html"));
   fs::remove(dir / "pipe.html");
   r = run(COHOREPORT_PATH,
@@ -227,11 +230,14 @@ TEST(SameFileGuard, SeesDbfmakesInputAndShapefileCompanionsAsNamed) {
     std::vector<std::string> args;
     const char* message;
   } cases[] = {
-      {DBFMAKE_PATH, {"-i", "p.csv", "-o", "p.csv"},
+      {DBFMAKE_PATH,
+       {"-i", "p.csv", "-o", "p.csv"},
        "dbfmake: result table \"p.csv\" is also the input table of -i"},
-      {DBFMAKE_PATH, {"-i", "./p.csv", "-o", "p.csv"},
+      {DBFMAKE_PATH,
+       {"-i", "./p.csv", "-o", "p.csv"},
        "dbfmake: result table \"p.csv\" is also the input table of -i"},
-      {BASINGEN_PATH, {"-n", "10", "-seed", "1", "-t", "t.dbf", "-g", "rivers.v2.dbf", "-l", "rivers.v2"},
+      {BASINGEN_PATH,
+       {"-n", "10", "-seed", "1", "-t", "t.dbf", "-g", "rivers.v2.dbf", "-l", "rivers.v2"},
        "basingen: result table \"rivers.v2.dbf\" is also the result table of -g"},
       {COHOREPORT_PATH,
        {"-s", "c.dbf", "-o", "o.dbf", "-t", "t.dbf", "-l", "rivers.v2", "-r", "rivers.v2.dbf"},
@@ -256,12 +262,14 @@ TEST(Dbfconcat, TakesItsResultWithOAndRefusesTheFormWithout) {
   RunResult r = run(DBFCONCAT_PATH, {"part1.dbf", "part2.dbf"}, dir.path());
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out, std::string("usage: ") + DBFCONCAT_PATH + " \n\t-o <out dbf> <in dbf> [...]\n");
-  EXPECT_EQ(r.err, "dbfconcat: unexpected \"part1.dbf\" before the first option; see dbfconcat --help\n");
+  EXPECT_EQ(r.err,
+            "dbfconcat: unexpected \"part1.dbf\" before the first option; see dbfconcat --help\n");
   EXPECT_EQ(folder_snapshot(dir.path()), before);
   r = run(DBFCONCAT_PATH, {"-o", "all.dbf", "part1.dbf", "part2.dbf"}, dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out + r.err, "");
-  EXPECT_EQ(read_table_undated(dir / "all.dbf"), table_bytes({{"V", 'N', 3, 0}}, {{"  1"}, {"  2"}}));
+  EXPECT_EQ(read_table_undated(dir / "all.dbf"),
+            table_bytes({{"V", 'N', 3, 0}}, {{"  1"}, {"  2"}}));
 }
 
 // --- however a run ends -----------------------------------------------------
@@ -275,8 +283,11 @@ class LargeBasin : public ::testing::Test {
     const std::string d = basin->path();
     fs::copy(fs::path(EXAMPLES_DIR) / "habitat_params.dbf", *basin / "hab.params.dbf");
     fs::copy(fs::path(EXAMPLES_DIR) / "coho_params.dbf", *basin / "pop.params.dbf");
-    ASSERT_EQ(run(BASINGEN_PATH, {"-n", "100000", "-seed", "5", "-t", "t.dbf", "-g", "g.dbf"}, d).status, 0);
-    ASSERT_EQ(run(REACHCAP_PATH, {"-i", "g.dbf", "-o", "hab.dbf", "-p", "hab.params.dbf"}, d).status, 0);
+    ASSERT_EQ(
+        run(BASINGEN_PATH, {"-n", "100000", "-seed", "5", "-t", "t.dbf", "-g", "g.dbf"}, d).status,
+        0);
+    ASSERT_EQ(
+        run(REACHCAP_PATH, {"-i", "g.dbf", "-o", "hab.dbf", "-p", "hab.params.dbf"}, d).status, 0);
     ASSERT_EQ(run(SPAWNRUN_PATH, kSpawnrun, d).status, 0);
   }
   static void TearDownTestSuite() {
@@ -297,7 +308,9 @@ TEST_F(LargeBasin, StopSignalLeavesEveryResultAsItWasAndNoFileBehind) {
   } cases[] = {
       // Its results are the other programs' inputs, and a shapefile that
       // did not exist.
-      {BASINGEN_PATH, {"-n", "100000", "-seed", "6", "-t", "t.dbf", "-g", "g.dbf", "-l", "riv"}, SIGINT},
+      {BASINGEN_PATH,
+       {"-n", "100000", "-seed", "6", "-t", "t.dbf", "-g", "g.dbf", "-l", "riv"},
+       SIGINT},
       {REACHCAP_PATH, {"-i", "g.dbf", "-o", "hab.dbf", "-p", "hab.params.dbf"}, SIGTERM},
       {SPAWNRUN_PATH, kSpawnrun, SIGHUP},
       {DBFCONCAT_PATH, {"-o", "pop.dbf", "hab.dbf", "hab.dbf"}, SIGINT},
@@ -374,8 +387,9 @@ TEST_F(LargeBasin, SecondRunOnTheSameResultsIsRefused) {
   const RunResult second =
       run(BASINGEN_PATH, {"-n", "10", "-seed", "1", "-t", "x.dbf", "-g", "g.dbf"}, dir.path());
   EXPECT_EQ(second.status, 1);
-  EXPECT_EQ(second.err, "basingen: result \"g.dbf\" is being written by another run; run again "
-                        "when it has finished\n");
+  EXPECT_EQ(second.err,
+            "basingen: result \"g.dbf\" is being written by another run; run again "
+            "when it has finished\n");
   EXPECT_EQ(folder_snapshot(dir.path()), during);
   kill(first.pid(), SIGCONT);
   const RunResult r = first.finish();

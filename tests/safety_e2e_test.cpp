@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> kReachcapArgs = {"-i", "geo.dbf", "-o", "hab.dbf",
-                                                "-p", "first.params.dbf", "hab.params.dbf"};
+const std::vector<std::string> kReachcapArgs = {
+    "-i", "geo.dbf", "-o", "hab.dbf", "-p", "first.params.dbf", "hab.params.dbf"};
 
 // args with the value of each option in changes replaced.
 std::vector<std::string> with(std::vector<std::string> args,
@@ -49,25 +49,38 @@ TEST_F(SafetyRun, ResultPathNamingAnInputOrTheOtherResultIsRefused) {
     std::vector<std::pair<std::string, std::string>> changes;
     const char* message;
   } cases[] = {
-      {REACHCAP_PATH, {{"-o", "geo.dbf"}}, "result table \"geo.dbf\" is also the input table of -i"},
-      {REACHCAP_PATH, {{"-o", "./geo.dbf"}},
+      {REACHCAP_PATH,
+       {{"-o", "geo.dbf"}},
+       "result table \"geo.dbf\" is also the input table of -i"},
+      {REACHCAP_PATH,
+       {{"-o", "./geo.dbf"}},
        "result table \"./geo.dbf\" is also the input table of -i"},
-      {REACHCAP_PATH, {{"-o", "link.dbf"}},  // a symbolic link to the input
+      {REACHCAP_PATH,
+       {{"-o", "link.dbf"}},  // a symbolic link to the input
        "result table \"link.dbf\" is also the input table of -i"},
-      {REACHCAP_PATH, {{"-o", "sub/../hab.params.dbf"}},  // the second -p table
+      {REACHCAP_PATH,
+       {{"-o", "sub/../hab.params.dbf"}},  // the second -p table
        "result table \"sub/../hab.params.dbf\" is also the input table of -p"},
-      {SPAWNRUN_PATH, {{"-o", "cap.dbf"}}, "result table \"cap.dbf\" is also the input table of -i"},
-      {SPAWNRUN_PATH, {{"-s", "topo.dbf"}},
+      {SPAWNRUN_PATH,
+       {{"-o", "cap.dbf"}},
+       "result table \"cap.dbf\" is also the input table of -i"},
+      {SPAWNRUN_PATH,
+       {{"-s", "topo.dbf"}},
        "result table \"topo.dbf\" is also the input table of -t"},
-      {SPAWNRUN_PATH, {{"-o", "hard.dbf"}},  // a hard link to the input
+      {SPAWNRUN_PATH,
+       {{"-o", "hard.dbf"}},  // a hard link to the input
        "result table \"hard.dbf\" is also the input table of -t"},
-      {SPAWNRUN_PATH, {{"-s", "pop.params.dbf"}},
+      {SPAWNRUN_PATH,
+       {{"-s", "pop.params.dbf"}},
        "result table \"pop.params.dbf\" is also the input table of -p"},
-      {SPAWNRUN_PATH, {{"-o", "x.dbf"}, {"-s", "x.dbf"}},  // neither exists yet
+      {SPAWNRUN_PATH,
+       {{"-o", "x.dbf"}, {"-s", "x.dbf"}},  // neither exists yet
        "result table \"x.dbf\" is also the result table of -o"},
-      {SPAWNRUN_PATH, {{"-o", "sub/x.dbf"}, {"-s", "./sub/x.dbf"}},
+      {SPAWNRUN_PATH,
+       {{"-o", "sub/x.dbf"}, {"-s", "./sub/x.dbf"}},
        "result table \"./sub/x.dbf\" is also the result table of -o"},
-      {SPAWNRUN_PATH, {{"-o", "cycles.dbf"}},  // the earlier per-cycle result
+      {SPAWNRUN_PATH,
+       {{"-o", "cycles.dbf"}},  // the earlier per-cycle result
        "result table \"cycles.dbf\" is also the result table of -o"},
   };
   const auto before = folder_snapshot(dir.path());
@@ -102,16 +115,17 @@ TEST_F(SafetyRun, ReadOnlyResultIsNotReplaced) {
     SCOPED_TRACE(c.protected_file);
     for (const char* result : {"hab.dbf", "pop.dbf", "cycles.dbf"})
       fs::permissions(dir / result, read_write);
-    fs::permissions(dir / c.protected_file, fs::perms::owner_read | fs::perms::group_read |
-                                                fs::perms::others_read);
+    fs::permissions(dir / c.protected_file,
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const auto before = folder_snapshot(dir.path());
     const bool spawnrun = std::string(c.program) == SPAWNRUN_PATH;
-    const RunResult r = run(c.program, spawnrun ? kSpawnrunInputs : kReachcapArgs, dir.path(), true);
+    const RunResult r =
+        run(c.program, spawnrun ? kSpawnrunInputs : kReachcapArgs, dir.path(), true);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "DBF Error: Unable to open \"" + std::string(c.protected_file) +
-                         "\" in mode \"create_new\"\n\"" + c.protected_file + "\" (" +
-                         c.option + ") is read-only\n");
+                         "\" in mode \"create_new\"\n\"" + c.protected_file + "\" (" + c.option +
+                         ") is read-only\n");
     EXPECT_EQ(folder_snapshot(dir.path()), before);
   }
 }
@@ -148,11 +162,10 @@ TEST_P(MovedKeys, GiveTheResultsOfTheExample) {
   write_layout(dir / "moved_topo.dbf", raised_keys(topology, move.offset));
   write_layout(dir / "moved_geo.dbf", raised_keys(geomorphology, move.offset));
   for (const std::string prefix : {"", "moved_"}) {
-    const RunResult habitat =
-        run(REACHCAP_PATH,
-            {"-i", prefix + "geo.dbf", "-o", prefix + "hab.dbf", "-p",
-             EXAMPLES_DIR "/habitat_params.dbf"},
-            dir.path());
+    const RunResult habitat = run(REACHCAP_PATH,
+                                  {"-i", prefix + "geo.dbf", "-o", prefix + "hab.dbf", "-p",
+                                   EXAMPLES_DIR "/habitat_params.dbf"},
+                                  dir.path());
     ASSERT_EQ(habitat.status, 0) << habitat.err;
     const RunResult population =
         run(SPAWNRUN_PATH,
@@ -184,16 +197,17 @@ TEST_P(MovedKeys, GiveTheResultsOfTheExample) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Example, MovedKeys,
-    ::testing::Values(
-        // national hydrography: 14 digits
-        Move{"raised_to_14_digits", 55000100000000, 14},
-        // negative and positive identifiers and nodes, 0 among them
-        Move{"around_zero", -150, 9},
-        // all negative: arc 1 becomes -100000000000, 13 characters
-        Move{"all_negative", -100000000001, 13}),
-    [](const ::testing::TestParamInfo<Move>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Example, MovedKeys,
+                         ::testing::Values(
+                             // national hydrography: 14 digits
+                             Move{"raised_to_14_digits", 55000100000000, 14},
+                             // negative and positive identifiers and nodes, 0 among them
+                             Move{"around_zero", -150, 9},
+                             // all negative: arc 1 becomes -100000000000, 13 characters
+                             Move{"all_negative", -100000000001, 13}),
+                         [](const ::testing::TestParamInfo<Move>& info) {
+                           return std::string(info.param.what);
+                         });
 
 // A LENGTH whose text with the result's three decimals is wider than the
 // usual field widens LENGTH in both result tables: a reach of 100 km or
@@ -218,11 +232,11 @@ TEST_P(WideLengths, WidenLength) {
   geomorphology.rows[0][1] = c.given;
   write_layout(dir / "topo.dbf", topology);
   write_layout(dir / "geo.dbf", geomorphology);
-  ASSERT_EQ(run(REACHCAP_PATH,
-                {"-i", "geo.dbf", "-o", "hab.dbf", "-p", EXAMPLES_DIR "/habitat_params.dbf"},
-                dir.path())
-                .status,
-            0);
+  ASSERT_EQ(
+      run(REACHCAP_PATH,
+          {"-i", "geo.dbf", "-o", "hab.dbf", "-p", EXAMPLES_DIR "/habitat_params.dbf"}, dir.path())
+          .status,
+      0);
   ASSERT_EQ(run(SPAWNRUN_PATH,
                 {"-t", "topo.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-s", "cycles.dbf", "-p",
                  EXAMPLES_DIR "/coho_params.dbf"},
@@ -241,11 +255,12 @@ TEST_P(WideLengths, WidenLength) {
   for (const Row& row : population.rows) EXPECT_EQ(row[1], lengths.at(row[0])) << row[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Reaches, WideLengths,
-    ::testing::Values(WideLength{"over_100_km", "123456.789", "123456.789"},
-                      WideLength{"negative_no_data", "-99999", "-99999.000"}),
-    [](const ::testing::TestParamInfo<WideLength>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Reaches, WideLengths,
+                         ::testing::Values(WideLength{"over_100_km", "123456.789", "123456.789"},
+                                           WideLength{"negative_no_data", "-99999", "-99999.000"}),
+                         [](const ::testing::TestParamInfo<WideLength>& info) {
+                           return std::string(info.param.what);
+                         });
 
 // An identifier that no field of 20 characters holds fails the run with one
 // line instead of becoming asterisks that read back as 0; nothing is written.
@@ -268,9 +283,9 @@ TEST(TooWideKeys, AreRefused) {
   const auto before = folder_snapshot(dir.path());
   const std::string message =
       "DBF Error: Field \"ARC_ID\" cannot hold 1e+21: it needs more than 20 characters\n";
-  RunResult r = run(REACHCAP_PATH,
-                    {"-i", "geo.dbf", "-o", "out.dbf", "-p", EXAMPLES_DIR "/habitat_params.dbf"},
-                    dir.path());
+  RunResult r =
+      run(REACHCAP_PATH,
+          {"-i", "geo.dbf", "-o", "out.dbf", "-p", EXAMPLES_DIR "/habitat_params.dbf"}, dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, message);
   r = run(SPAWNRUN_PATH,

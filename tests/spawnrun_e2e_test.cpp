@@ -60,12 +60,10 @@ class SpawnrunRun : public ::testing::Test {
     write_parameters(dir / "params.dbf", population_parameters());
   }
 
-  RunResult spawnrun(std::vector<std::string> args) {
-    return run(SPAWNRUN_PATH, args, dir.path());
-  }
+  RunResult spawnrun(std::vector<std::string> args) { return run(SPAWNRUN_PATH, args, dir.path()); }
   RunResult spawnrun_default() {
-    return spawnrun({"-t", "topo.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-s", "cycles.dbf",
-                     "-p", "params.dbf"});
+    return spawnrun({"-t", "topo.dbf", "-i", "hab.dbf", "-o", "pop.dbf", "-s", "cycles.dbf", "-p",
+                     "params.dbf"});
   }
 
   ScratchDir dir;
@@ -83,35 +81,33 @@ TEST_F(SpawnrunRun, WritesMeansInNetworkOrderAndCycleTotals) {
   EXPECT_EQ(r.err, "");
 
   EXPECT_EQ(read_table_undated(dir / "pop.dbf"),
-            table_bytes(kPopulationFields,
-                        {{"       10", "  100.000", "       .00376", "       .45068",
-                          "       .32182", "       .22528"},
-                         {"       30", "   50.000", "       .00075", "       .07211",
-                          "       .03657", "       .02560"},
-                         {"       20", "   80.000", "       .00188", "       .22534",
-                          "       .09478", "       .06635"}}));
+            table_bytes(kPopulationFields, {{"       10", "  100.000", "       .00376",
+                                             "       .45068", "       .32182", "       .22528"},
+                                            {"       30", "   50.000", "       .00075",
+                                             "       .07211", "       .03657", "       .02560"},
+                                            {"       20", "   80.000", "       .00188",
+                                             "       .22534", "       .09478", "       .06635"}}));
 
-  const char* cycles[20][7] = {
-      {"0", "1.00", "118.01", "67.97", "47.58", "36.72", "1.84"},
-      {"1", ".92", "108.37", "63.31", "44.32", "34.17", "1.71"},
-      {"2", ".85", "100.86", "59.58", "41.71", "32.13", "1.61"},
-      {"3", ".80", "94.85", "56.51", "39.56", "30.45", "1.52"},
-      {"4", ".76", "89.90", "53.92", "37.75", "29.03", "1.45"},
-      {"5", ".73", "85.73", "51.70", "36.19", "27.82", "1.39"},
-      {"6", ".70", "82.15", "49.77", "34.84", "26.76", "1.34"},
-      {"7", ".67", "79.02", "48.05", "33.64", "25.82", "1.29"},
-      {"8", ".65", "76.26", "46.51", "32.56", "24.98", "1.25"},
-      {"9", ".62", "73.78", "45.14", "31.60", "24.22", "1.21"},
-      {"10", ".61", "71.56", "44.04", "30.83", "23.63", "1.18"},
-      {"11", ".59", "69.81", "43.17", "30.22", "23.16", "1.16"},
-      {"12", ".58", "68.42", "42.47", "29.73", "22.78", "1.14"},
-      {"13", ".57", "67.30", "41.91", "29.33", "22.48", "1.12"},
-      {"14", ".56", "66.41", "41.45", "29.02", "22.23", "1.11"},
-      {"15", ".56", "65.68", "41.08", "28.76", "22.03", "1.10"},
-      {"16", ".55", "65.09", "40.78", "28.55", "21.87", "1.09"},
-      {"17", ".55", "64.61", "40.54", "28.37", "21.74", "1.09"},
-      {"18", ".54", "64.22", "40.33", "28.23", "21.63", "1.08"},
-      {"19", ".54", "63.90", "40.17", "28.12", "21.54", "1.08"}};
+  const char* cycles[20][7] = {{"0", "1.00", "118.01", "67.97", "47.58", "36.72", "1.84"},
+                               {"1", ".92", "108.37", "63.31", "44.32", "34.17", "1.71"},
+                               {"2", ".85", "100.86", "59.58", "41.71", "32.13", "1.61"},
+                               {"3", ".80", "94.85", "56.51", "39.56", "30.45", "1.52"},
+                               {"4", ".76", "89.90", "53.92", "37.75", "29.03", "1.45"},
+                               {"5", ".73", "85.73", "51.70", "36.19", "27.82", "1.39"},
+                               {"6", ".70", "82.15", "49.77", "34.84", "26.76", "1.34"},
+                               {"7", ".67", "79.02", "48.05", "33.64", "25.82", "1.29"},
+                               {"8", ".65", "76.26", "46.51", "32.56", "24.98", "1.25"},
+                               {"9", ".62", "73.78", "45.14", "31.60", "24.22", "1.21"},
+                               {"10", ".61", "71.56", "44.04", "30.83", "23.63", "1.18"},
+                               {"11", ".59", "69.81", "43.17", "30.22", "23.16", "1.16"},
+                               {"12", ".58", "68.42", "42.47", "29.73", "22.78", "1.14"},
+                               {"13", ".57", "67.30", "41.91", "29.33", "22.48", "1.12"},
+                               {"14", ".56", "66.41", "41.45", "29.02", "22.23", "1.11"},
+                               {"15", ".56", "65.68", "41.08", "28.76", "22.03", "1.10"},
+                               {"16", ".55", "65.09", "40.78", "28.55", "21.87", "1.09"},
+                               {"17", ".55", "64.61", "40.54", "28.37", "21.74", "1.09"},
+                               {"18", ".54", "64.22", "40.33", "28.23", "21.63", "1.08"},
+                               {"19", ".54", "63.90", "40.17", "28.12", "21.54", "1.08"}};
   std::vector<Row> rows;
   for (const auto& c : cycles) {
     Row row{std::string(9 - strlen(c[0]), ' ') + c[0]};
@@ -153,8 +149,7 @@ struct FailureCase {
   std::string message;
 };
 
-class SpawnrunFailure : public SpawnrunRun,
-                        public ::testing::WithParamInterface<FailureCase> {};
+class SpawnrunFailure : public SpawnrunRun, public ::testing::WithParamInterface<FailureCase> {};
 
 // Whatever fails, the results of the earlier good run stay as they were and
 // nothing else is left in the folder.
@@ -163,8 +158,8 @@ TEST_P(SpawnrunFailure, PrintsOneMessageAndExitsWithOne) {
   ASSERT_EQ(spawnrun_default().status, 0);
   if (c.prepare) c.prepare(dir);
   const auto before = folder_snapshot(dir.path());
-  std::vector<std::string> args = {"-t", "topo.dbf", "-i", "hab.dbf", "-o", "pop.dbf",
-                                   "-s", "cycles.dbf", "-p", "params.dbf"};
+  std::vector<std::string> args = {"-t",      "topo.dbf", "-i",         "hab.dbf", "-o",
+                                   "pop.dbf", "-s",       "cycles.dbf", "-p",      "params.dbf"};
   for (size_t i = 0; i + 1 < c.args.size(); i += 2)
     for (size_t j = 0; j + 1 < args.size(); j += 2)
       if (args[j] == c.args[i]) args[j + 1] = c.args[i + 1];
@@ -209,9 +204,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"topology without TNODE_",
                     {},
                     [](const ScratchDir& d) {
-                      write_table(d / "topo.dbf",
-                                  {{"ARC_ID", 'N', 9, 0}, {"FNODE_", 'N', 9, 0}, {"LENGTH", 'N', 9, 3}},
-                                  {{"1", "2", "3"}});
+                      write_table(
+                          d / "topo.dbf",
+                          {{"ARC_ID", 'N', 9, 0}, {"FNODE_", 'N', 9, 0}, {"LENGTH", 'N', 9, 3}},
+                          {{"1", "2", "3"}});
                     },
                     "DBF Error: Field \"TNODE_\" not found\n"
                     "\"topo.dbf\" (-t) has no field \"TNODE_\""},
@@ -219,8 +215,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     [](const ScratchDir& d) {
                       write_table(d / "hab.dbf",
-                                  {{"ARC_ID", 'N', 9, 0}, {"SPAWNER_KL", 'N', 9, 3},
-                                   {"EGG_GRAV_R", 'N', 9, 3}, {"SUMMER0_KL", 'N', 9, 3},
+                                  {{"ARC_ID", 'N', 9, 0},
+                                   {"SPAWNER_KL", 'N', 9, 3},
+                                   {"EGG_GRAV_R", 'N', 9, 3},
+                                   {"SUMMER0_KL", 'N', 9, 3},
                                    {"WINTER0_KL", 'N', 9, 3}},
                                   {});
                     },
@@ -239,8 +237,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     [](const ScratchDir& d) {
                       write_table(d / "topo.dbf",
-                                  {{"ARC_ID", 'N', 9, 0}, {"FNODE_", 'N', 9, 0},
-                                   {"TNODE_", 'N', 9, 0}, {"LENGTH", 'C', 12, 0}},
+                                  {{"ARC_ID", 'N', 9, 0},
+                                   {"FNODE_", 'N', 9, 0},
+                                   {"TNODE_", 'N', 9, 0},
+                                   {"LENGTH", 'C', 12, 0}},
                                   {{"10", "2", "1", "100"}});
                     },
                     "DBF Error: Type mismatch\n\"LENGTH\": expecting 'f', found 'C'\n"
@@ -286,8 +286,8 @@ TEST_F(SpawnrunRun, CycleTableFailureLeavesNoPopulationTable) {
 TEST_F(SpawnrunRun, FirstParameterTableWins) {
   // A small table given first overrides one value; -p may be repeated.
   write_parameters(dir / "override.dbf", {{"ocean_survival", "0"}});
-  RunResult r = spawnrun({"-p", "override.dbf", "-t", "topo.dbf", "-i", "hab.dbf", "-o",
-                          "pop.dbf", "-s", "cycles.dbf", "-p", "params.dbf"});
+  RunResult r = spawnrun({"-p", "override.dbf", "-t", "topo.dbf", "-i", "hab.dbf", "-o", "pop.dbf",
+                          "-s", "cycles.dbf", "-p", "params.dbf"});
   ASSERT_EQ(r.status, 0) << r.err;
   // No spawner returns: from cycle 1 on, nothing is left.
   std::string bytes = read_file(dir / "cycles.dbf");

@@ -19,8 +19,8 @@
 #include "dbf/scratch_dir.h"
 #include "dbf/typed_table.h"
 #include "reachcap/records.h"
-#include "streamlayer/line_file.h"
 #include "spawnrun/records.h"
+#include "streamlayer/line_file.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ class ToolsTest : public testing::Test {
                                 " < stdin.txt > stdout.txt 2> stderr.txt";
     const int raw = std::system(command.c_str());
     return Outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, file_text(path("stdout.txt")),
-               file_text(path("stderr.txt"))};
+                   file_text(path("stderr.txt"))};
   }
 
   ScratchDir scratch_;
@@ -95,7 +95,8 @@ TEST_P(BasingenNetworkTest, WritesAConnectedDendriticNetwork) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
   const std::vector<TopologyRecord> topology = read_rows<TopologyRecord>(path("t.dbf"));
-  const std::vector<GeomorphologyRecord> geomorphology = read_rows<GeomorphologyRecord>(path("g.dbf"));
+  const std::vector<GeomorphologyRecord> geomorphology =
+      read_rows<GeomorphologyRecord>(path("g.dbf"));
   ASSERT_EQ(topology.size(), size_t(arcs));
   ASSERT_EQ(geomorphology.size(), size_t(arcs));
 
@@ -154,13 +155,13 @@ TEST_P(BasingenNetworkTest, WritesAConnectedDendriticNetwork) {
   EXPECT_EQ(implausible, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, BasingenNetworkTest,
-                         testing::Values(1, 2, 49, 1234, 120000));
+INSTANTIATE_TEST_SUITE_P(Sizes, BasingenNetworkTest, testing::Values(1, 2, 49, 1234, 120000));
 
 TEST_F(ToolsTest, BasingenChannelsWidenAndFlattenDownstream) {
   ASSERT_EQ(run(BASINGEN_PATH, "-n 3000 -seed 5 -t t.dbf -g g.dbf").status, 0);
   const std::vector<TopologyRecord> topology = read_rows<TopologyRecord>(path("t.dbf"));
-  const std::vector<GeomorphologyRecord> geomorphology = read_rows<GeomorphologyRecord>(path("g.dbf"));
+  const std::vector<GeomorphologyRecord> geomorphology =
+      read_rows<GeomorphologyRecord>(path("g.dbf"));
   std::set<double> fnodes, tnodes;
   for (const TopologyRecord& arc : topology) {
     fnodes.insert(arc.FNODE_);
@@ -341,7 +342,8 @@ TEST_F(ToolsTest, DbfviewKeepsBlankRecordsOfOneFieldAsLines) {
 // is one blank character.
 TEST_F(ToolsTest, DbfmakeChoosesFieldsFromPlainNames) {
   const std::string csv =
-      "\xEF\xBB\xBF" "ARC_ID,NAME,VALUE,NOTE,CODE,BLANK,RATE:N:8:2\r\n"
+      "\xEF\xBB\xBF"
+      "ARC_ID,NAME,VALUE,NOTE,CODE,BLANK,RATE:N:8:2\r\n"
       "1,fraction_female,0.5,\"a, \"\"b\"\"\",007,,1\r\n"
       "12,eggs_per_female,2500,x,12,,2.5\r\n"
       "-3,ocean_survival,-1.25e-3,,3,,\r\n";
@@ -385,7 +387,8 @@ TEST_F(ToolsTest, DbfmakeLeavesOutTrailingEmptyColumns) {
 TEST_F(ToolsTest, DbfmakeWritesACodePageForUtf8Text) {
   ASSERT_EQ(run(DBFMAKE_PATH, "-i - -o ascii.dbf", "NAME\nRio\n").status, 0);
   EXPECT_FALSE(fs::exists(path("ascii.cpg")));
-  const Outcome made = run(DBFMAKE_PATH, "-i - -o rivers.dbf", "NAME,V\nR\xC3\xADo Ba\xC3\xB1o,1\n");
+  const Outcome made =
+      run(DBFMAKE_PATH, "-i - -o rivers.dbf", "NAME,V\nR\xC3\xADo Ba\xC3\xB1o,1\n");
   ASSERT_EQ(made.status, 0) << made.err;
   EXPECT_EQ(made.out + made.err, "");
   EXPECT_EQ(file_text(path("rivers.cpg")), "UTF-8");
@@ -503,12 +506,14 @@ INSTANTIATE_TEST_SUITE_P(
                       "line 3: 1 value where the header names 2 fields"},
         MakeErrorCase{"too_many", "A:C:4\n\nx,1\n",
                       "line 3: 2 values where the header names 1 field"},
-        MakeErrorCase{"not_number", "A:N:8:2\n1.5.2\n", "line 2, column 1 (A): \"1.5.2\" is not a number"},
+        MakeErrorCase{"not_number", "A:N:8:2\n1.5.2\n",
+                      "line 2, column 1 (A): \"1.5.2\" is not a number"},
         MakeErrorCase{"no_fit", "A:N:6:2\n1000\n",
                       "line 2, column 1 (A): 1000 does not fit 6 characters with 2 decimals"},
         MakeErrorCase{"long_text", "A:C:3\nabcd\n",
                       "line 2, column 1 (A): \"abcd\" is longer than 3 characters"},
-        MakeErrorCase{"open_quote", "A:C:3\nx\n\"ab\n", "line 3, column 1: a quoted value is never closed"},
+        MakeErrorCase{"open_quote", "A:C:3\nx\n\"ab\n",
+                      "line 3, column 1: a quoted value is never closed"},
         MakeErrorCase{"after_quote", "A:C:3\n\"ab\"c\n",
                       "line 2, column 1: a closing quote must end the value"},
         // Plain names: the field name rule, the column of the fault.
@@ -516,20 +521,25 @@ INSTANTIATE_TEST_SUITE_P(
                       "line 1, column 2: \"Drainage area\" is no field name: a name is a "
                       "letter, then letters, digits or underscores, 10 characters at most"},
         MakeErrorCase{"plain_twice", "V,V:N:4\n", "line 1, column 2: field V is named twice"},
-        MakeErrorCase{"plain_too_long", kLongText, "line 1, column 2 (NOTE): a text of 255 "
+        MakeErrorCase{"plain_too_long", kLongText,
+                      "line 1, column 2 (NOTE): a text of 255 "
                       "characters; a text field holds at most 254"},
         MakeErrorCase{"plain_huge_number", "A,V\nx,1e300\n",
                       "line 1, column 2 (V): numbers of 301 characters; declare the field, e.g. "
                       "V:F:20"},
         MakeErrorCase{"quote_second_column", "A,B\nx,\"y\"z\n",
                       "line 2, column 2: a closing quote must end the value"},
-        MakeErrorCase{"broken_bom", "\xEF\xBB" "A\n",
+        MakeErrorCase{"broken_bom",
+                      "\xEF\xBB"
+                      "A\n",
                       "line 1: the input starts with a broken byte-order mark"},
         MakeErrorCase{"too_many_fields", kManyColumnsCsv.c_str(),
                       "line 1: 2047 fields; a table holds at most 2046"},
         MakeErrorCase{"inner_quote", "A:C:3\na\"b\n",
                       "line 2, column 1: a quote inside an unquoted value; quote the whole value"}),
-    [](const testing::TestParamInfo<MakeErrorCase>& info) { return std::string(info.param.label); });
+    [](const testing::TestParamInfo<MakeErrorCase>& info) {
+      return std::string(info.param.label);
+    });
 
 TEST_F(ToolsTest, DbfviewAndDbfmakeUsageAndMissingFiles) {
   {

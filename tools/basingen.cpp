@@ -239,8 +239,7 @@ void write_lines(const Network& network, const std::vector<double>& length,
     tnode.values[i] = (d >= 0 ? node[size_t(d)] : node[n - 1 - size_t(d)]) + 1.0;
   }
   const StreamLines lines = lay_out_network(downstream, length, arc_id.values, seed);
-  line_file.write(lines,
-                  {arc_id, fnode, tnode, LineAttribute{"LENGTH", 12, 3, length}});
+  line_file.write(lines, {arc_id, fnode, tnode, LineAttribute{"LENGTH", 12, 3, length}});
 }
 
 void write_basin(int64_t n, uint64_t seed, const std::string& topology_path,
@@ -327,19 +326,21 @@ int main(int argc, char** argv) {
     uint64_t arcs = 0, seed = 0;
     const std::string& n_text = command_line.first("-n");
     if (!read_whole_number(n_text, kMaxArcs, &arcs) || arcs == 0) {
-      return report_failure(info, "-n takes a whole number of arcs from 1 to " + std::to_string(kMaxArcs) +
-                  ", not \"" + n_text + "\"");
+      return report_failure(info, "-n takes a whole number of arcs from 1 to " +
+                                      std::to_string(kMaxArcs) + ", not \"" + n_text + "\"");
     }
     const std::string& seed_text = command_line.first("-seed");
     if (!read_whole_number(seed_text, UINT64_MAX, &seed)) {
-      return report_failure(info, "-seed takes a whole number from 0 to " + std::to_string(UINT64_MAX) +
-                  ", not \"" + seed_text + "\"");
+      return report_failure(info, "-seed takes a whole number from 0 to " +
+                                      std::to_string(UINT64_MAX) + ", not \"" + seed_text + "\"");
     }
     const std::string lines_path = command_line.has("-l") ? command_line.first("-l") : "";
     // A shapefile's attribute table must not be one of the tables.
-    std::vector<TablePath> results = {{"-t", command_line.first("-t")}, {"-g", command_line.first("-g")}};
+    std::vector<TablePath> results = {{"-t", command_line.first("-t")},
+                                      {"-g", command_line.first("-g")}};
     if (!lines_path.empty()) {
-      for (const std::string& member : line_file_members(lines_path)) results.push_back({"-l", member});
+      for (const std::string& member : line_file_members(lines_path))
+        results.push_back({"-l", member});
     }
     check_result_paths({}, results);
     write_basin(int64_t(arcs), seed, command_line.first("-t"), command_line.first("-g"),

@@ -47,8 +47,7 @@ std::string difference(const std::vector<DBFFieldDesc>& expected,
   for (size_t i = 0; i < expected.size() || i < fields.size(); ++i) {
     const std::string want = i < expected.size() ? describe(expected[i]) : "no field";
     const std::string have = i < fields.size() ? describe(fields[i]) : "no field";
-    if (want != have)
-      return "field " + std::to_string(i + 1) + " is " + have + ", not " + want;
+    if (want != have) return "field " + std::to_string(i + 1) + " is " + have + ", not " + want;
   }
   return "";
 }

@@ -41,9 +41,9 @@
 #include <string>
 #include <vector>
 
-#include "dbf/descriptor_io.h"
 #include "dbf/dbf_cursor.h"
 #include "dbf/dbf_table.h"
+#include "dbf/descriptor_io.h"
 #include "dbf/field_text.h"
 #include "dbf/number_text.h"
 #include "dbf/result_paths.h"
@@ -174,7 +174,9 @@ const char kNameRule[] =
     "at most";
 
 // text without the blanks (and NUL bytes) around it (field_text.h).
-std::string trimmed(const std::string& text) { return std::string(::trimmed(std::string_view(text))); }
+std::string trimmed(const std::string& text) {
+  return std::string(::trimmed(std::string_view(text)));
+}
 
 // Reads one field declaration NAME:TYPE:WIDTH[:DECIMALS] of column, blanks
 // around it allowed.
@@ -345,8 +347,8 @@ class ColumnShape {
 
  private:
   bool numbers_ = true;
-  bool text_ = false;     // a value that is neither a number nor one with a decimal comma
-  int comma_line_ = 0;    // the first value with a decimal comma, 0 for none
+  bool text_ = false;   // a value that is neither a number nor one with a decimal comma
+  int comma_line_ = 0;  // the first value with a decimal comma, 0 for none
   std::string comma_value_;
   bool has_value_ = false;  // a value other than blanks seen
   size_t longest_ = 0;
@@ -431,7 +433,8 @@ void read_csv(std::istream& in, std::vector<DBFFieldDesc>& fields, std::string& 
     }
     const std::string name = trimmed(header[c]);
     if (!is_field_name(name) && columns == 1 && name.find(';') != std::string::npos) {
-      throw input_error{"line 1: \"" + name + "\": the values are separated by semicolons; "
+      throw input_error{"line 1: \"" + name +
+                        "\": the values are separated by semicolons; "
                         "dbfmake reads commas: save the file as CSV with commas between values "
                         "(and a point as the decimal separator)"};
     }

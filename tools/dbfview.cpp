@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "program/program.h"
 #include "dbf/dbf_cursor.h"
 #include "dbf/dbf_table.h"
 #include "dbf/field_text.h"
+#include "program/program.h"
 
 // The text --help prints, made from man/dbfview.1 when building.
 extern const char kDbfviewHelp[];
