@@ -14,8 +14,10 @@
 # cohosweep of another build folder (an older commit's), the two builds
 # taking turns, repetition by repetition. Prints each run, and per build the
 # model's cost per arc per cycle per scenario (CPU and wall time beyond a
-# baseline-only run), best, median and worst of the repetitions, and the
-# ratios between the builds and between two threads and one.
+# baseline-only run), best, median and worst of the repetitions, the ratios
+# between the builds and between two threads and one, and the peak memory
+# beyond a baseline-only run per arc (with GNU time, /usr/bin/time). Stops
+# if the summary rows of a run differ from those of the first.
 #
 #   bench/sweep.sh [--monte-carlo] [--against BUILD] [ARCS [REPEATS [DRAWS]]]
 #   (default 100000 arcs, 3 repetitions, 1000 draws; --monte-carlo runs only
@@ -68,9 +70,13 @@ monte_carlo() {
     set -- "$sweep" "$2" "$3"
     local design=(-m "$2" -r ranges.dbf -s 7)
     [ "$2" = 0 ] && design=(-x none.dbf)
-    "$1" -t topo.dbf -g geo.dbf -c "$examples/habitat_params.dbf" \
+    $peak "$1" -t topo.dbf -g geo.dbf -c "$examples/habitat_params.dbf" \
       -p "$examples/coho_params.dbf" "${design[@]}" -o mc.dbf -j "$3"
   }
+  # Peak memory of each run (KiB, 0 without GNU time).
+  local peak=""
+  [ -x /usr/bin/time ] && peak="/usr/bin/time -f %M -o peak"
+  echo 0 >peak
   echo "Monte Carlo: $draws draws, arcs $arcs, load before: $(cut -d' ' -f1-3 /proc/loadavg)"
   : >mc_runs
   for ((i = 1; i <= repeats; i++)); do
@@ -81,8 +87,17 @@ monte_carlo() {
           j2) r=$(timed mc "$build" "$draws" 2) ;;
           base) r=$(timed mc "$build" 0 1) ;;
         esac
-        echo "$build $kind run $i: wall ${r% *} s, cpu ${r#* } s"
-        echo "$build $kind $r" >>mc_runs
+        echo "$build $kind run $i: wall ${r% *} s, cpu ${r#* } s, peak $(cat peak) KiB"
+        echo "$build $kind $r $(cat peak)" >>mc_runs
+        # The rows of every run, the same whatever the build and threads.
+        if [ "$kind" != base ]; then
+          "$bin/tools/dbfview" mc.dbf >rows
+          if [ -f first_rows ]; then
+            cmp -s rows first_rows || { echo "$build $kind run $i: rows differ" >&2; exit 1; }
+          else
+            mv rows first_rows
+          fi
+        fi
       done
     done
   done
@@ -90,7 +105,7 @@ monte_carlo() {
   # Per build: best, median and worst of each kind; ns per arc per cycle per
   # scenario from each repetition's j1 run less the best baseline-only run.
   awk -v n="$arcs" -v d="$draws" -v builds="$builds" '
-    { w[$1, $2, ++k[$1, $2]] = $3; c[$1, $2, k[$1, $2]] = $4 }
+    { w[$1, $2, ++k[$1, $2]] = $3; c[$1, $2, k[$1, $2]] = $4; p[$1, $2, k[$1, $2]] = $5 }
     function sorted(a, b, kind, m,   i, j, t) {
       for (i = 1; i <= m; i++) s[i] = a[b, kind, i]
       for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (s[j] < s[i]) { t = s[i]; s[i] = s[j]; s[j] = t }
@@ -110,6 +125,11 @@ monte_carlo() {
         sorted(w, b, "base", m); bw = s[1]; bwm = s[int((m + 1) / 2)]
         sorted(c, b, "base", m); bc = s[1]; bcm = s[int((m + 1) / 2)]
         printf "%s build: baseline alone, wall %.2f s (median %.2f), cpu %.2f s (median %.2f)\n", b, bw, bwm, bc, bcm
+        sorted(p, b, "base", m); pb = s[int((m + 1) / 2)]
+        sorted(p, b, "j1", m); p1 = s[int((m + 1) / 2)]
+        sorted(p, b, "j2", m); p2 = s[int((m + 1) / 2)]
+        if (pb > 0)
+          printf "%s build: peak memory (median) baseline alone %.1f MB, -j 1 %.1f MB, -j 2 %.1f MB; beyond the baseline, per arc: -j 1 %.0f B, -j 2 %.0f B\n", b, pb / 1024, p1 / 1024, p2 / 1024, (p1 - pb) * 1024 / n, (p2 - pb) * 1024 / n
         best_c[b] = cj[1]; med_c[b] = cj[int((m + 1) / 2)]; best_w[b] = wj[1]; med_w[b] = wj[int((m + 1) / 2)]
       }
       if (nb == 2)
