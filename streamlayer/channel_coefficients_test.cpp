@@ -9,7 +9,7 @@
 #include "dbf/scratch_dir.h"
 #include "dbf/typed_table.h"
 #include "params/parameter_set.h"
-#include "streamlayer/channel.h"
+#include "streamlayer/channel_coefficients.h"
 #include "streamlayer/layer_error.h"
 
 namespace {
@@ -36,6 +36,37 @@ TEST(ChannelCoefficients, TableGivesAlphaAndBetaAndConstantsTheRestKeepDefaults)
   EXPECT_EQ(c.min_slope, 0.0001);
   EXPECT_EQ(c.sediment_density, 2650);
   EXPECT_EQ(c.water_density, 1000);
+}
+
+// Every fault of a table, in netbuild's order, a repeated name once; the
+// first value of a name is the one kept.
+TEST(ChannelCoefficients, RowsGiveEveryFaultInOrder) {
+  const CoefficientTable t = read_coefficient_rows({{"TAU_C", 0},
+                                                    {"ALPHA", 1},
+                                                    {"TAU_C", 0.05},
+                                                    {"TAU_C", 0.06},
+                                                    {"WB_DEPTH_B", 0.3},
+                                                    {"WATER_DENSITY", 3000}});
+  std::vector<std::string> faults;
+  for (const CoefficientFault& f : t.faults) {
+    faults.push_back(std::to_string(int(f.kind)) + " " + f.name + " " + std::to_string(f.record) +
+                     " " + std::to_string(f.first_record) + " " + f.missing + " " +
+                     std::to_string(f.value) + " " + f.limit);
+  }
+  EXPECT_EQ(faults, (std::vector<std::string>{
+                        "0 ALPHA 1 -1  0.000000 ",
+                        "1 TAU_C 2 0  0.000000 ",
+                        "2 WB_DEPTH_B -1 -1 WB_DEPTH_A 0.000000 ",
+                        "3 TAU_C -1 -1  0.000000 above 0",
+                        // The default, not above the 3000 given for water.
+                        "3 SEDIMENT_DENSITY -1 -1  2650.000000 above WATER_DENSITY",
+                    }));
+  EXPECT_EQ(t.coefficients.critical_shields, 0);
+  const std::vector<std::string>& names = channel_coefficient_names();
+  std::vector<std::string> given;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (t.given[i]) given.push_back(names[i]);
+  EXPECT_EQ(given, (std::vector<std::string>{"WB_DEPTH_B", "TAU_C", "WATER_DENSITY"}));
 }
 
 // netbuild's one line for each fault of a table, the first fault found
