@@ -21,6 +21,13 @@ Report check_spawnrun(const CommandLine& command_line, const std::string& flags_
 // geomorphology record, in table order.
 Report check_reachcap(const CommandLine& command_line, const std::string& flags_path);
 
+// Checks a netbuild command line (matched against netbuild's usage text):
+// the -c coefficient table as netbuild will read it, what netbuild will
+// estimate of the channel with it, and the result paths. Reads neither the
+// line layer nor the elevation model, which netbuild checks itself;
+// creates or changes no file.
+Report check_netbuild(const CommandLine& command_line);
+
 // The largest LENGTH that looks like a reach in metres: 100 km.
 constexpr double kLongestReach = 100000;
 
