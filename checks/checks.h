@@ -1,7 +1,7 @@
 // Part of checks/, a library the tools share: the checks of a run's inputs (cohocheck).
-// The checks of one command line of each model program: every input it
-// names read as the program will read it, and a report of what the program
-// will do with them.
+// The checks of one command line of each program cohocheck checks (the two
+// models and netbuild): every input it names read as the program will read
+// it, and a report of what the program will do with them.
 #ifndef CHECKS_CHECKS_H_
 #define CHECKS_CHECKS_H_
 
