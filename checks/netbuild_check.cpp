@@ -51,14 +51,14 @@ bool read_rows(const InputTable& input, std::vector<ParameterRecord>& rows, Repo
 void report_faults(const InputTable& input, const CoefficientTable& t, Report& report) {
   const std::vector<std::string>& names = channel_coefficient_names();
   for (const CoefficientFault& f : t.faults) {
-    const std::string row = input.name() + " " + record_label(f.record) + ": " + quoted(f.name);
+    auto row = [&] { return input.name() + " " + record_label(f.record) + ": " + quoted(f.name); };
     std::string text;
     switch (f.kind) {
       case CoefficientFault::kUnknown:
-        text = row + " is no coefficient" + kRefuses + did_you_mean(f.name, names);
+        text = row() + " is no coefficient" + kRefuses + did_you_mean(f.name, names);
         break;
       case CoefficientFault::kTwice:
-        text = row + " is given again (first in " + record_label(f.first_record) + ")" + kRefuses;
+        text = row() + " is given again (first in " + record_label(f.first_record) + ")" + kRefuses;
         break;
       case CoefficientFault::kUnpaired:
         text = input.name() + ": " + f.name + " without " + f.missing + kRefuses +
