@@ -4,6 +4,7 @@
 //
 //   cohocheck [-f <flags dbf>] reachcap <reachcap's arguments>
 //   cohocheck [-f <flags dbf>] spawnrun <spawnrun's arguments>
+//   cohocheck netbuild <netbuild's arguments>
 #ifndef CHECKS_COMMAND_H_
 #define CHECKS_COMMAND_H_
 
@@ -17,14 +18,16 @@ const char* cohocheck_usage();
 
 // Why argv does not fit, or "" when it does: an optional "-f" with one path,
 // then "reachcap" or "spawnrun", then arguments that fit that program's
-// usage text. A -f among the checked program's arguments is named as
-// misplaced.
+// usage text; or "netbuild" without "-f" before it, then arguments that fit
+// netbuild's usage text and its optional options. A -f among reachcap's or
+// spawnrun's arguments is named as misplaced; among netbuild's it is
+// netbuild's own.
 std::string cohocheck_mismatch(int argc, char** argv);
 
 // A command line that fits, taken apart.
 struct CheckedCommand {
   std::string flags_path;  // empty without -f
-  std::string program;     // "reachcap" or "spawnrun"
+  std::string program;     // "reachcap", "spawnrun" or "netbuild"
   CommandLine line;        // the program's own arguments
 };
 

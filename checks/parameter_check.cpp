@@ -48,6 +48,10 @@ std::string named_value(const std::string& name, double value) {
 
 }  // namespace
 
+std::string parameter_label(int32_t index, const ParameterRecord& row, const std::string&) {
+  return row.NAME.empty() ? record_label(index) : quoted(row.NAME);
+}
+
 ParameterNames population_parameter_names() {
   return ParameterNames{population_list(), habitat_list(), "reachcap"};
 }
@@ -80,12 +84,9 @@ ParameterSet check_parameter_tables(const std::vector<InputTable>& tables,
     std::size_t unknown = 0;
     Examples more_unknown;
     RecordReader<ParameterRecord> reader(input, *table);
-    auto label = [](int32_t i, const ParameterRecord& r, const std::string&) {
-      return r.NAME.empty() ? record_label(i) : quoted(r.NAME);
-    };
     ParameterRecord r;
     for (int32_t i = 0; i < reader.size(); ++i) {
-      reader.read(i, r, label);
+      reader.read(i, r, parameter_label);
       set.insert(r);
       if (read.count(r.NAME)) {
         definitions[r.NAME].push_back(Definition{t, i, r.VALUE});

@@ -23,6 +23,10 @@ struct ParameterNames {
 ParameterNames population_parameter_names();  // spawnrun's
 ParameterNames habitat_parameter_list();      // reachcap's
 
+// How findings name row index of a parameter table, whichever field they
+// concern: its NAME quoted, or the record ("record 3") when NAME is empty.
+std::string parameter_label(int32_t index, const ParameterRecord& row, const std::string& field);
+
 // Loads every -p table in order, as the program will, into the returned set
 // (the first definition of a name wins), reporting what cannot be read,
 // unknown names, names defined more than once and missing names.

@@ -1,5 +1,5 @@
-// cohocheck: checks the inputs of a reachcap or spawnrun command line and
-// reports what the program will do with them.
+// cohocheck: checks the inputs of a reachcap, spawnrun or netbuild command
+// line and reports what the program will do with them.
 #include <iostream>
 
 #include "checks/checks.h"
@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
                          true,        nullptr,           cohocheck_mismatch};
   return run_program(argc, argv, info, [&](const CommandLine&) {
     const CheckedCommand command = split_command(argc, argv);
-    const Report report = command.program == "reachcap"
+    const Report report = command.program == "netbuild" ? check_netbuild(command.line)
+                          : command.program == "reachcap"
                               ? check_reachcap(command.line, command.flags_path)
                               : check_spawnrun(command.line, command.flags_path);
     report.print(std::cout);

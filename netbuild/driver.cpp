@@ -27,6 +27,7 @@
 #include "streamlayer/flow_direction.h"
 #include "streamlayer/layer_error.h"
 #include "streamlayer/line_layer.h"
+#include "streamlayer/netbuild_usage.h"
 #include "streamlayer/network_builder.h"
 #include "streamlayer/reach_keys.h"
 #include "streamlayer/result_layers.h"
@@ -34,22 +35,10 @@
 
 namespace {
 
-const char kUsage[] =
-    "\n\t-l <lines>\n\t-t <topology dbf>\n\t-g <geomorphology dbf>\n\t-o <oriented lines gpkg>";
-const char kOptional[] =
-    "\n\t-y <layer name>\n\t-f <findings gpkg>\n\t-k <id field>\n\t-d <snap metres>"
-    "\n\t-a <outlet ARC_ID> [...]\n\t-x <X,Y> [...]\n\t-e <dem>\n\t-A <area field>"
-    "\n\t-L <local area field>\n\t-s <slope field>\n\t-D <D50 field>"
-    "\n\t-c <coefficients dbf>\n\t-u <metres per unit>";
-
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr size_t kShown = 3;  // examples of each finding in the report
 
 std::string text_of(double value) { return number_in_message(value); }
-
-std::string optional_value(const CommandLine& line, const char* option) {
-  return line.has(option) ? line.first(option) : std::string();
-}
 
 std::string stem(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 
@@ -125,14 +114,11 @@ int run(const CommandLine& line) {
   const std::string topology_path = line.first("-t");
   const std::string geomorphology_path = line.first("-g");
   const std::string oriented_path = line.first("-o");
-  const std::string findings_path = optional_value(line, "-f");
-  const std::string dem_path = optional_value(line, "-e");
-  const std::string coefficients_path = optional_value(line, "-c");
-  std::vector<TablePath> inputs{{"-l", lines_path}}, results;
-  if (!dem_path.empty()) inputs.push_back({"-e", dem_path});
-  if (!coefficients_path.empty()) inputs.push_back({"-c", coefficients_path});
-  results = {{"-t", topology_path}, {"-g", geomorphology_path}, {"-o", oriented_path}};
-  if (!findings_path.empty()) results.push_back({"-f", findings_path});
+  const std::string findings_path = netbuild_option(line, "-f");
+  const std::string dem_path = netbuild_option(line, "-e");
+  const std::string coefficients_path = netbuild_option(line, "-c");
+  std::vector<TablePath> inputs = netbuild_inputs(line);
+  const std::vector<TablePath> results = netbuild_results(line);
   check_result_paths(inputs, results);
 
   if (line.has("-A") && line.has("-L")) {
@@ -145,8 +131,8 @@ int run(const CommandLine& line) {
   }
   LineLayerRequest request;
   request.path = lines_path;
-  request.layer = optional_value(line, "-y");
-  request.id_field = optional_value(line, "-k");
+  request.layer = netbuild_option(line, "-y");
+  request.id_field = netbuild_option(line, "-k");
   if (line.has("-u")) {
     request.metres_per_unit = number_argument(line.first("-u"), "metres per unit");
     if (!(request.metres_per_unit > 0)) {
@@ -154,9 +140,9 @@ int run(const CommandLine& line) {
     }
   }
   // The numeric fields read per feature, in this order when given.
-  const std::string area_field = line.has("-A") ? line.first("-A") : optional_value(line, "-L");
-  const std::string slope_field = optional_value(line, "-s");
-  const std::string d50_field = optional_value(line, "-D");
+  const std::string area_field = line.has("-A") ? line.first("-A") : netbuild_option(line, "-L");
+  const std::string slope_field = netbuild_option(line, "-s");
+  const std::string d50_field = netbuild_option(line, "-D");
   for (const std::string* f : {&area_field, &slope_field, &d50_field})
     if (!f->empty()) request.number_fields.push_back(*f);
   ChannelCoefficients coefficients;
@@ -440,6 +426,6 @@ int run(const CommandLine& line) {
 }  // namespace
 
 int netbuild_main(int argc, char** argv) {
-  const ProgramInfo info{"netbuild", kUsage, kNetbuildHelp, true, kOptional};
+  const ProgramInfo info{"netbuild", kNetbuildUsage, kNetbuildHelp, true, kNetbuildOptional};
   return run_program<stream_layer_error>(argc, argv, info, run);
 }

@@ -1,78 +1,10 @@
 #include "streamlayer/channel.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
-#include <utility>
-
-#include "dbf/dbf_table.h"
-#include "dbf/typed_table.h"
-#include "params/parameter_set.h"
-#include "streamlayer/layer_error.h"
-
-const char* const kChannelSizeNames[kChannelSizes] = {"BF_WIDTH", "BF_DEPTH", "SL_WIDTH",
-                                                      "SL_DEPTH", "WB_WIDTH", "WB_DEPTH"};
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-}
-
-ChannelCoefficients::ChannelCoefficients() {
-  for (int i = 0; i < kChannelSizes; ++i) alpha[i] = beta[i] = kNaN;
-}
-
-ChannelCoefficients read_channel_coefficients(const std::string& path) {
-  const std::string table = "\"" + path + "\"";
-  // Every name the table may hold, and where its value goes.
-  ChannelCoefficients c;
-  std::vector<std::pair<std::string, double*>> known;
-  for (int i = 0; i < kChannelSizes; ++i) {
-    known.push_back({std::string(kChannelSizeNames[i]) + "_A", &c.alpha[i]});
-    known.push_back({std::string(kChannelSizeNames[i]) + "_B", &c.beta[i]});
-  }
-  known.push_back({"MIN_SLOPE", &c.min_slope});
-  known.push_back({"TAU_C", &c.critical_shields});
-  known.push_back({"SEDIMENT_DENSITY", &c.sediment_density});
-  known.push_back({"WATER_DENSITY", &c.water_density});
-
-  ParameterSet set;
-  set.load(path);  // the table errors every parameter table gives
-  DBFTable dbf(path, read_only);
-  TypedTable<ParameterRecord> rows(dbf);
-  ParameterRecord record;
-  std::vector<std::string> seen;
-  for (int32_t i = 0; i < rows.size(); ++i) {
-    rows.read(i, record);
-    auto it = std::find_if(known.begin(), known.end(),
-                           [&](const auto& k) { return k.first == record.NAME; });
-    if (it == known.end()) {
-      std::string names;
-      for (const auto& k : known) names += (names.empty() ? "" : ", ") + k.first;
-      throw stream_layer_error{"unknown coefficient \"" + record.NAME + "\" in " + table +
-                               "; the coefficients are " + names};
-    }
-    if (std::find(seen.begin(), seen.end(), record.NAME) != seen.end()) {
-      throw stream_layer_error{record.NAME + " is given twice in " + table};
-    }
-    seen.push_back(record.NAME);
-    *it->second = record.VALUE;
-  }
-  for (int i = 0; i < kChannelSizes; ++i) {
-    if (std::isnan(c.alpha[i]) != std::isnan(c.beta[i])) {
-      const std::string name = kChannelSizeNames[i];
-      throw stream_layer_error{table + " gives " + name + (std::isnan(c.alpha[i]) ? "_B" : "_A") +
-                               " without " + name + (std::isnan(c.alpha[i]) ? "_A" : "_B") +
-                               "; give both or neither"};
-    }
-  }
-  auto refuse = [&](const char* name, const char* sense) {
-    throw stream_layer_error{std::string(name) + " in " + table + " must be " + sense};
-  };
-  if (!(c.min_slope >= 0)) refuse("MIN_SLOPE", "0 or more");
-  if (!(c.critical_shields > 0)) refuse("TAU_C", "above 0");
-  if (!(c.water_density > 0)) refuse("WATER_DENSITY", "above 0");
-  if (!(c.sediment_density > c.water_density)) refuse("SEDIMENT_DENSITY", "above WATER_DENSITY");
-  return c;
 }
 
 double hydraulic_geometry(double alpha, double beta, double area) {

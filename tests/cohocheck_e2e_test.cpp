@@ -529,10 +529,204 @@ TEST(CohocheckReport, ReachcapExactly) {
                                  {"        3", width + std::string(75 - width.size(), ' ')}}));
 }
 
+// netbuild: a command line with a coefficient table, coef.dbf, of the rows
+// of a case; the line layer is not read, so none is written.
+using Coefficients = std::vector<std::pair<std::string, std::string>>;
+
+struct NetbuildCase {
+  const char* name;
+  Coefficients coefficients;
+  std::vector<std::string> more_args;  // after -c coef.dbf, when the case has rows
+  int status;
+  const char* line;  // a whole line of the report
+};
+
+const std::vector<std::string> kNetbuildArgs = {
+    "netbuild", "-l", "streams.gpkg", "-t", "topo.dbf", "-g", "geo.dbf", "-o", "oriented.gpkg"};
+
+const NetbuildCase kNetbuildCases[] = {
+    {"unknown name",
+     {{"BF_WIDTH_A", "2"}, {"BF_WIDHT_B", "0.3"}},
+     {},
+     2,
+     "error: -c coef.dbf record 2: \"BF_WIDHT_B\" is no coefficient; netbuild refuses the table; "
+     "did you mean \"BF_WIDTH_B\"?"},
+    {"unknown name, none close",
+     {{"ALPHA", "2"}},
+     {},
+     2,
+     "error: -c coef.dbf record 1: \"ALPHA\" is no coefficient; netbuild refuses the table"},
+    // Each fault on its own line: the lone alpha of the misspelled beta too.
+    {"alpha without its beta",
+     {{"BF_WIDTH_A", "2"}, {"BF_WIDHT_B", "0.3"}},
+     {},
+     2,
+     "error: -c coef.dbf: BF_WIDTH_A without BF_WIDTH_B; netbuild refuses the table: give both or "
+     "neither"},
+    {"beta without its alpha",
+     {{"WB_DEPTH_B", "0.3"}},
+     {},
+     2,
+     "error: -c coef.dbf: WB_DEPTH_B without WB_DEPTH_A; netbuild refuses the table: give both or "
+     "neither"},
+    // Three rows of one name are one fault, at its second row.
+    {"name given twice",
+     {{"TAU_C", "0.05"}, {"MIN_SLOPE", "0"}, {"TAU_C", "0.06"}, {"TAU_C", "1"}},
+     {},
+     2,
+     "error: -c coef.dbf record 3: \"TAU_C\" is given again (first in record 1); netbuild refuses "
+     "the table"},
+    {"negative minimum slope",
+     {{"MIN_SLOPE", "-0.001"}},
+     {},
+     2,
+     "error: -c coef.dbf: MIN_SLOPE is -0.001, not 0 or more; netbuild refuses the table"},
+    {"no critical Shields stress",
+     {{"TAU_C", "0"}},
+     {},
+     2,
+     "error: -c coef.dbf: TAU_C is 0, not above 0; netbuild refuses the table"},
+    {"negative water density",
+     {{"WATER_DENSITY", "-1"}},
+     {},
+     2,
+     "error: -c coef.dbf: WATER_DENSITY is -1, not above 0; netbuild refuses the table"},
+    {"sediment lighter than water",
+     {{"SEDIMENT_DENSITY", "900"}},
+     {},
+     2,
+     "error: -c coef.dbf: SEDIMENT_DENSITY is 900, not above WATER_DENSITY; netbuild refuses the "
+     "table"},
+    {"water heavier than the default sediment",
+     {{"WATER_DENSITY", "3000"}},
+     {},
+     2,
+     "error: -c coef.dbf: SEDIMENT_DENSITY is 2650 (the default), not above WATER_DENSITY; "
+     "netbuild refuses the table"},
+    // Read as 0, which TAU_C may not be: both said.
+    {"blank value",
+     {{"TAU_C", ""}},
+     {},
+     2,
+     "warning: -c coef.dbf: VALUE holds blank texts (no value); netbuild reads them as 0: 1 "
+     "record: \"TAU_C\" \"\""},
+    {"blank value refused",
+     {{"TAU_C", ""}},
+     {},
+     2,
+     "error: -c coef.dbf: TAU_C is 0, not above 0; netbuild refuses the table"},
+    {"value not a number",
+     {{"MIN_SLOPE", "n/a"}},
+     {},
+     1,
+     "warning: -c coef.dbf: VALUE holds texts without digits; netbuild reads them as 0: 1 record: "
+     "\"MIN_SLOPE\" \"n/a\""},
+    {"decimal comma",
+     {{"BF_WIDTH_A", "2,5"}, {"BF_WIDTH_B", "0.3"}},
+     {},
+     2,
+     "error: -c coef.dbf: VALUE holds numbers with a decimal comma; netbuild reads them only up to "
+     "the comma: 1 record: \"BF_WIDTH_A\" \"2,5\""},
+    {"alpha not above 0",
+     {{"SL_WIDTH_A", "-1.3"}, {"SL_WIDTH_B", "0.35"}},
+     {},
+     1,
+     "warning: -c coef.dbf: alpha not above 0; netbuild estimates widths and depths of 0 or below "
+     "from it: 1 coefficient: SL_WIDTH_A -1.3"},
+    {"beta outside the usual",
+     {{"BF_WIDTH_A", "2"}, {"BF_WIDTH_B", "0.6"}, {"BF_DEPTH_A", "0.3"}, {"BF_DEPTH_B", "0.1"}},
+     {},
+     0,
+     "note: -c coef.dbf: beta outside about 0.2 to 0.4, where published fits lie; alpha and beta "
+     "are regional: take your region's: 2 coefficients: BF_WIDTH_B 0.6, BF_DEPTH_B 0.1"},
+    {"no drainage area",
+     {{"BF_WIDTH_A", "2"}, {"BF_WIDTH_B", "0.3"}},
+     {"-s", "SLOPE"},
+     0,
+     "note: neither -A nor -L gives a drainage area; netbuild leaves every width and depth blank"},
+    {"no bankfull depth",
+     {{"BF_WIDTH_A", "2"}, {"BF_WIDTH_B", "0.3"}},
+     {"-A", "AREA"},
+     0,
+     "note: no -D field, and no estimate of BF_DEPTH for the threshold channel; netbuild leaves "
+     "D50 blank"},
+    {"table missing",
+     {},
+     {"-c", "none.dbf"},
+     2,
+     "error: -c none.dbf: the table does not exist; netbuild stops with \"DBF Error: Unable to "
+     "open \"none.dbf\" in mode \"read_only\"\""},
+    {"findings over the table",
+     {{"TAU_C", "0.05"}},
+     {"-f", "coef.dbf"},
+     2,
+     "error: result table \"coef.dbf\" is also the input table of -c; netbuild refuses the command "
+     "line and changes no file"},
+    {"result folder missing",
+     {{"TAU_C", "0.05"}},
+     {"-f", "out/found.gpkg"},
+     2,
+     "error: -f out/found.gpkg: the folder out does not exist; netbuild cannot create the result"},
+    {"no coefficient table",
+     {},
+     {},
+     0,
+     "note: no coefficient table (-c); netbuild leaves every width and depth blank and uses the "
+     "defaults MIN_SLOPE 0.0001, TAU_C 0.047, SEDIMENT_DENSITY 2650, WATER_DENSITY 1000"},
+};
+
+class CohocheckNetbuild : public ::testing::TestWithParam<NetbuildCase> {};
+
+TEST_P(CohocheckNetbuild, FindsTheFaultAndChangesNoFile) {
+  const NetbuildCase& c = GetParam();
+  ScratchDir dir;
+  std::vector<std::string> args = kNetbuildArgs;
+  if (!c.coefficients.empty()) {
+    write_parameters(dir / "coef.dbf", c.coefficients);
+    args.insert(args.end(), {"-c", "coef.dbf"});
+  }
+  args.insert(args.end(), c.more_args.begin(), c.more_args.end());
+  expect_finding(args, dir, c.status, std::string(c.line) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, CohocheckNetbuild, ::testing::ValuesIn(kNetbuildCases),
+                         case_name<NetbuildCase>);
+
+// Two widths and depths without coefficients, three constants at their
+// defaults, an earlier topology table: notes only, and netbuild's own -f.
+TEST(CohocheckReport, NetbuildNotesExactly) {
+  ScratchDir dir;
+  write_parameters(dir / "coef.dbf", {{"BF_WIDTH_A", "2.7"},
+                                      {"BF_WIDTH_B", "0.35"},
+                                      {"BF_DEPTH_A", "0.3"},
+                                      {"BF_DEPTH_B", "0.25"},
+                                      {"SL_WIDTH_A", "1.3"},
+                                      {"SL_WIDTH_B", "0.35"},
+                                      {"SL_DEPTH_A", "0.12"},
+                                      {"SL_DEPTH_B", "0.3"},
+                                      {"TAU_C", "0.05"}});
+  write_table(dir / "topo.dbf", {{"EARLIER", 'C', 7, 0}}, {{"results"}});
+  std::vector<std::string> args = kNetbuildArgs;
+  args.insert(args.end(), {"-c", "coef.dbf", "-L", "LOCAL", "-f", "found.gpkg"});
+  const auto before = folder_snapshot(dir.path());
+  const RunResult r = run(COHOCHECK_PATH, args, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "-c coef.dbf: 9 records\n"
+            "note: -t topo.dbf: the existing file will be replaced when netbuild succeeds\n"
+            "note: -c coef.dbf: no alpha and beta for WB_WIDTH, WB_DEPTH; netbuild leaves these "
+            "fields blank\n"
+            "note: -c coef.dbf: constants not given, for which netbuild uses its defaults: "
+            "MIN_SLOPE 0.0001, SEDIMENT_DENSITY 2650, WATER_DENSITY 1000\n"
+            "0 errors, 0 warnings, 3 notes\n");
+  EXPECT_EQ(folder_snapshot(dir.path()), before);
+}
+
 TEST(CohocheckCommandLine, FitsOnlyWithTheProgramsOwnArguments) {
   ScratchDir dir;
   const std::pair<std::vector<std::string>, std::string> bad[] = {
-      {{}, "name the program to check: reachcap or spawnrun"},
+      {{}, "name the program to check: reachcap, spawnrun or netbuild"},
       {{"reachcap"}, "missing -i <geomorphology dbf>"},
       {{"reachcap", "-i", "geo.dbf", "-p", "par.dbf"}, "missing -o <coho habitat dbf>"},
       {{"spawnrun", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf"},
@@ -542,22 +736,43 @@ TEST(CohocheckCommandLine, FitsOnlyWithTheProgramsOwnArguments) {
       {{"-f", "reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf"},
        "-f needs a value: -f <flags dbf> before reachcap"},
       {{"-f", "a.dbf", "b.dbf", "reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf"},
-       "cannot check \"b.dbf\": name reachcap or spawnrun"},
+       "cannot check \"b.dbf\": name reachcap, spawnrun or netbuild"},
       {{"cohocheck", "reachcap", "-i", "geo.dbf", "-o", "hab.dbf", "-p", "par.dbf"},
-       "cannot check \"cohocheck\": name reachcap or spawnrun"},
+       "cannot check \"cohocheck\": name reachcap, spawnrun or netbuild"},
       {{"--input", "reachcap"}, "unknown option --input"},
       {{"-f"}, "-f needs a value: -f <flags dbf>"},
+      {{"netbuild", "-t", "topo.dbf", "-g", "geo.dbf", "-o", "o.gpkg"}, "missing -l <lines>"},
+      {{"netbuild", "-l", "s.gpkg", "-t", "topo.dbf", "-g", "geo.dbf", "-o", "o.gpkg", "-c",
+        "a.dbf", "-c", "b.dbf"},
+       "-c given twice"},
+      {{"netbuild", "-l", "s.gpkg", "-t", "topo.dbf", "-g", "geo.dbf", "-o", "o.gpkg", "-p",
+        "par.dbf"},
+       "unknown option -p"},
+      // cohocheck's -f has no rows for netbuild, whose own -f names its findings.
+      {{"-f", "flags.dbf", "netbuild", "-l", "s.gpkg", "-t", "topo.dbf", "-g", "geo.dbf", "-o",
+        "o.gpkg"},
+       "-f writes a flags table for reachcap and spawnrun only: leave it out before netbuild"},
+      {{"-f", "netbuild", "-l", "s.gpkg", "-t", "topo.dbf", "-g", "geo.dbf", "-o", "o.gpkg"},
+       "-f writes a flags table for reachcap and spawnrun only: leave it out before netbuild"},
   };
   for (const auto& [args, reason] : bad) {
     const RunResult r = run(COHOCHECK_PATH, args, dir.path());
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "cohocheck: " + reason + "; see cohocheck --help\n");
     EXPECT_EQ(r.out, std::string("usage: ") + COHOCHECK_PATH +
-                         " [-f <flags dbf>] reachcap|spawnrun <its arguments>\n"
+                         " [-f <flags dbf>] reachcap|spawnrun <its arguments> | netbuild <its "
+                         "arguments>\n"
                          "reachcap\n\t-i <geomorphology dbf>\n\t-o <coho habitat dbf>\n\t-p "
                          "<habparams dbf> [...]\n"
                          "spawnrun\n\t-t <topology dbf>\n\t-i <coho habitat dbf>\n\t-o <coho pop "
-                         "dbf>\n\t-s <scalar coho pop dbf>\n\t-p <coho pop params dbf> [...]\n");
+                         "dbf>\n\t-s <scalar coho pop dbf>\n\t-p <coho pop params dbf> [...]\n"
+                         "netbuild\n\t-l <lines>\n\t-t <topology dbf>\n\t-g <geomorphology "
+                         "dbf>\n\t-o <oriented lines gpkg>\n"
+                         "optional:\n\t-y <layer name>\n\t-f <findings gpkg>\n\t-k <id "
+                         "field>\n\t-d <snap metres>\n\t-a <outlet ARC_ID> [...]\n\t-x <X,Y> "
+                         "[...]\n\t-e <dem>\n\t-A <area field>\n\t-L <local area field>\n\t-s "
+                         "<slope field>\n\t-D <D50 field>\n\t-c <coefficients dbf>\n\t-u <metres "
+                         "per unit>\n");
   }
   EXPECT_TRUE(folder_snapshot(dir.path()).empty());
 }
