@@ -34,18 +34,49 @@ class UnionFind {
 };
 
 // Square cells over the layer, each item filed under the cells it may be
-// found from; a search looks in the one cell of its point.
+// found from; a search looks in the one cell of its point. Items are visited
+// in the order of their numbers within a cell.
 class CellIndex {
  public:
   CellIndex(double x0, double y0, double size) : x0_(x0), y0_(y0), size_(size) {}
   int64_t cx(double x) const { return int64_t(std::floor((x - x0_) / size_)); }
   int64_t cy(double y) const { return int64_t(std::floor((y - y0_) / size_)); }
   void add(int64_t cx, int64_t cy, int64_t item) { entries_.push_back({key(cx, cy), item}); }
-  void seal() { std::sort(entries_.begin(), entries_.end()); }
+  // After the last add, before the first visit.
+  void seal() {
+    std::sort(entries_.begin(), entries_.end());
+    // The first entry of each filled cell, found through a table of at
+    // least twice as many slots as cells (open addressing; 0 an empty slot,
+    // else the entry's number + 1). Beyond what a slot can number, the
+    // cells are found by binary search.
+    if (entries_.size() >= UINT32_MAX) return;
+    size_t cells = 0;
+    for (size_t i = 0; i < entries_.size(); ++i)
+      cells += i == 0 || entries_[i].first != entries_[i - 1].first;
+    size_t slots = 16;
+    while (slots < 2 * cells) slots *= 2;
+    mask_ = slots - 1;
+    slots_.assign(slots, 0);
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (i > 0 && entries_[i].first == entries_[i - 1].first) continue;
+      size_t s = hash(entries_[i].first) & mask_;
+      while (slots_[s] != 0) s = (s + 1) & mask_;
+      slots_[s] = uint32_t(i + 1);
+    }
+  }
   template <class Visit>
   void visit(int64_t cx, int64_t cy, Visit&& visit) const {
     const uint64_t k = key(cx, cy);
-    auto it = std::lower_bound(entries_.begin(), entries_.end(), std::make_pair(k, int64_t{-1}));
+    auto it = entries_.end();
+    if (slots_.empty()) {
+      it = std::lower_bound(entries_.begin(), entries_.end(), std::make_pair(k, int64_t{-1}));
+    } else {
+      for (size_t s = hash(k) & mask_; slots_[s] != 0; s = (s + 1) & mask_) {
+        if (entries_[slots_[s] - 1].first != k) continue;
+        it = entries_.begin() + (slots_[s] - 1);
+        break;
+      }
+    }
     for (; it != entries_.end() && it->first == k; ++it) visit(it->second);
   }
 
@@ -53,8 +84,15 @@ class CellIndex {
   static uint64_t key(int64_t cx, int64_t cy) {
     return (uint64_t(uint32_t(int32_t(cx))) << 32) | uint32_t(int32_t(cy));
   }
+  static uint64_t hash(uint64_t k) {
+    k ^= k >> 33;
+    k *= 0xFF51AFD7ED558CCDull;
+    return k ^ (k >> 33);
+  }
   double x0_, y0_, size_;
   std::vector<std::pair<uint64_t, int64_t>> entries_;
+  std::vector<uint32_t> slots_;
+  size_t mask_ = 0;
 };
 
 // Distance in metres between two nearby points in the local plane.
