@@ -34,7 +34,8 @@ class UnionFind {
 };
 
 // Square cells over the layer, each item filed under the cells it may be
-// found from; a search looks in the one cell of its point. Items are visited
+// found from; a search looks in the one cell of its point, or every pair of
+// items in neighbouring cells is walked in one pass. Items are visited
 // in the order of their numbers within a cell.
 class CellIndex {
  public:
@@ -79,11 +80,39 @@ class CellIndex {
     }
     for (; it != entries_.end() && it->first == k; ++it) visit(it->second);
   }
+  // Calls pair(a, b) once for each two items in one cell or in two cells
+  // side by side (diagonals too), a before b in the order of the cells and
+  // of the numbers. One pass over the entries, no search.
+  template <class Pair>
+  void each_neighbour_pair(Pair&& pair) const {
+    const size_t n = entries_.size();
+    size_t ahead = 0;  // the first entry at or after row cy - 1 of column cx + 1
+    for (size_t i = 0, j; i < n; i = j) {
+      const uint64_t k = entries_[i].first;
+      for (j = i; j < n && entries_[j].first == k; ++j) {
+      }
+      auto with_cell = [&](size_t m) {
+        for (size_t a = i; a < j; ++a) pair(entries_[a].second, entries_[m].second);
+      };
+      for (size_t a = i; a < j; ++a)
+        for (size_t b = a + 1; b < j; ++b) pair(entries_[a].second, entries_[b].second);
+      const int64_t cx = cell_x(k), cy = cell_y(k);
+      for (size_t m = j; m < n && entries_[m].first == key(cx, cy + 1); ++m) with_cell(m);
+      const uint64_t low = key(cx + 1, cy - 1), high = key(cx + 1, cy + 1);
+      for (ahead = std::max(ahead, j); ahead < n && entries_[ahead].first < low; ++ahead) {
+      }
+      for (size_t m = ahead; m < n && entries_[m].first <= high; ++m) with_cell(m);
+    }
+  }
 
  private:
+  // Keys in the order of the cells, column by column, negative numbers too.
   static uint64_t key(int64_t cx, int64_t cy) {
-    return (uint64_t(uint32_t(int32_t(cx))) << 32) | uint32_t(int32_t(cy));
+    return (uint64_t(uint32_t(int32_t(cx)) ^ kSign) << 32) | (uint32_t(int32_t(cy)) ^ kSign);
   }
+  static int64_t cell_x(uint64_t k) { return int32_t(uint32_t(k >> 32) ^ kSign); }
+  static int64_t cell_y(uint64_t k) { return int32_t(uint32_t(k) ^ kSign); }
+  static constexpr uint32_t kSign = 0x80000000u;
   static uint64_t hash(uint64_t k) {
     k ^= k >> 33;
     k *= 0xFF51AFD7ED558CCDull;
@@ -180,20 +209,13 @@ BuiltNetwork build_network(const LineParts& in, const GroundMetric& metric, doub
       cells.add(cells.cx(in.x[i]), cells.cy(in.y[i]), e);
     }
     cells.seal();
-    for (int64_t e = 0; e < ends; ++e) {
-      if (!kept[size_t(e / 2)]) continue;
-      const size_t i = end_point(e);
-      const int64_t cx = cells.cx(in.x[i]), cy = cells.cy(in.y[i]);
-      for (int64_t dx = -1; dx <= 1; ++dx)
-        for (int64_t dy = -1; dy <= 1; ++dy)
-          cells.visit(cx + dx, cy + dy, [&](int64_t f) {
-            if (f <= e) return;
-            const size_t j = end_point(f);
-            const double d = near_distance(metric, in.x[i], in.y[i], in.x[j], in.y[j]);
-            if (d <= tolerance) same_node.join(e, f);
-            if (d > 0 && d <= reach) near_pairs.push_back({e, f, d});
-          });
-    }
+    cells.each_neighbour_pair([&](int64_t e, int64_t f) {
+      if (f < e) std::swap(e, f);
+      const size_t i = end_point(e), j = end_point(f);
+      const double d = near_distance(metric, in.x[i], in.y[i], in.x[j], in.y[j]);
+      if (d <= tolerance) same_node.join(e, f);
+      if (d > 0 && d <= reach) near_pairs.push_back({e, f, d});
+    });
   }
   std::sort(near_pairs.begin(), near_pairs.end(),
             [](const Pair& a, const Pair& b) { return std::tie(a.a, a.b) < std::tie(b.a, b.b); });

@@ -138,6 +138,34 @@ TEST(Build, EndsOfAClusterShareTheFirstEndsPlace) {
   }
 }
 
+TEST(Build, FindsEndsAcrossTheEdgeOfASearchCellInEachDirection) {
+  // Ends are looked for in cells five tolerances wide, here from (0, 0) on,
+  // so (100, 100) is a corner of four cells. Two lines end on either side of
+  // it, facing each other in one of eight directions: 0.8 apart they are
+  // joined, 3 apart (less than five tolerances) a near miss.
+  const double kDirections[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
+                                    {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+  for (const auto& d : kDirections) {
+    for (const double gap : {0.8, 3.0}) {
+      SCOPED_TRACE(testing::Message() << "direction " << d[0] << "," << d[1] << ", gap " << gap);
+      const double ux = d[0] / std::hypot(d[0], d[1]), uy = d[1] / std::hypot(d[0], d[1]);
+      const double ax = 100 - gap / 2 * ux, ay = 100 - gap / 2 * uy;
+      const double bx = 100 + gap / 2 * ux, by = 100 + gap / 2 * uy;
+      const BuiltNetwork net = build_network(layer({{{{0, 0}, {10, 0}}},
+                                                    {{{ax - 50 * ux, ay - 50 * uy}, {ax, ay}}},
+                                                    {{{bx, by}, {bx + 50 * ux, by + 50 * uy}}}}),
+                                             GroundMetric::planar(1), 1);
+      const bool joined = gap < 1;
+      EXPECT_EQ(net.from, (std::vector<int32_t>{0, 2, joined ? 3 : 4}));
+      EXPECT_EQ(net.to, (std::vector<int32_t>{1, 3, joined ? 4 : 5}));
+      ASSERT_EQ(net.findings.size(), 1u);
+      EXPECT_EQ(net.findings[0].kind, joined ? FindingKind::kJoined : FindingKind::kNearMiss);
+      EXPECT_EQ(net.findings[0].features, (std::vector<int32_t>{1, 2}));
+      EXPECT_NEAR(net.findings[0].distance, gap, 1e-9);
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
