@@ -24,6 +24,10 @@ namespace {
 
 using Capacities = HabitatColumns;
 
+// The fewest runs that go side by side: at 8 a batch, 1 to 3 runs cost less
+// one at a time (CPU time on a 1,000,000-arc basin).
+constexpr size_t kSmallestBatch = 4;
+
 // The scenarios that share one set of habitat overrides, and their
 // capacities, made by the first of them to run and dropped after the last.
 struct HabitatGroup {
@@ -156,8 +160,8 @@ class Sweep {
     }
   }
 
-  // Runs the scenarios of a batch that pass their checks: side by side, or
-  // one alone as spawnrun runs it.
+  // Runs the scenarios of a batch that pass their checks: side by side, or,
+  // when fewer than kSmallestBatch pass, one at a time as spawnrun runs them.
   void run_batch_of(const std::vector<size_t>& batch) {
     std::vector<size_t> ready;
     std::vector<std::shared_ptr<const Capacities>> held;
@@ -172,29 +176,22 @@ class Sweep {
         outcomes_[k].failure = e.message();
       }
     }
-    try {
-      if (runs.size() == 1) {
-        const Scenario& scenario = scenarios_[ready[0]];
-        const LifeCycleModel model(basin_.network(), *held[0],
-                                   basin_.population_parameters(scenario.overrides));
-        finish(ready[0], model.cycles());
-      } else if (!runs.empty()) {
+    // Each run of a batch costs about as much as a full batch's, so a few
+    // runs cost less one at a time.
+    if (runs.size() < kSmallestBatch) {
+      for (size_t j = 0; j < ready.size(); ++j) {
+        guarded({ready[j]}, [&] {
+          const LifeCycleModel model(basin_.network(), *held[j],
+                                     basin_.population_parameters(scenarios_[ready[j]].overrides));
+          finish(ready[j], model.cycles());
+        });
+      }
+    } else {
+      guarded(ready, [&] {
         const std::vector<CycleTotals> totals = run_batch(basin_.network(), runs);
         for (size_t j = 0; j < ready.size(); ++j)
           finish(ready[j], std::vector<CycleRecord>(totals[j].begin(), totals[j].end()));
-      }
-    } catch (const std::bad_alloc&) {
-      for (const size_t k : ready) {
-        outcomes_[k].ok = false;
-        outcomes_[k].failure = "out of memory";
-      }
-    } catch (const std::exception& e) {
-      // Anything else stops this batch only: an exception that left a
-      // worker thread would end the process.
-      for (const size_t k : ready) {
-        outcomes_[k].ok = false;
-        outcomes_[k].failure = e.what();
-      }
+      });
     }
     held.clear();
     for (const size_t k : batch) {
@@ -203,6 +200,26 @@ class Sweep {
       HabitatGroup& group = *groups_[group_of_[k]];
       std::lock_guard<std::mutex> lock(group.mutex);
       if (--group.remaining == 0) group.capacities.reset();
+    }
+  }
+
+  // Calls run, which runs the scenarios, and fails each of them with the
+  // reason when it raises: an exception that left a worker thread would end
+  // the process.
+  template <class Run>
+  void guarded(const std::vector<size_t>& scenarios, Run&& run) {
+    try {
+      run();
+    } catch (const std::bad_alloc&) {
+      for (const size_t k : scenarios) {
+        outcomes_[k].ok = false;
+        outcomes_[k].failure = "out of memory";
+      }
+    } catch (const std::exception& e) {
+      for (const size_t k : scenarios) {
+        outcomes_[k].ok = false;
+        outcomes_[k].failure = e.what();
+      }
     }
   }
 

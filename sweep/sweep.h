@@ -34,7 +34,8 @@ using ProgressReport = std::function<void(size_t done, size_t total)>;
 // others run on. Capacities are computed once per distinct set of habitat
 // overrides, and kept only while scenarios still need them.
 // Scenarios with the same pair of stock-production forms run in batches, up
-// to kBatchRuns on a thread at a time (life_cycle_batch.h).
+// to kBatchRuns on a thread at a time (life_cycle_batch.h); a batch of fewer
+// than four runs them one at a time.
 std::vector<Outcome> run_scenarios(const Basin& basin, const std::vector<Scenario>& scenarios,
                                    size_t first, unsigned threads,
                                    const ProgressReport& progress = nullptr);
