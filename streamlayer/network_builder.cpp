@@ -43,9 +43,11 @@ class CellIndex {
   int64_t cx(double x) const { return int64_t(std::floor((x - x0_) / size_)); }
   int64_t cy(double y) const { return int64_t(std::floor((y - y0_) / size_)); }
   void add(int64_t cx, int64_t cy, int64_t item) { entries_.push_back({key(cx, cy), item}); }
-  // After the last add, before the first visit.
-  void seal() {
+  // After the last add, before the first visit or walk; searched: whether
+  // visit will be called.
+  void seal(bool searched) {
     std::sort(entries_.begin(), entries_.end());
+    if (!searched) return;
     // The first entry of each filled cell, found through a table of at
     // least twice as many slots as cells (open addressing; 0 an empty slot,
     // else the entry's number + 1). Beyond what a slot can number, the
@@ -208,7 +210,7 @@ BuiltNetwork build_network(const LineParts& in, const GroundMetric& metric, doub
       const size_t i = end_point(e);
       cells.add(cells.cx(in.x[i]), cells.cy(in.y[i]), e);
     }
-    cells.seal();
+    cells.seal(false);
     cells.each_neighbour_pair([&](int64_t e, int64_t f) {
       if (f < e) std::swap(e, f);
       const size_t i = end_point(e), j = end_point(f);
@@ -300,7 +302,7 @@ BuiltNetwork build_network(const LineParts& in, const GroundMetric& metric, doub
         last_cy = cy1;
       }
     }
-    cells.seal();
+    cells.seal(true);
 
     // The parts with an end at each node.
     std::vector<std::vector<int32_t>> at_node(net.node_x.size());
