@@ -6,6 +6,7 @@
 const char* const kMapPalette[6] = {"#c7e9b4", "#7fcdbb", "#41b6c4",
                                     "#1d91c0", "#225ea8", "#0c2c84"};
 const char kNoValueColour[] = "#9a9a9a";
+const char kNoFishColour[] = "#d4b483";
 
 namespace {
 
@@ -80,6 +81,34 @@ const char* class_colour(int k, int count) {
   return kMapPalette[std::lround(double(k) * (kPaletteSize - 1) / (count - 1))];
 }
 
+bool counts_fish_per_length(const std::string& field) {
+  static const char* const kFish[] = {"REDD",       "FRY",        "JUVENILE",   "SMOLT",
+                                      "SPAWNER_KL", "SUMMER0_KL", "WINTER0_KL", "SUMMER1_KL"};
+  for (const char* name : kFish) {
+    if (field == name) return true;
+  }
+  return false;
+}
+
+bool is_no_fish_class(const std::string& field, const QuantileClasses& classes, int k) {
+  const double lower = k == 0 ? classes.min : classes.upper[size_t(k) - 1];
+  return k == 0 && lower == 0 && classes.upper[0] == 0 && counts_fish_per_length(field);
+}
+
+const char* field_class_colour(const std::string& field, const QuantileClasses& classes, int k) {
+  if (is_no_fish_class(field, classes, k)) return kNoFishColour;
+  return class_colour(k, int(classes.upper.size()));
+}
+
+std::string class_label(const std::string& field, const QuantileClasses& classes, int k) {
+  if (is_no_fish_class(field, classes, k)) return field + ": 0, no fish";
+  const double lower = k == 0 ? classes.min : classes.upper[size_t(k) - 1];
+  const double upper = classes.upper[size_t(k)];
+  std::string label = field + (counts_fish_per_length(field) ? " per m: " : ": ") + shown(lower);
+  if (upper != lower) label += " \xe2\x80\x93 " + shown(upper);
+  return label;
+}
+
 std::string line_style_qml(const std::string& field, const QuantileClasses& classes) {
   const int count = int(classes.upper.size());
   const std::string name = "&quot;" + escaped(field) + "&quot;";
@@ -90,9 +119,9 @@ std::string line_style_qml(const std::string& field, const QuantileClasses& clas
     const std::string filter = name + (k == 0 ? " &gt;= " : " &gt; ") + exact(lower) + " AND " +
                                name + " &lt;= " + exact(upper);
     rules += "      <rule key=\"{class-" + std::to_string(k) + "}\" symbol=\"" + std::to_string(k) +
-             "\" label=\"" + shown(lower) + " \xe2\x80\x93 " + shown(upper) + "\" filter=\"" +
-             filter + "\"/>\n";
-    symbols += line_symbol(k, class_colour(k, count), 0.6);
+             "\" label=\"" + escaped(class_label(field, classes, k)) + "\" filter=\"" + filter +
+             "\"/>\n";
+    symbols += line_symbol(k, field_class_colour(field, classes, k), 0.6);
   }
   rules += "      <rule key=\"{no-value}\" symbol=\"" + std::to_string(count) +
            "\" label=\"no value\" filter=\"ELSE\"/>\n";

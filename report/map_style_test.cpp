@@ -1,0 +1,161 @@
+#include "report/map_style.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "report/statistics.h"
+
+namespace {
+
+// One <rule> of a style, its XML entities read back.
+struct Rule {
+  std::string label, filter;
+  int symbol = -1;
+};
+
+std::string unescaped(std::string text) {
+  const std::pair<const char*, const char*> entities[] = {
+      {"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}};
+  for (const auto& [entity, plain] : entities) {
+    for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at)) {
+      text.replace(at, std::string(entity).size(), plain);
+      at += std::string(plain).size();
+    }
+  }
+  return text;
+}
+
+std::vector<Rule> rules_of(const std::string& qml) {
+  std::vector<Rule> rules;
+  const std::regex rule(
+      "<rule key=\"[^\"]*\" symbol=\"([0-9]+)\" label=\"([^\"]*)\" filter=\"([^\"]*)\"/>");
+  for (auto it = std::sregex_iterator(qml.begin(), qml.end(), rule); it != std::sregex_iterator();
+       ++it) {
+    rules.push_back({unescaped((*it)[2]), unescaped((*it)[3]), std::stoi((*it)[1])});
+  }
+  return rules;
+}
+
+// The line colour of each symbol, by its name, as "r,g,b,a".
+std::vector<std::string> colours_of(const std::string& qml) {
+  std::vector<std::string> colours;
+  const std::regex colour("<prop k=\"line_color\" v=\"([0-9,]+)\"/>");
+  for (auto it = std::sregex_iterator(qml.begin(), qml.end(), colour); it != std::sregex_iterator();
+       ++it) {
+    colours.push_back((*it)[1]);
+  }
+  return colours;
+}
+
+// A class filter '"F" >= a AND "F" <= b' (or '> a'): whether value passes,
+// read as QGIS reads its numbers.
+struct Filter {
+  bool from_lower = false;  // >= rather than >
+  double lower = 0, upper = 0;
+  bool holds(double v) const { return (from_lower ? v >= lower : v > lower) && v <= upper; }
+};
+
+Filter parse_filter(const std::string& field, const std::string& text) {
+  const std::regex form("\"" + field + "\" (>=|>) ([-+0-9.eE]+) AND \"" + field +
+                        "\" <= ([-+0-9.eE]+)");
+  std::smatch m;
+  EXPECT_TRUE(std::regex_match(text, m, form)) << text;
+  if (m.empty()) return {};
+  return {m[1] == ">=", std::strtod(m[2].str().c_str(), nullptr),
+          std::strtod(m[3].str().c_str(), nullptr)};
+}
+
+std::string rgba(const char* hex) {
+  unsigned r = 0, g = 0, b = 0;
+  std::sscanf(hex, "#%2x%2x%2x", &r, &g, &b);
+  return std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) + ",255";
+}
+
+// WCAG contrast of a colour "#rrggbb" against white.
+double contrast_on_white(const char* hex) {
+  unsigned c[3] = {0, 0, 0};
+  std::sscanf(hex, "#%2x%2x%2x", &c[0], &c[1], &c[2]);
+  double linear[3];
+  for (int i = 0; i < 3; ++i) {
+    const double s = c[i] / 255.0;
+    linear[i] = s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  }
+  const double luminance = 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2];
+  return 1.05 / (luminance + 0.05);
+}
+
+// Each value of a field lies in exactly one class rule of its style, the one
+// the classes put it in, whatever the digits of the limits: limits of 7 to
+// 17 significant digits, which a rounding to 6 would move past values.
+TEST(MapStyle, EveryValueInTheRuleOfItsClass) {
+  std::vector<double> values;
+  for (int i = 0; i < 300; ++i) values.push_back(1.234567891 + i * 0.001234567891);
+  for (int i = 0; i < 300; ++i) values.push_back(0.1 * i + 1e-9 * (i % 7));
+  const QuantileClasses classes = quantile_classes(values, 6);
+  ASSERT_EQ(classes.upper.size(), 6u);
+  const std::vector<Rule> rules = rules_of(line_style_qml("SMOLT", classes));
+  ASSERT_EQ(rules.size(), 7u);
+  EXPECT_EQ(rules[6].filter, "ELSE");
+  std::vector<Filter> filters;
+  for (size_t k = 0; k < 6; ++k) {
+    filters.push_back(parse_filter("SMOLT", rules[k].filter));
+    EXPECT_EQ(filters[k].from_lower, k == 0);
+    EXPECT_EQ(filters[k].lower, k == 0 ? classes.min : classes.upper[k - 1]) << k;
+    EXPECT_EQ(filters[k].upper, classes.upper[k]) << k;
+    EXPECT_EQ(rules[k].symbol, int(k));
+  }
+  for (double v : values) {
+    int in = 0, expected = 0;
+    while (v > classes.upper[size_t(expected)]) ++expected;
+    for (size_t k = 0; k < 6; ++k) {
+      if (filters[k].holds(v)) {
+        ++in;
+        EXPECT_EQ(int(k), expected) << v;
+      }
+    }
+    EXPECT_EQ(in, 1) << "value " << v;
+  }
+}
+
+// Labels name the field, its unit for fish per metre, and the limits; the
+// class of only 0 of a fish field is "no fish", in a colour that shows on
+// white; other classes take the ramp's colours; no value is grey.
+TEST(MapStyle, LabelsAndColours) {
+  QuantileClasses fish;
+  fish.min = 0;
+  fish.upper = {0, 0.12, 0.45};
+  fish.count = {10, 5, 5};
+  const std::string qml = line_style_qml("SMOLT", fish);
+  const std::vector<Rule> rules = rules_of(qml);
+  ASSERT_EQ(rules.size(), 4u);
+  EXPECT_EQ(rules[0].label, "SMOLT: 0, no fish");
+  EXPECT_EQ(rules[1].label, "SMOLT per m: 0 \u2013 0.12");
+  EXPECT_EQ(rules[2].label, "SMOLT per m: 0.12 \u2013 0.45");
+  EXPECT_EQ(rules[3].label, "no value");
+  const std::vector<std::string> colours = colours_of(qml);
+  ASSERT_EQ(colours.size(), 4u);
+  EXPECT_EQ(colours[0], rgba(kNoFishColour));
+  EXPECT_GE(contrast_on_white(kNoFishColour), 1.8);
+  EXPECT_EQ(colours[1], rgba(class_colour(1, 3)));
+  EXPECT_EQ(colours[2], rgba(class_colour(2, 3)));
+  EXPECT_EQ(colours[3], rgba(kNoValueColour));
+
+  // A field that counts no fish per metre: no unit, no "no fish".
+  QuantileClasses ratio;
+  ratio.min = 0;
+  ratio.upper = {0, 1};
+  ratio.count = {1, 1};
+  const std::vector<Rule> other = rules_of(line_style_qml("EGG_GRAV_R", ratio));
+  ASSERT_EQ(other.size(), 3u);
+  EXPECT_EQ(other[0].label, "EGG_GRAV_R: 0");
+  EXPECT_EQ(other[1].label, "EGG_GRAV_R: 0 \u2013 1");
+  EXPECT_EQ(colours_of(line_style_qml("EGG_GRAV_R", ratio))[0], rgba(class_colour(0, 2)));
+}
+
+}  // namespace
