@@ -30,7 +30,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from report_browser_test import read_dbf  # noqa: E402
+from report_browser_test import read_dbf, write_dbf  # noqa: E402
 
 SKIP = 77
 REQUIRED = os.environ.get("COHO_REQUIRE_PEERS") == "1"
@@ -205,8 +205,73 @@ def quantile_classes(values, classes=6):
     return ordered[0], upper
 
 
-# The report page's colours of the map classes, low to high.
+# The report page's colours of the map classes, low to high; the class of
+# only 0 of a field counting fish ("no fish").
 PAGE_PALETTE = ["#c7e9b4", "#7fcdbb", "#41b6c4", "#1d91c0", "#225ea8", "#0c2c84"]
+NO_FISH = "#d4b483"
+# Fields counting fish per metre of stream.
+PER_METRE = ["REDD", "FRY", "JUVENILE", "SMOLT", "SPAWNER_KL", "SUMMER0_KL", "WINTER0_KL", "SUMMER1_KL"]
+
+
+def contrast_on_white(name):
+    """WCAG contrast ratio of a colour "#rrggbb" against white."""
+    def linear(c):
+        s = c / 255
+        return s / 12.92 if s <= 0.03928 else ((s + 0.055) / 1.055) ** 2.4
+    r, g, b = (int(name[i:i + 2], 16) for i in (1, 3, 5))
+    return 1.05 / (0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b) + 0.05)
+
+
+def check_style(layer, field, values, QgsExpression, QgsExpressionContext):
+    """The layer's current style colours by field in the report's classes,
+    computed here from values ({ARC_ID: {field: value}}): a rule per class
+    and one for no value, the page's colours, labels naming the field and
+    its unit, each line in exactly its class's rule. Returns the rules and
+    the classes that hold lines."""
+    renderer = layer.renderer()
+    if renderer.type() != "RuleRenderer":
+        fail("%s: a %s, not the stored style" % (field, renderer.type()))
+    rules = renderer.rootRule().children()
+    low, upper = quantile_classes([a[field] for a in values.values()])
+    K = len(upper)
+    if len(rules) != K + 1:
+        fail("%s: %d rules for %d classes" % (field, len(rules), K))
+    for k, rule in enumerate(rules[:K]):
+        lower = low if k == 0 else upper[k - 1]
+        zero = k == 0 and lower == 0 and upper[0] == 0 and field in PER_METRE
+        # As the page's Math.round: halves up.
+        colour = NO_FISH if zero else PAGE_PALETTE[
+            len(PAGE_PALETTE) - 1 if K == 1 else math.floor(k * (len(PAGE_PALETTE) - 1) / (K - 1) + 0.5)]
+        if rule.symbol().color().name() != colour:
+            fail("%s: class %d in %s, the page's %s" % (field, k, rule.symbol().color().name(), colour))
+        if zero:
+            label = field + ": 0, no fish"
+            if contrast_on_white(colour) < 1.8:
+                fail("%s: the class of no fish in %s hardly shows on white" % (field, colour))
+            check_style.zero_labels.append(label)
+        else:
+            label = field + (" per m: " if field in PER_METRE else ": ") + "%.6g" % lower + \
+                ("" if lower == upper[k] else " \u2013 %.6g" % upper[k])
+        if rule.label() != label:
+            fail("%s: class %d labelled %r, not %r" % (field, k, rule.label(), label))
+    if rules[K].label() != "no value" or not rules[K].isElse():
+        fail("%s: the last rule is %r" % (field, rules[K].label()))
+    context = QgsExpressionContext()
+    context.setFields(layer.fields())
+    filters = [QgsExpression(rule.filterExpression()) for rule in rules[:K]]
+    used = set()
+    for feature in layer.getFeatures():
+        value = values[float(feature["ARC_ID"])][field]
+        wanted = next(k for k in range(K) if value <= upper[k])
+        context.setFeature(feature)
+        matched = [k for k in range(K) if filters[k].evaluate(context)]
+        if matched != [wanted]:
+            fail("%s: ARC_ID %s (%r) in classes %s, not %d" % (field, feature["ARC_ID"], value, matched, wanted))
+        used.add(wanted)
+    return rules, used
+
+
+check_style.zero_labels = []
 
 
 def check_with_qgis(folder, population, habitat, screenshot=None):
@@ -216,6 +281,7 @@ def check_with_qgis(folder, population, habitat, screenshot=None):
                            QgsMapSettings, QgsVectorLayer)
     from qgis.PyQt.QtCore import QSize
     from qgis.PyQt.QtGui import QColor, QImage
+    from qgis.PyQt.QtXml import QDomDocument
 
     app = QgsApplication([], False)
     app.initQgis()
@@ -225,31 +291,17 @@ def check_with_qgis(folder, population, habitat, screenshot=None):
         fail("QGIS cannot open %s" % gpkg)
     if layer.featureCount() != len(shapefile_lines(os.path.join(folder, "examples", "streams.shp"))):
         fail("QGIS reads %d lines" % layer.featureCount())
-    count, _, names, _, error = layer.listStylesInDatabase()
+    count, ids, names, _, error = layer.listStylesInDatabase()
     if set(names) != set(RESULT_FIELDS + CAPACITY_FIELDS):
         fail("the styles in the GeoPackage: %s %s" % (names, error))
 
-    # The default style, loaded by itself: SMOLT in the report's classes.
+    # The default style, loaded by itself: SMOLT's.
     renderer = layer.renderer()
     if renderer.type() != "RuleRenderer":
         fail("QGIS opens the lines with a %s, not the stored style" % renderer.type())
-    rules = renderer.rootRule().children()
-    low, upper = quantile_classes([a["SMOLT"] for a in population.values()])
-    palette = PAGE_PALETTE
-    K = len(upper)
-    if len(rules) != K + 1:
-        fail("%d rules for %d classes" % (len(rules), K))
-    for k, rule in enumerate(rules[:K]):
-        # As the page's Math.round: halves up.
-        colour = palette[len(palette) - 1 if K == 1 else math.floor(k * (len(palette) - 1) / (K - 1) + 0.5)]
-        if rule.symbol().color().name() != colour:
-            fail("class %d in %s, the page's %s" % (k, rule.symbol().color().name(), colour))
+    check_style(layer, "SMOLT", population, QgsExpression, QgsExpressionContext)
 
-    # Every value, and every line in the class computed here.
-    context = QgsExpressionContext()
-    filters = [QgsExpression(rule.filterExpression()) for rule in rules[:K]]
-    fields = [f.name() for f in layer.fields()]
-    used = set()
+    # Every value as the tables that went in hold it.
     for feature in layer.getFeatures():
         arc = float(feature["ARC_ID"])
         for name in RESULT_FIELDS:
@@ -260,18 +312,9 @@ def check_with_qgis(folder, population, habitat, screenshot=None):
             if feature[name] != habitat[arc][name]:
                 fail("ARC_ID %g: %s %r in QGIS, %r in the habitat table" % (arc, name, feature[name],
                                                                              habitat[arc][name]))
-        smolt = population[arc]["SMOLT"]
-        wanted = next(k for k in range(K) if smolt <= upper[k])
-        context.setFeature(feature)
-        context.setFields(layer.fields())
-        matched = [k for k in range(K) if filters[k].evaluate(context)]
-        if matched != [wanted]:
-            fail("ARC_ID %g (SMOLT %r) in classes %s, not %d (fields %s)" % (arc, smolt, matched, wanted, fields))
-        used.add(wanted)
-    if low != min(a["SMOLT"] for a in population.values()):
-        fail("lowest limit")
 
-    # The map as QGIS draws it: every class's colour in it.
+    # Each stored style as a user picks it from the list: its classes,
+    # labels and colours, every line in its class, every class drawn.
     settings = QgsMapSettings()
     settings.setLayers([layer])
     settings.setDestinationCrs(layer.crs())
@@ -279,19 +322,35 @@ def check_with_qgis(folder, population, habitat, screenshot=None):
     settings.setOutputSize(QSize(900, 700))
     settings.setBackgroundColor(QColor(255, 255, 255))
     settings.setFlag(QgsMapSettings.Antialiasing, False)
-    job = QgsMapRendererSequentialJob(settings)
-    job.start()
-    job.waitForFinished()
-    image = job.renderedImage().convertToFormat(QImage.Format_RGB32)
-    image.save(os.path.join(folder, "out", "map.png"))
-    pixels = set()
-    for y in range(image.height()):
-        for x in range(0, image.width()):
-            pixels.add(image.pixel(x, y) & 0xFFFFFF)
-    for k in sorted(used):
-        colour = QColor(rules[k].symbol().color())
-        if (colour.rgb() & 0xFFFFFF) not in pixels:
-            fail("class %d's colour %s is not on the rendered map" % (k, colour.name()))
+    drawn_styles = []
+    # SMOLT's last, for the screenshot.
+    for style_id, name in sorted(zip(ids, names), key=lambda s: s[1] == "SMOLT"):
+        qml, error = layer.getStyleFromDatabase(style_id)
+        document = QDomDocument()
+        if not qml or not document.setContent(qml):
+            fail("the style %s cannot be read back: %s" % (name, error))
+        ok, error = layer.importNamedStyle(document)
+        if not ok:
+            fail("QGIS does not take the style %s: %s" % (name, error))
+        values = population if name in RESULT_FIELDS else habitat
+        rules, used = check_style(layer, name, values, QgsExpression, QgsExpressionContext)
+        job = QgsMapRendererSequentialJob(settings)
+        job.start()
+        job.waitForFinished()
+        image = job.renderedImage().convertToFormat(QImage.Format_RGB32)
+        pixels = set()
+        for y in range(image.height()):
+            for x in range(0, image.width()):
+                pixels.add(image.pixel(x, y) & 0xFFFFFF)
+        for k in sorted(used):
+            colour = QColor(rules[k].symbol().color())
+            if (colour.rgb() & 0xFFFFFF) not in pixels:
+                fail("%s: class %d's colour %s is not on the rendered map" % (name, k, colour.name()))
+        drawn_styles.append(name)
+    if sorted(drawn_styles) != sorted(RESULT_FIELDS + CAPACITY_FIELDS):
+        fail("styles drawn: %s" % drawn_styles)
+    if "SMOLT: 0, no fish" not in check_style.zero_labels:
+        fail("no class of no fish among the styles: %s" % check_style.zero_labels)
     if screenshot:
         settings.setFlag(QgsMapSettings.Antialiasing, True)
         settings.setOutputSize(QSize(900, 640))
@@ -300,6 +359,14 @@ def check_with_qgis(folder, population, habitat, screenshot=None):
         job.start()
         job.waitForFinished()
         job.renderedImage().save(screenshot)
+    # Values of nine significant digits: limits of as many, each line in
+    # its class's rule all the same.
+    digits = QgsVectorLayer(os.path.join(folder, "out", "digits.gpkg") + "|layername=stream_lines", "digits", "ogr")
+    if not digits.isValid():
+        fail("QGIS cannot open digits.gpkg")
+    check_style(digits, "SMOLT", table(os.path.join(folder, "out", "digits.dbf")), QgsExpression,
+                QgsExpressionContext)
+    check_with_qgis.layers = [layer, digits]
     # The application outlives everything it made: exitQgis() with layers
     # still referenced crashes.
     check_with_qgis.app = app
@@ -366,6 +433,12 @@ def main():
         run(folder, cohoreport, *report, "-l", "examples/streams.shp", "-i", "out/habitat.dbf",
             "-x", "out/oat.dbf", "-e", "out/sensitivity.dbf", "-g", "out/results.gpkg")
         population = table(os.path.join(folder, "out", "population.dbf"))
+        # A per-arc table whose SMOLT has nine significant digits.
+        write_dbf(os.path.join(folder, "out", "digits.dbf"), [("ARC_ID", "N", 12, 0), ("SMOLT", "N", 20, 9)],
+                  [["%d" % arc, "%.9f" % (1.23456789 + 0.00123456789 * i)]
+                   for i, arc in enumerate(sorted(population))])
+        run(folder, cohoreport, "-s", "out/cycles.dbf", "-o", "out/digits.dbf", "-t", "examples/topology.dbf",
+            "-l", "examples/streams.shp", "-g", "out/digits.gpkg")
         habitat = table(os.path.join(folder, "out", "habitat.dbf"))
         if with_gdal:
             check_with_ogrinfo(folder, population, habitat)
