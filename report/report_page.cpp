@@ -211,7 +211,7 @@ std::string report_page(const ReportInputs& inputs) {
   json.raw("}");
 
   std::string page;
-  page.reserve(data.size() + blobs.size() + sizeof kReportHtml + sizeof kReportJs +
+  page.reserve(data.size() + blobs.size() + sizeof kReportHtml + sizeof kChartMathJs + sizeof kReportJs +
                sizeof kReportCss);
   const std::string_view html = kReportHtml;
   size_t at = 0;
@@ -230,6 +230,7 @@ std::string report_page(const ReportInputs& inputs) {
       page += "</script>\n";
       page += blobs;
     } else {
+      if (marker == "/*@SCRIPT@*/") page.append(kChartMathJs);
       page.append(text);
     }
     at = found + marker.size();

@@ -20,6 +20,7 @@ COHO_REQUIRE_PEERS=1 (as in CI). With --screenshot it also writes a
 screenshot of the whole page (the README's picture).
 """
 import json
+import math
 import os
 import shutil
 import struct
@@ -260,7 +261,18 @@ STATE = """JSON.stringify({
         g => [g.dataset.name, g.querySelector('text.name').textContent]),
     marks: [...document.querySelectorAll('#spread text.mark')].map(t => t.textContent),
     missing: (m => m.hidden ? null : m.textContent)(document.getElementById('baseline-missing')),
-    title: document.getElementById('spread-title').textContent
+    title: document.getElementById('spread-title').textContent,
+    ticks: (() => {
+        const select = document.getElementById('field'), shown = select.value, ticks = {};
+        for (const option of select.options) {
+            select.value = option.value;
+            select.dispatchEvent(new Event('change'));
+            ticks[option.textContent] = [...document.querySelectorAll('#distribution text.x-tick')].map(t => t.textContent);
+        }
+        select.value = shown;
+        select.dispatchEvent(new Event('change'));
+        return ticks;
+    })()
 })"""
 
 
@@ -378,6 +390,18 @@ def main():
             fail("legend colours not on the map: %s" % missing)
         if len(drawn) < len(legend):
             fail("the map shows %d colours for %d classes" % (len(drawn), len(legend)))
+
+        # The distribution's ticks of every field at one round step, each
+        # label the tick's value exactly (0.25 steps not as 0.3, 0.5, 0.8).
+        for field, labels in state["ticks"].items():
+            values = [float(t.replace(",", "")) for t in labels]
+            steps = {round(b - a, 12) for a, b in zip(values, values[1:])}
+            if len(values) < 3 or len(steps) != 1:
+                fail("the ticks of %s's distribution: %s" % (field, labels))
+            step = steps.pop()
+            mantissa = step / 10 ** math.floor(math.log10(step) + 1e-9)
+            if not any(abs(mantissa - f) < 1e-9 for f in (1, 2, 2.5, 5)):
+                fail("the ticks of %s's distribution at a step of %g: %s" % (field, step, labels))
 
         # Twenty points per series, with the cycle table's values.
         names, records = read_dbf(cycles)

@@ -41,21 +41,10 @@
     }
     return v.toLocaleString('en-US', {minimumFractionDigits: decimals, maximumFractionDigits: decimals});
   }
-  // Round tick values covering [lo, hi].
-  function niceTicks(lo, hi, count) {
-    if (!(hi > lo)) hi = lo + 1;
-    const raw = (hi - lo) / count;
-    const mag = Math.pow(10, Math.floor(Math.log10(raw)));
-    const step = [1, 2, 2.5, 5, 10].map(f => f * mag).find(s => s >= raw) || raw;
-    const ticks = [];
-    for (let t = Math.ceil(lo / step) * step; t <= hi + step * 1e-9; t += step) ticks.push(+t.toPrecision(12));
-    return ticks;
-  }
-  // Tick labels with as many decimals as their step needs.
+  const niceTicks = ChartMath.niceTicks;
+  // Tick labels, each with the decimals that show every tick exactly.
   function tickText(ticks, t) {
-    const step = ticks.length > 1 ? Math.abs(ticks[1] - ticks[0]) : Math.abs(t) || 1;
-    const decimals = Math.max(0, Math.min(6, -Math.floor(Math.log10(step) + 1e-9)));
-    return formatNumber(t, step >= 1 && Number.isInteger(t) ? 0 : decimals);
+    return formatNumber(t, ChartMath.tickDecimals(ticks));
   }
   // Width in CSS pixels of a chart text (11 px in the page's font).
   const measure = document.createElement('canvas').getContext('2d');
@@ -750,7 +739,7 @@
       // Centred under its tick, or starting at the axis's left end, clear
       // of the y-axis labels.
       const text = tickText(xTicks, t), starts = sx(t) - textWidth(text) / 2 < L;
-      axis.appendChild(svg('text', {x: sx(t), y: H - B + 15, 'text-anchor': starts ? 'start' : 'middle'}, text));
+      axis.appendChild(svg('text', {x: sx(t), y: H - B + 15, 'text-anchor': starts ? 'start' : 'middle', class: 'x-tick'}, text));
     }
     axis.appendChild(svg('text', {x: (L + W - R) / 2, y: H - 4, 'text-anchor': 'middle'}, unit));
     counts.forEach((c, i) => {
