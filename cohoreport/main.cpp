@@ -6,6 +6,7 @@
 
 #include <cpl_error.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -20,6 +21,7 @@
 #include "dbf/typed_table.h"
 #include "program/program.h"
 #include "report/arc_table.h"
+#include "report/map_projection.h"
 #include "report/report_page.h"
 #include "report/result_geopackage.h"
 #include "report/schematic.h"
@@ -44,7 +46,8 @@ namespace {
 
 const char kUsage[] = "\n\t-s <cycle dbf>\n\t-o <per-arc dbf>\n\t-t <topology dbf>";
 const char kOptional[] =
-    "\n\t-r <report html>\n\t-g <results gpkg>\n\t-l <stream lines>\n\t-i <habitat dbf>"
+    "\n\t-r <report html>\n\t-g <results gpkg>\n\t-l <stream lines>\n\t-n <name field>"
+    "\n\t-i <habitat dbf>"
     "\n\t-x <sweep summary dbf>\n\t-e <sensitivity dbf>";
 
 // Shows what is being done on standard error, only when that is a terminal.
@@ -107,6 +110,7 @@ void check_same_basin(const ArcTable& arcs, std::vector<double> known, const std
 int make_report(const CommandLine& command_line) {
   Progress progress;
   ReportInputs inputs;
+  bool no_crs = false;  // the stream lines declare no coordinate system
   const std::string& topology_path = command_line.first("-t");
   if (!command_line.has("-r") && !command_line.has("-g")) {
     throw usage_mismatch{
@@ -133,6 +137,10 @@ int make_report(const CommandLine& command_line) {
   if (command_line.has("-g") && lines_path.empty()) {
     throw program_failure{
         "the GeoPackage -g needs the stream lines: give them with -l <stream lines>"};
+  }
+  if (command_line.has("-n") && lines_path.empty()) {
+    throw program_failure{
+        "the name field -n is one of the stream lines: give them with -l <stream lines>"};
   }
 
   // What the page names as its sources; the results may replace none of
@@ -192,8 +200,37 @@ int make_report(const CommandLine& command_line) {
     check_same_basin(inputs.arcs, read_arc_ids(topology_path), per_arc,
                      "the topology \"" + topology_path + "\"");
     progress.step("reading the stream lines");
-    inputs.lines = line_layer->read_lines();
+    // The lines' names: -n, else GNIS_NAME when they have it.
+    std::string name_field = command_line.has("-n") ? command_line.first("-n") : "GNIS_NAME";
+    if (!line_layer->has_field(name_field)) {
+      if (command_line.has("-n")) {
+        throw program_failure{"the stream lines \"" + lines_path + "\" have no field \"" +
+                              name_field + "\" (-n)"};
+      }
+      name_field.clear();
+    }
+    inputs.name_field = name_field;
+    inputs.lines = line_layer->read_lines(name_field, inputs.line_names);
     inputs.lines_source = lines_path;
+    // Drawn in metres: lines in longitude and latitude in a local projection.
+    const LineCrs crs = line_layer->crs();
+    if (crs.kind == LineCrs::kGeographic) {
+      LocalProjection local =
+          local_equirectangular(inputs.lines, crs.degrees_per_unit, crs.semi_major, crs.flattening);
+      inputs.lines = std::move(local.lines);
+      inputs.metres_per_unit = 1;
+      char centre[64];
+      std::snprintf(centre, sizeof centre, "%.2f\u00b0%c %.2f\u00b0%c", std::fabs(local.lat0),
+                    local.lat0 < 0 ? 'S' : 'N', std::fabs(local.lon0), local.lon0 < 0 ? 'W' : 'E');
+      inputs.projection =
+          crs.name + ", drawn in a local equirectangular projection about " + centre;
+    } else if (crs.kind == LineCrs::kProjected) {
+      inputs.metres_per_unit = crs.metres_per_unit;
+      inputs.projection = crs.name;
+    } else {
+      inputs.metres_per_unit = 0;
+      no_crs = true;
+    }
     std::vector<double> line_ids(inputs.lines.size());
     for (size_t i = 0; i < line_ids.size(); ++i) line_ids[i] = inputs.lines.arc_id(i);
     check_same_basin(inputs.arcs, std::move(line_ids), per_arc,
@@ -244,6 +281,15 @@ int make_report(const CommandLine& command_line) {
     written.push_back(&geopackage->file());
   }
   commit_results(written);
+  if (no_crs) {
+    std::cerr << "cohoreport: warning: the stream lines \"" << lines_path
+              << "\" have no coordinate reference system (a shapefile's .prj): the map's scale is"
+              << " in their own units"
+              << (command_line.has("-g")
+                      ? ", and \"" + command_line.first("-g") + "\" has no reference system either"
+                      : std::string())
+              << "\n";
+  }
   if (unmatched > 0) {
     std::cerr << "cohoreport: note: " << unmatched << " stream lines have no per-arc result: their "
               << "result fields in \"" << command_line.first("-g") << "\" are empty\n";

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <numeric>
 #include <string_view>
+#include <unordered_map>
 
 #include "report/json_text.h"
 #include "report/map_style.h"
@@ -164,6 +165,11 @@ std::string report_page(const ReportInputs& inputs) {
     json.raw(",").key("scaled").raw(encoded.scaled ? "true" : "false");
     json.raw(",").key("offset").num(double(encoded.offset));
     json.raw(",").key("min").num(classes.min).raw(",").key("upper").numbers(classes.upper);
+    json.raw(",").key("colours").raw("[");
+    for (int k = 0; k < int(classes.upper.size()); ++k)
+      json.raw(k ? "," : "").str(field_class_colour(column.name, classes, k));
+    json.raw("],").key("no_fish").raw(
+        !classes.upper.empty() && is_no_fish_class(column.name, classes, 0) ? "true" : "false");
     json.raw(",").key("count").array(classes.count, [&](size_t c) { json.num(double(c)); });
     json.raw("}");
   });
@@ -183,7 +189,36 @@ std::string report_page(const ReportInputs& inputs) {
                       });
     for (size_t i = 0; i < keep; ++i) top.push_back(order[i]);
   }
-  json.raw(",").key("top").numbers(top).raw("},");
+  json.raw(",").key("top").numbers(top);
+
+  // Each arc's name: that of its first line with one. The distinct names
+  // in the page data, and per arc VARINT(1 + which), 0 for none.
+  json.raw(",").key("names");
+  if (inputs.name_field.empty()) {
+    json.raw("null");
+  } else {
+    std::unordered_map<double, size_t> arc_of;
+    arc_of.reserve(arcs.size());
+    for (size_t k = 0; k < arcs.size(); ++k) arc_of.emplace(arcs.arc_id()[k], k);
+    std::vector<uint64_t> which(arcs.size(), 0);
+    std::vector<std::string> distinct;
+    std::unordered_map<std::string, uint64_t> known;
+    for (size_t line = 0; line < inputs.line_names.size(); ++line) {
+      const std::string& name = inputs.line_names[line];
+      const auto arc = arc_of.find(inputs.lines.arc_id(line));
+      if (name.empty() || arc == arc_of.end() || which[arc->second] != 0) continue;
+      const auto [at, added] = known.emplace(name, distinct.size() + 1);
+      if (added) distinct.push_back(name);
+      which[arc->second] = at->second;
+    }
+    std::string bytes;
+    for (uint64_t w : which) append_varint(w, bytes);
+    append_blob("names", bytes, blobs);
+    json.raw("{").key("field").str(inputs.name_field).raw(",").key("values");
+    json.array(distinct, [&](const std::string& name) { json.str(name); });
+    json.raw("}");
+  }
+  json.raw("},");
 
   // The map.
   const EncodedLines lines = encode_lines(inputs.lines, arcs.arc_id(), kGridMax);
@@ -198,6 +233,8 @@ std::string report_page(const ReportInputs& inputs) {
       .raw(",")
       .key("points")
       .num(double(lines.points));
+  json.raw(",").key("metres_per_unit").num(inputs.metres_per_unit);
+  json.raw(",").key("projection").str(inputs.projection);
   json.raw(",").key("arcs_without_line").num(double(lines.arcs_without_line));
   json.raw(",").key("lines_without_arc").num(double(lines.lines_without_arc));
   // The colours of the classes, as the GeoPackage's styles have them.
@@ -211,8 +248,8 @@ std::string report_page(const ReportInputs& inputs) {
   json.raw("}");
 
   std::string page;
-  page.reserve(data.size() + blobs.size() + sizeof kReportHtml + sizeof kChartMathJs + sizeof kReportJs +
-               sizeof kReportCss);
+  page.reserve(data.size() + blobs.size() + sizeof kReportHtml + sizeof kChartMathJs +
+               sizeof kReportJs + sizeof kReportCss);
   const std::string_view html = kReportHtml;
   size_t at = 0;
   // The template's markers, each on a line of its own, in this order.

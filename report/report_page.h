@@ -20,6 +20,13 @@ struct ReportInputs {
   StreamLines lines;         // the stream lines, or the schematic drawing
   bool schematic = false;    // lines were drawn from the topology alone
   std::string lines_source;  // the shapefile's path; empty for a schematic
+  // Metres per unit of lines (the schematic's: LENGTH's unit, taken as
+  // metres); 0 when unknown (lines without a reference system).
+  double metres_per_unit = 1;
+  std::string projection;  // how the lines are drawn, for the page's note
+  // The text of the field name_field of each line, when it has one.
+  std::string name_field;
+  std::vector<std::string> line_names;  // empty, or one per line
   bool has_sweep = false;
   std::vector<SummaryRecord> sweep;  // in table order
   bool has_sensitivity = false;

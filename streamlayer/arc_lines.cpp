@@ -76,6 +76,38 @@ ArcLineLayer::~ArcLineLayer() {
 std::vector<std::string> ArcLineLayer::files() const { return dataset_files(*dataset_, path_); }
 
 StreamLines ArcLineLayer::read_lines() {
+  std::vector<std::string> names;
+  return read_lines("", names);
+}
+
+bool ArcLineLayer::has_field(const std::string& name) const {
+  return layer_->GetLayerDefn()->GetFieldIndex(name.c_str()) >= 0;
+}
+
+LineCrs ArcLineLayer::crs() const {
+  LineCrs crs;
+  const OGRSpatialReference* srs = layer_->GetSpatialRef();
+  if (srs == nullptr) return crs;
+  const char* name = srs->GetName();
+  crs.name = name != nullptr ? name : "";
+  if (srs->IsProjected()) {
+    crs.kind = LineCrs::kProjected;
+    crs.metres_per_unit = srs->GetLinearUnits();
+  } else if (srs->IsGeographic()) {
+    crs.kind = LineCrs::kGeographic;
+    crs.degrees_per_unit = srs->GetAngularUnits() * 180 / M_PI;
+    crs.semi_major = srs->GetSemiMajor();
+    const double inverse = srs->GetInvFlattening();
+    crs.flattening = inverse > 0 ? 1 / inverse : 0;
+  }
+  return crs;
+}
+
+StreamLines ArcLineLayer::read_lines(const std::string& name_field,
+                                     std::vector<std::string>& names) {
+  const int name_index =
+      name_field.empty() ? -1 : layer_->GetLayerDefn()->GetFieldIndex(name_field.c_str());
+  names.clear();
   StreamLines lines;
   const std::string name = "the stream lines " + quoted(path_);
   int64_t feature = 0;
@@ -95,6 +127,10 @@ StreamLines ArcLineLayer::read_lines() {
         throw stream_layer_error{"feature " + std::to_string(feature) + " of " + name +
                                  " has a coordinate that is not a finite number"};
       }
+    }
+    if (name_index >= 0) {
+      const char* text = f->IsFieldSetAndNotNull(name_index) ? f->GetFieldAsString(name_index) : "";
+      names.resize(lines.size(), text);
     }
   }
   return lines;

@@ -28,6 +28,19 @@ struct KeyedColumns {
   std::vector<KeyedColumn> columns;
 };
 
+// The coordinate reference system of a line layer, as far as a map of it
+// needs to know.
+struct LineCrs {
+  enum Kind { kNone, kProjected, kGeographic };
+  Kind kind = kNone;
+  std::string name;            // as the layer names it ("WGS 84 / UTM zone 10N")
+  double metres_per_unit = 1;  // projected: metres per coordinate unit
+  // Geographic: degrees per coordinate unit (1 for degrees) and the
+  // ellipsoid's equatorial radius in metres and flattening.
+  double degrees_per_unit = 1;
+  double semi_major = 0, flattening = 0;
+};
+
 class ArcLineLayer {
  public:
   // Opens the file's only (or first) layer. Raises stream_layer_error (one
@@ -44,6 +57,15 @@ class ArcLineLayer {
   // stream_layer_error for a feature that is not a line or a coordinate
   // that is not finite.
   StreamLines read_lines();
+  // The same, and in names the text of the field name_field of each line's
+  // feature (empty when null). REQUIRES: has_field(name_field).
+  StreamLines read_lines(const std::string& name_field, std::vector<std::string>& names);
+
+  // Whether the layer has a field of that name.
+  bool has_field(const std::string& name) const;
+  // The layer's reference system; kNone when it declares none (a shapefile
+  // without its .prj) or one that is neither projected nor geographic.
+  LineCrs crs() const;
 
   // Writes layer_name into dataset: every feature of this layer, its
   // geometry and fields as they are (a field named as a joined column left

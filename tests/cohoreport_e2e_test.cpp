@@ -114,10 +114,13 @@ TEST_F(CohoreportRun, WritesOnePageAndTouchesNoInput) {
   EXPECT_NE(data.find("\"map\":{\"schematic\":true,\"source\":\"\""), std::string::npos) << data;
   // Cycle 7: its values as the table holds them.
   EXPECT_NE(data.find("[7,71,72,73,74,75.25,76.5]"), std::string::npos) << data;
-  // SMOLT in six classes of 5 arcs: nearest ranks 1 2 3 4 5 5 of 0 0 .25 .5 1.5.
+  // SMOLT in six classes of 5 arcs: nearest ranks 1 2 3 4 5 5 of 0 0 .25 .5 1.5;
+  // four classes take the ramp's colours 0, 2, 3 and 5 (k 5 / 3 rounded),
+  // the first, of only 0, that of no fish.
   EXPECT_NE(data.find("{\"name\":\"SMOLT\",\"unit\":\"fish/m\",\"decimals\":5,\"blob\":\"col5\","
                       "\"scaled\":true,\"offset\":0,\"min\":0,\"upper\":[0,0.25,0.5,1.5],"
-                      "\"count\":[2,1,1,1]}"),
+                      "\"colours\":[\"#d4b483\",\"#41b6c4\",\"#1d91c0\",\"#0c2c84\"],"
+                      "\"no_fish\":true,\"count\":[2,1,1,1]}"),
             std::string::npos)
       << data;
   // Smolts produced: 0, 100, 75, 600, 0 -> arcs at rows 3, 1, 2, then 0 and 4.

@@ -212,7 +212,7 @@ def make_reports(reachcap, spawnrun, cohoreport, cohosweep, examples, folder):
     os.mkdir(os.path.join(folder, "examples"))
     os.mkdir(os.path.join(folder, "out"))
     for name in ("geomorphology.dbf", "habitat_params.dbf", "topology.dbf", "coho_params.dbf",
-                 "streams.shp", "streams.shx", "streams.dbf"):
+                 "streams.shp", "streams.shx", "streams.dbf", "streams.prj"):
         shutil.copy(os.path.join(examples, name), os.path.join(folder, "examples", name))
     quiet = [run(reachcap, "-i", "examples/geomorphology.dbf", "-o", "out/habitat.dbf",
                  "-p", "examples/habitat_params.dbf"),

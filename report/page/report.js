@@ -48,8 +48,8 @@
   }
   // Width in CSS pixels of a chart text (11 px in the page's font).
   const measure = document.createElement('canvas').getContext('2d');
-  function textWidth(text) {
-    measure.font = '11px ' + getComputedStyle(document.body).fontFamily;
+  function textWidth(text, size) {
+    measure.font = (size || 11) + 'px ' + getComputedStyle(document.body).fontFamily;
     return measure.measureText(text).width;
   }
   // text, or as much of it as fits width pixels with an ellipsis.
@@ -62,11 +62,11 @@
   // The left margin of a chart whose y-axis has these tick labels: room for
   // the widest of them and, beside it, the axis title.
   function leftMargin(labels) {
-    return Math.max(56, Math.ceil(Math.max(0, ...labels.map(textWidth))) + 34);
+    return Math.max(56, Math.ceil(Math.max(0, ...labels.map(t => textWidth(t)))) + 34);
   }
   // The y-axis title, turned, left of the widest tick label.
   function axisTitle(axis, title, labels, L, middle) {
-    const x = Math.max(8, L - 6 - Math.max(0, ...labels.map(textWidth)) - 12);
+    const x = Math.max(8, L - 6 - Math.max(0, ...labels.map(t => textWidth(t))) - 12);
     axis.appendChild(svg('text', {x: x, y: middle, 'text-anchor': 'middle', class: 'axis-title',
       transform: `rotate(-90 ${x} ${middle})`}, title));
   }
@@ -279,6 +279,16 @@
     return f.scaled ? formatNumber(v, f.decimals) : formatNumber(v);
   }
   function withUnit(f, text) { return f.unit ? text + ' ' + f.unit : text; }
+  // An ARC_ID as it can be pasted into a GIS's search: no separators.
+  function idText(v) { return isFinite(v) ? String(v) : '–'; }
+  // Each arc's name from its lines (data.arcs.names), '' for none.
+  const names = data.arcs.names;
+  const nameOf = (function () {
+    if (!names) return null;
+    const reader = new VarintReader(bytesOf('names')), which = new Uint32Array(arcCount);
+    for (let k = 0; k < arcCount; k++) which[k] = reader.next();
+    return k => which[k] ? names.values[which[k] - 1] : '';
+  })();
 
   // ---- the map -------------------------------------------------------------------
 
@@ -362,15 +372,15 @@
     map.classes = cls;
     map.order = order;
     map.classStart = count;
-    map.colours = [];
-    for (let c = 0; c < K; c++) map.colours.push(PALETTE[K === 1 ? PALETTE.length - 1 : Math.round(c * (PALETTE.length - 1) / (K - 1))]);
+    // The program's colours of the classes, those of the GeoPackage's styles.
+    map.colours = f.colours.slice();
     map.colours.push(NO_VALUE);
   }
 
-  // The whole basin in view; a schematic keeps room on the left for its
-  // outlet labels and below for its scale.
+  // The whole basin in view, room below for the scale bar and, on a
+  // schematic, on the left for its outlet labels.
   function fitView() {
-    const g = geometry, pad = 16, left = data.map.schematic ? 64 : pad, bottom = data.map.schematic ? 44 : pad;
+    const g = geometry, pad = 16, left = data.map.schematic ? 96 : pad, bottom = 44;
     const w = Math.max(g.maxX - g.minX, 1), h = Math.max(g.maxY - g.minY, 1);
     const scale = Math.min((map.width - left - pad) / w, (map.height - bottom - pad) / h);
     map.view = {scale: scale, cx: (g.minX + g.maxX) / 2 - (left - pad) / 2 / scale,
@@ -431,26 +441,30 @@
       ctx.strokeStyle = map.colours[c];
       ctx.stroke();
     }
-    if (data.map.schematic) drawSchematicMarks();
+    drawMarks();
     drawOverlay();
     document.body.dataset.mapDrawMs = String(Math.round(performance.now() - started));
   }
 
   // The schematic's outlets: the lines that start at distance 0.
   let outlets = null;
-  // Marks each outlet, labelled while there are few, and a scale of
-  // distance along the stream in the lower left corner.
-  function drawSchematicMarks() {
+  // A marker at each outlet of a schematic (on the canvas); in the marks'
+  // SVG above it, the outlets' ARC_IDs, thinned so that none covers another
+  // or the scale bar, and the scale bar of every map.
+  function drawMarks() {
+    const marks = document.getElementById('map-marks');
+    marks.textContent = '';
+    marks.setAttribute('viewBox', `0 0 ${map.width} ${map.height}`);
+    const fixed = [drawScaleBar(marks)];
+    if (!data.map.schematic) return;
     const g = geometry;
     if (!outlets) {
       outlets = [];
       for (let j = 0; j < g.lines; j++) if (g.lineStart[j + 1] > g.lineStart[j] && g.px[g.lineStart[j]] === g.minX) outlets.push(j);
     }
     ctx.fillStyle = '#17364a';
-    ctx.font = '12px ' + getComputedStyle(document.body).fontFamily;
-    ctx.textBaseline = 'middle';
-    ctx.textAlign = 'right';
-    for (const j of outlets.slice(0, 1000)) {
+    const boxes = [], labels = [];
+    for (const j of outlets) {
       const x = toScreenX(g.px[g.lineStart[j]]), y = toScreenY(g.py[g.lineStart[j]]);
       if (x < -10 || x > map.width + 10 || y < -10 || y > map.height + 10) continue;
       ctx.beginPath();
@@ -459,29 +473,33 @@
       ctx.lineTo(x - 11, y + 6);
       ctx.closePath();
       ctx.fill();
-      if (outlets.length <= 10 && x > 60) ctx.fillText('outlet', x - 14, y);
+      if (labels.length >= 2000) continue;
+      const text = idText(column(data.arcs.id_field)[g.lineArc[j]]), w = textWidth(text, 12);
+      if (x - 14 - w < 2) continue;
+      labels.push({x: x - 14, y: y, text: text});
+      boxes.push({left: x - 14 - w, right: x - 14, top: y - 8, bottom: y + 8});
     }
-    // Metres per CSS pixel; a bar of a round length near 120 pixels.
-    const perPixel = data.map.cell / map.view.scale;
-    const raw = 120 * perPixel, magnitude = Math.pow(10, Math.floor(Math.log10(raw)));
-    const length = [5, 2, 1].map(f => f * magnitude).find(v => v <= raw);
-    const pixels = length / perPixel, x0 = 14, y0 = map.height - 16;
-    const label = (length >= 1000 ? formatNumber(length / 1000, 0) + ' km' : formatNumber(length, length >= 1 ? 0 : 3) + ' m') +
-      ' along the stream';
-    ctx.fillStyle = 'rgba(247,245,239,0.85)';
-    ctx.fillRect(x0 - 6, y0 - 22, Math.max(pixels, ctx.measureText(label).width) + 12, 32);
-    ctx.strokeStyle = '#1f2a33';
-    ctx.lineWidth = 1.5;
-    ctx.beginPath();
-    ctx.moveTo(x0, y0 - 4);
-    ctx.lineTo(x0, y0);
-    ctx.lineTo(x0 + pixels, y0);
-    ctx.lineTo(x0 + pixels, y0 - 4);
-    ctx.stroke();
-    ctx.fillStyle = '#1f2a33';
-    ctx.textAlign = 'left';
-    ctx.textBaseline = 'alphabetic';
-    ctx.fillText(label, x0, y0 - 8);
+    for (const i of ChartMath.thinLabels(boxes, fixed, 1)) {
+      const l = labels[i];
+      marks.appendChild(svg('text', {x: l.x, y: l.y + 4, 'text-anchor': 'end', class: 'outlet'}, l.text));
+    }
+  }
+  // The scale bar in the lower left corner: a round length near 120 pixels
+  // at the centre of the map (true there for a local projection). Returns
+  // the box it takes.
+  function drawScaleBar(marks) {
+    const known = data.map.metres_per_unit > 0;
+    const perPixel = data.map.cell * (known ? data.map.metres_per_unit : 1) / map.view.scale;
+    const length = ChartMath.scaleLength(120 * perPixel), pixels = length / perPixel;
+    const label = known ? ChartMath.scaleText(length) + (data.map.schematic ? ' along the stream' : '')
+      : +length.toPrecision(12) + ' units of the lines (no coordinate system)';
+    const x0 = 14, y0 = map.height - 12, width = Math.max(pixels, textWidth(label, 12));
+    const bar = svg('g', {class: 'scale-bar', 'data-metres': known ? String(length) : '', 'data-pixels': String(pixels)});
+    bar.appendChild(svg('rect', {x: x0 - 6, y: y0 - 24, width: width + 12, height: 32, fill: 'rgba(247,245,239,0.85)'}));
+    bar.appendChild(svg('path', {d: `M${x0},${y0 - 4}V${y0}H${x0 + pixels}V${y0 - 4}`, fill: 'none', stroke: '#1f2a33', 'stroke-width': 1.5}));
+    bar.appendChild(svg('text', {x: x0, y: y0 - 8}, label));
+    marks.appendChild(bar);
+    return {left: x0 - 6, right: x0 + width + 6, top: y0 - 24, bottom: y0 + 8};
   }
 
   function drawOverlay() {
@@ -510,7 +528,7 @@
       const lower = c === 0 ? f.min : f.upper[c - 1];
       const row = el('div', {class: 'row'});
       row.appendChild(el('span', {class: 'swatch', style: 'background:' + map.colours[c], 'data-colour': map.colours[c]}));
-      const text = lower === f.upper[c] ? formatField(f, lower) : formatField(f, lower) + ' – ' + formatField(f, f.upper[c]);
+      const text = c === 0 && f.no_fish ? '0, no fish' : lower === f.upper[c] ? formatField(f, lower) : formatField(f, lower) + ' – ' + formatField(f, f.upper[c]);
       row.appendChild(el('span', {class: 'limits'}, text));
       row.appendChild(el('span', {class: 'count'}, f.count[c].toLocaleString('en-US') + ' arcs'));
       box.appendChild(row);
@@ -521,7 +539,8 @@
 
   function arcTable(k) {
     const table = el('table');
-    table.appendChild(rowOf('ARC_ID', formatField(fields[data.arcs.id_field], column(data.arcs.id_field)[k])));
+    table.appendChild(rowOf('ARC_ID', idText(column(data.arcs.id_field)[k])));
+    if (nameOf) table.appendChild(rowOf(names.field, nameOf(k) || '–'));
     fields.forEach((f, i) => {
       if (i === data.arcs.id_field) return;
       table.appendChild(rowOf(f.name, withUnit(f, formatField(f, column(i)[k]))));
@@ -608,7 +627,8 @@
       drawDistribution();
     });
     const note = [];
-    note.push(data.map.schematic ? 'Schematic from the topology: distance from the outlet across, branches in lanes.' : 'Stream lines: ' + data.map.source);
+    note.push(data.map.schematic ? 'Schematic from the topology: distance from the outlet across, branches in lanes.' : 'Stream lines: ' + data.map.source +
+      (data.map.projection ? ' (' + data.map.projection + ')' : data.map.metres_per_unit > 0 ? '' : ' (no coordinate system: the scale is in their own units)'));
     if (data.map.arcs_without_line) note.push(data.map.arcs_without_line.toLocaleString('en-US') + ' arcs have no line');
     if (data.map.lines_without_arc) note.push(data.map.lines_without_arc.toLocaleString('en-US') + ' lines name no arc of the table');
     document.getElementById('map-note').textContent = note.join('; ');
@@ -774,14 +794,15 @@
     const table = document.getElementById('top');
     const smolt = fields.findIndex(f => f.name === 'SMOLT'), length = fields.findIndex(f => f.name === 'LENGTH');
     const head = el('thead'), hr = el('tr');
-    for (const h of ['#', 'ARC_ID', 'LENGTH (m)', 'SMOLT (fish/m)', 'smolts']) hr.appendChild(el('th', {}, h));
+    for (const h of ['#', 'ARC_ID'].concat(nameOf ? [names.field] : [], ['LENGTH (m)', 'SMOLT (fish/m)', 'smolts'])) hr.appendChild(el('th', {}, h));
     head.appendChild(hr);
     table.appendChild(head);
     const body = el('tbody');
     data.arcs.top.forEach((k, i) => {
       const tr = el('tr', {title: 'show on the map'});
       tr.appendChild(el('td', {}, String(i + 1)));
-      tr.appendChild(el('td', {}, formatField(fields[data.arcs.id_field], column(data.arcs.id_field)[k])));
+      tr.appendChild(el('td', {class: 'id'}, idText(column(data.arcs.id_field)[k])));
+      if (nameOf) tr.appendChild(el('td', {class: 'name'}, nameOf(k)));
       tr.appendChild(el('td', {}, formatField(fields[length], column(length)[k])));
       tr.appendChild(el('td', {}, formatField(fields[smolt], column(smolt)[k])));
       tr.appendChild(el('td', {}, formatNumber(column(smolt)[k] * column(length)[k], 0)));
@@ -797,7 +818,7 @@
     const box = document.getElementById('tornado');
     const labels = rows.map(r => shorten(r.v[7] + '. ' + r.name, 280));
     const W = 640, rowH = 24, R = 70, T = 24, B = 30, H = T + B + rowH * rows.length;
-    const L = Math.max(120, Math.ceil(Math.max(0, ...labels.map(textWidth))) + 14);
+    const L = Math.max(120, Math.ceil(Math.max(0, ...labels.map(t => textWidth(t)))) + 14);
     const chart = svg('svg', {viewBox: `0 0 ${W} ${H}`, role: 'img'});
     box.appendChild(chart);
     let lo = Infinity, hi = -Infinity;
@@ -856,8 +877,8 @@
       return signed(d) + (base !== 0 ? ' (' + signed(d / Math.abs(base) * 100, 1) + ' %)' : '');
     });
     const W = 640, rowH = 20, T = 8, B = 34, H = T + B + rowH * rows.length;
-    const L = Math.ceil(Math.max(40, ...labels.map(textWidth))) + 14;
-    const R = Math.ceil(Math.max(20, ...texts.map(textWidth))) + 14;
+    const L = Math.ceil(Math.max(40, ...labels.map(t => textWidth(t)))) + 14;
+    const R = Math.ceil(Math.max(20, ...texts.map(t => textWidth(t)))) + 14;
     const chart = svg('svg', {viewBox: `0 0 ${W} ${H}`, role: 'img', 'aria-label': 'mean spawners of each scenario'});
     box.appendChild(chart);
     let lo = 0, hi = 0;
