@@ -233,10 +233,41 @@ def make_reports(reachcap, spawnrun, cohoreport, cohosweep, examples, folder):
     write_dbf(os.path.join(folder, "out", "large.dbf"), CYCLE_FIELDS,
               [[str(c)] + ["%.2f" % (m * 1e6 * (c + 1)) for m in (5, 4, 3, 2, 1.5, 4)] for c in range(20)])
     quiet.append(run(cohoreport, "-s", "out/large.dbf", *report[2:], "-x", "out/part.dbf", "-r", "out/part.html"))
+    # Every parameter, habitat ones too: the 30 largest drawn.
+    run(cohosweep, "-t", "examples/topology.dbf", "-g", "examples/geomorphology.dbf",
+        "-c", "examples/habitat_params.dbf", "-p", "examples/coho_params.dbf",
+        "-o", "out/all.dbf", "-a", "out/all_sensitivity.dbf", "-H")
+    quiet.append(run(cohoreport, *report, "-x", "out/all.dbf", "-e", "out/all_sensitivity.dbf", "-r", "out/all.html"))
+    names = ["report", "oat", "mc", "part", "all", "outlets"]
+    # The lines in longitude and latitude, each named.
+    if shutil.which("ogr2ogr"):
+        subprocess.run(["ogr2ogr", "-f", "GPKG", "-t_srs", "EPSG:4326", "-dialect", "sqlite", "-sql",
+                        "SELECT *, 'Creek ' || ARC_ID AS GNIS_NAME FROM streams", "out/degrees.gpkg",
+                        "examples/streams.shp"], check=True, capture_output=True, cwd=folder)
+        quiet.append(run(cohoreport, *report, "-l", "out/degrees.gpkg", "-r", "out/degrees.html"))
+        names.append("degrees")
+    # A schematic of sixty outlets, each with a tributary, ARC_IDs of seven
+    # digits: more outlets than labels fit beside them.
+    ids, topology, arcs = [], [], []
+    for i in range(60):
+        outlet, tributary = 8585732 + 1000 * i, 8585733 + 1000 * i
+        topology += [["%d" % outlet, "%d" % (3 * i + 1), "%d" % (3 * i + 2), "%.3f" % (500 + 7 * i)],
+                     ["%d" % tributary, "%d" % (3 * i + 2), "%d" % (3 * i + 3), "%.3f" % 300]]
+        for arc, length in ((outlet, 500 + 7 * i), (tributary, 300)):
+            ids.append(arc)
+            arcs.append(["%d" % arc, "%.3f" % length] + ["%.5f" % (0.01 * (i + 1))] * 4)
+    write_dbf(os.path.join(folder, "out", "outlets_topology.dbf"),
+              [("ARC_ID", "N", 12, 0), ("TNODE_", "N", 12, 0), ("FNODE_", "N", 12, 0), ("LENGTH", "N", 12, 3)],
+              topology)
+    write_dbf(os.path.join(folder, "out", "outlets_arcs.dbf"),
+              [("ARC_ID", "N", 12, 0), ("LENGTH", "N", 12, 3)] +
+              [(n, "N", 12, 5) for n in ("REDD", "FRY", "JUVENILE", "SMOLT")], arcs)
+    quiet.append(run(cohoreport, "-s", "out/cycles.dbf", "-o", "out/outlets_arcs.dbf", "-t", "out/outlets_topology.dbf",
+                     "-r", "out/outlets.html"))
     if any(quiet):
         fail("output on success: %s" % quiet)
     out = os.path.join(folder, "out")
-    return {name: os.path.join(out, name + ".html") for name in ("report", "oat", "mc", "part")}, \
+    return {name: os.path.join(out, name + ".html") for name in names}, \
         os.path.join(out, "cycles.dbf"), os.path.join(out, "oat.dbf")
 
 
@@ -262,6 +293,14 @@ STATE = """JSON.stringify({
     marks: [...document.querySelectorAll('#spread text.mark')].map(t => t.textContent),
     missing: (m => m.hidden ? null : m.textContent)(document.getElementById('baseline-missing')),
     title: document.getElementById('spread-title').textContent,
+    tornado: [...document.querySelectorAll('#tornado g.bar')].map(g => g.dataset.name),
+    rest: (t => t ? t.textContent : null)(document.querySelector('#tornado text.rest')),
+    tornadoHeight: (t => t ? t.getBoundingClientRect().height : 0)(document.querySelector('#tornado svg')),
+    scale: (g => g ? {metres: g.dataset.metres, pixels: Number(g.dataset.pixels),
+                      text: g.querySelector('text').textContent} : null)(document.querySelector('#map-marks g.scale-bar')),
+    outletLabels: [...document.querySelectorAll('#map-marks text.outlet')].map(t => t.textContent),
+    top: [...document.querySelectorAll('#top tr')].map(tr => [...tr.children].map(td => td.textContent)),
+    note: document.getElementById('map-note').textContent,
     ticks: (() => {
         const select = document.getElementById('field'), shown = select.value, ticks = {};
         for (const option of select.options) {
@@ -307,6 +346,66 @@ def overlapping(state):
     return found
 
 
+def drawn_box(rows):
+    """The box (left, top, right, bottom) of the pixels of a map screenshot
+    that are not its background, above the scale bar's strip."""
+    background = (0xf7, 0xf5, 0xef)
+    xs, ys = [], []
+    for y, row in enumerate(rows[:len(rows) - 50]):
+        for x, pixel in enumerate(row[2:-2], 2):
+            if max(abs(a - b) for a, b in zip(pixel, background)) > 24:
+                xs.append(x)
+                ys.append(y)
+    return min(xs), min(ys), max(xs), max(ys)
+
+
+def check_maps(states, folder, rows, shots):
+    """Scale bars, ids, names and the schematic's outlet labels."""
+    # The example, projected in metres: a round scale, and pixels per metre
+    # as the drawing has them, measured on the screenshot against the
+    # lines' extent in the shapefile's header.
+    with open(os.path.join(folder, "examples", "streams.shp"), "rb") as f:
+        min_x, min_y, max_x, max_y = struct.unpack("<4d", f.read(100)[36:68])
+    scale = states["report"]["scale"]
+    left, top, right, bottom = drawn_box(rows)
+    measured = (right - left) / (max_x - min_x)
+    if not scale or not scale["metres"] or scale["text"] not in ("%g m" % float(scale["metres"]),
+                                                                  "%g km" % (float(scale["metres"]) / 1000)):
+        fail("the scale bar: %s" % scale)
+    mantissa = float(scale["metres"]) / 10 ** math.floor(math.log10(float(scale["metres"])))
+    if mantissa not in (1, 2, 5) or abs(scale["pixels"] / float(scale["metres"]) / measured - 1) > 0.03:
+        fail("the scale bar %s against %.5f px/m drawn" % (scale, measured))
+    if "WGS 84 / UTM zone 10N" not in states["report"]["note"]:
+        fail("the map's note: %r" % states["report"]["note"])
+    # The same lines in degrees: drawn in the same proportions and scale
+    # (raw degrees would stretch them 1.4 times east-west at 45 N), named.
+    if "degrees" in states:
+        degrees = states["degrees"]
+        _, _, pixels = png_pixels(__import__("base64").b64decode(shots["degrees"]["data"]))
+        d_left, d_top, d_right, d_bottom = drawn_box(pixels)
+        aspect, d_aspect = (right - left) / (bottom - top), (d_right - d_left) / (d_bottom - d_top)
+        if abs(d_aspect / aspect - 1) > 0.03:
+            fail("the lines in degrees drawn %.3f wide to high, in metres %.3f" % (d_aspect, aspect))
+        ratio = degrees["scale"]["pixels"] / float(degrees["scale"]["metres"]) / measured
+        if abs(ratio - 1) > 0.03 or "local equirectangular projection" not in degrees["note"]:
+            fail("the lines in degrees: scale %s, note %r" % (degrees["scale"], degrees["note"]))
+        head, first = degrees["top"][0], degrees["top"][1]
+        if head[:3] != ["#", "ARC_ID", "GNIS_NAME"] or first[2] != "Creek " + first[1]:
+            fail("the top arcs with names: %s" % degrees["top"][:2])
+    # Sixty outlets: thinned labels (no two overlap: checked with every
+    # text), each an outlet's ARC_ID as a GIS takes it.
+    outlets = states["outlets"]
+    labels = outlets["outletLabels"]
+    wanted = {"%d" % (8585732 + 1000 * i) for i in range(60)}
+    if not 5 <= len(labels) < 60 or not set(labels) <= wanted:
+        fail("the outlets' labels: %s" % labels)
+    ids = [row[1] for row in outlets["top"][1:]]
+    if not ids or any(not i.isdigit() for i in ids):
+        fail("ARC_IDs of the top arcs: %s" % ids)
+    if "along the stream" not in outlets["scale"]["text"]:
+        fail("the schematic's scale: %s" % outlets["scale"])
+
+
 def main():
     args = sys.argv[1:]
     screenshot = None
@@ -326,7 +425,7 @@ def main():
         pages, cycles, oat = make_reports(reachcap, spawnrun, cohoreport, cohosweep, examples, folder)
         urls = {name: "file://" + path for name, path in pages.items()}
         browser = Browser(chromium, os.path.join(folder, "profile"))
-        states = {}
+        states, shots = {}, {}
         try:
             target = browser.call("Target.createTarget", {"url": "about:blank"})["targetId"]
             session = browser.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
@@ -346,8 +445,12 @@ def main():
                     session=session)
                 with open(screenshot, "wb") as f:
                     f.write(__import__("base64").b64decode(whole["data"]))
-            for name in ("oat", "mc", "part"):
+            for name in [n for n in urls if n != "report"]:
                 states[name] = load(browser, session, urls[name])
+                if name == "degrees":
+                    shots["degrees"] = browser.call("Page.captureScreenshot", {
+                        "format": "png", "optimizeForSpeed": True, "clip": dict(states[name]["map"], scale=1)},
+                        session=session)
         finally:
             browser.close()
 
@@ -446,6 +549,21 @@ def main():
         part = states["part"]
         if not part["missing"] or "no baseline row" not in part["missing"] or "baseline" in part["marks"]:
             fail("a part without its baseline: note %r, marks %s" % (part["missing"], part["marks"]))
+        check_maps(states, folder, rows, shots)
+        # Every parameter: the 30 largest as bars, one line for the rest
+        # with the largest elasticity among them.
+        fields, ranking = read_dbf(os.path.join(folder, "out", "all_sensitivity.dbf"))
+        ranking.sort(key=lambda r: float(r[fields.index("RANK")]))
+        everything = states["all"]
+        if everything["tornado"] != [r[0] for r in ranking[:30]]:
+            fail("the tornado's bars: %s" % everything["tornado"])
+        largest = max(abs(float(r[fields.index("ELASTICITY")])) for r in ranking[30:])
+        rest = "and %d more parameters, each with an elasticity of magnitude at most %s" % (
+            len(ranking) - 30, ("%.6f" % largest).rstrip("0").rstrip("."))
+        if len(ranking) < 200 or everything["rest"] != rest:
+            fail("the tornado's last line: %r, not %r" % (everything["rest"], rest))
+        if everything["tornadoHeight"] > 1200:
+            fail("the tornado is %d px tall" % everything["tornadoHeight"])
         print("%d legend classes on the map among %d colours; 2 x 20 points; %d scenarios named; "
               "no overlapping texts, no errors, no requests" % (len(legend), len(drawn), len(names)))
 

@@ -814,10 +814,15 @@
 
   // ---- sweep ------------------------------------------------------------------------
 
-  function drawTornado(rows) {
+  // The parameters that move mean spawners most, by rank: the first
+  // TORNADO_ROWS as bars, a line for the rest giving their largest
+  // elasticity.
+  const TORNADO_ROWS = 30;
+  function drawTornado(all) {
     const box = document.getElementById('tornado');
+    const rows = all.slice(0, TORNADO_ROWS), rest = all.slice(TORNADO_ROWS);
     const labels = rows.map(r => shorten(r.v[7] + '. ' + r.name, 280));
-    const W = 640, rowH = 24, R = 70, T = 24, B = 30, H = T + B + rowH * rows.length;
+    const W = 640, rowH = 24, R = 70, T = 24, B = 30, H = T + B + rowH * (rows.length + (rest.length ? 1 : 0));
     const L = Math.max(120, Math.ceil(Math.max(0, ...labels.map(t => textWidth(t)))) + 14);
     const chart = svg('svg', {viewBox: `0 0 ${W} ${H}`, role: 'img'});
     box.appendChild(chart);
@@ -855,7 +860,14 @@
       chart.appendChild(g);
     });
     const base = rows.length ? rows[0].v[3] : null;
-    if (base !== null) chart.appendChild(svg('line', {x1: sx(base), x2: sx(base), y1: T - 2, y2: H - B, stroke: '#1f2a33', 'stroke-width': 1.5}));
+    const barsEnd = T + rowH * rows.length;
+    if (base !== null) chart.appendChild(svg('line', {x1: sx(base), x2: sx(base), y1: T - 2, y2: barsEnd, stroke: '#1f2a33', 'stroke-width': 1.5}));
+    if (rest.length) {
+      const largest = Math.max(0, ...rest.map(r => r.v[6] === null ? 0 : Math.abs(r.v[6])));
+      chart.appendChild(svg('text', {x: 8, y: barsEnd + rowH / 2 + 4, class: 'rest'},
+        'and ' + rest.length.toLocaleString('en-US') + ' more ' + (rest.length === 1 ? 'parameter' : 'parameters') +
+        ', each with an elasticity of magnitude at most ' + formatNumber(largest, 6).replace(/0+$/, '').replace(/\.$/, '')));
+    }
   }
 
   // Named scenarios, one row each: with a baseline, a bar of the change in
