@@ -210,6 +210,76 @@ INSTANTIATE_TEST_SUITE_P(
                   "\"spawner\":[5,7]}"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The lines' names beside the ARC_IDs: GNIS_NAME by default, the field -n
+// names otherwise, an arc named by its first named line; lines in degrees
+// drawn in metres; lines without a reference system drawn, with a warning.
+TEST_F(CohoreportRun, NamesAndReferenceSystemsOfTheLines) {
+  std::ofstream(dir / "lines.geojson")
+      << R"({"type": "FeatureCollection", "features": [)"
+      << R"({"type": "Feature", "properties": {"ARC_ID": 1, "GNIS_NAME": "Mill Creek", "LOCAL": "a"},)"
+      << R"( "geometry": {"type": "LineString", "coordinates": [[-123, 45], [-123, 45.01]]}},)"
+      << R"({"type": "Feature", "properties": {"ARC_ID": 2, "GNIS_NAME": null, "LOCAL": "b"},)"
+      << R"( "geometry": {"type": "LineString", "coordinates": [[-123, 45.01], [-123.01, 45.02]]}},)"
+      << R"({"type": "Feature", "properties": {"ARC_ID": 2, "GNIS_NAME": "Fox Creek", "LOCAL": "c"},)"
+      << R"( "geometry": {"type": "LineString", "coordinates": [[-123.01, 45.02], [-123.02, 45.02]]}},)"
+      << R"({"type": "Feature", "properties": {"ARC_ID": 3, "GNIS_NAME": "Mill Creek", "LOCAL": "d"},)"
+      << R"( "geometry": {"type": "LineString", "coordinates": [[-123, 45.01], [-122.99, 45.02]]}}]})";
+  RunResult r = report({"-l", "lines.geojson"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::string page = read_file(dir / "report.html");
+  // Arcs 1 to 5: names 1, 2 (its second line), 1, none, none.
+  EXPECT_NE(
+      page.find("\"names\":{\"field\":\"GNIS_NAME\",\"values\":[\"Mill Creek\",\"Fox Creek\"]}"),
+      std::string::npos)
+      << data_of(page);
+  EXPECT_NE(page.find("id=\"names\">AQIBAAA=<"), std::string::npos);
+  EXPECT_NE(page.find("\"metres_per_unit\":1,\"projection\":\"WGS 84, drawn in a local "
+                      "equirectangular projection about 45.01\\u00b0N 123.00\\u00b0W\""),
+            std::string::npos)
+      << data_of(page);
+
+  r = report({"-l", "lines.geojson", "-n", "LOCAL"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(read_file(dir / "report.html")
+                .find("\"names\":{\"field\":\"LOCAL\",\"values\":[\"a\",\"b\",\"d\"]}"),
+            std::string::npos);
+  r = report({"-l", "lines.geojson", "-n", "NAME"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "cohoreport: the stream lines \"lines.geojson\" have no field \"NAME\" (-n)\n");
+  r = report({"-n", "GNIS_NAME"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "cohoreport: the name field -n is one of the stream lines: give them with -l <stream "
+            "lines>\n");
+
+  // A shapefile without its .prj: drawn, a warning, and the GeoPackage
+  // written all the same.
+  StreamLines lines;
+  for (int arc = 1; arc <= 5; ++arc) {
+    lines.begin_line(arc);
+    lines.add_point(arc, 0);
+    lines.add_point(arc, 10);
+  }
+  write_stream_lines(dir / "plain.shp", lines, {{"ARC_ID", 9, 0, {1, 2, 3, 4, 5}}}, kLayoutEpsg);
+  r = report({"-l", "plain.shp", "-g", "out.gpkg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(read_file(dir / "report.html")
+                .find("\"metres_per_unit\":1,\"projection\":\"WGS 84 / UTM zone 10N\""),
+            std::string::npos);
+  fs::remove(dir / "plain.prj");
+  r = report({"-l", "plain.shp", "-g", "out.gpkg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "cohoreport: warning: the stream lines \"plain.shp\" have no coordinate reference "
+            "system (a shapefile's .prj): the map's scale is in their own units, and \"out.gpkg\" "
+            "has no reference system either\n");
+  EXPECT_NE(read_file(dir / "report.html").find("\"metres_per_unit\":0,\"projection\":\"\""),
+            std::string::npos);
+  EXPECT_TRUE(fs::exists(dir / "out.gpkg"));
+}
+
 TEST_F(CohoreportRun, StreamLinesBesideTheTopologyByDefault) {
   StreamLines lines;
   for (int arc = 1; arc <= 5; ++arc) {

@@ -149,6 +149,9 @@ def check_with_ogrinfo(folder, population, habitat):
             ["%s: Real" % f for f in RESULT_FIELDS + CAPACITY_FIELDS]:
         if wanted not in summary:
             fail("ogrinfo does not show %r:\n%s" % (wanted, summary))
+    # The lines' reference system carried over from the shapefile's .prj.
+    if "UTM zone 10N" not in summary or "Undefined" in summary:
+        fail("the lines' reference system in %s:\n%s" % (gpkg, summary))
     listing = ogrinfo(gpkg)
     for layer in ("stream_lines (Line String)", "layer_styles (None)", "cycles (None)",
                   "sweep_summary (None)", "sensitivity (None)", "run (None)"):
@@ -291,6 +294,8 @@ def check_with_qgis(folder, population, habitat, screenshot=None):
         fail("QGIS cannot open %s" % gpkg)
     if layer.featureCount() != len(shapefile_lines(os.path.join(folder, "examples", "streams.shp"))):
         fail("QGIS reads %d lines" % layer.featureCount())
+    if layer.crs().authid() != "EPSG:32610":
+        fail("QGIS reads the lines in %r, not EPSG:32610" % layer.crs().authid())
     count, ids, names, _, error = layer.listStylesInDatabase()
     if set(names) != set(RESULT_FIELDS + CAPACITY_FIELDS):
         fail("the styles in the GeoPackage: %s %s" % (names, error))
