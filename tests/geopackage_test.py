@@ -280,6 +280,11 @@ check_style.zero_labels = []
 def check_with_qgis(folder, population, habitat, screenshot=None):
     os.environ["QT_QPA_PLATFORM"] = "offscreen"
     os.environ.setdefault("XDG_RUNTIME_DIR", tempfile.mkdtemp(prefix="coho-qgis-"))
+    # QGIS's settings and keys in the test's folder, not in a home that an
+    # ordinary user (nobody) may not write.
+    os.makedirs(os.path.join(folder, "qgis"), exist_ok=True)
+    os.environ.setdefault("QGIS_AUTH_DB_DIR_PATH", os.path.join(folder, "qgis"))
+    os.environ.setdefault("QGIS_CUSTOM_CONFIG_PATH", os.path.join(folder, "qgis"))
     from qgis.core import (QgsApplication, QgsExpression, QgsExpressionContext, QgsMapRendererSequentialJob,
                            QgsMapSettings, QgsVectorLayer)
     from qgis.PyQt.QtCore import QSize
