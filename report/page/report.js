@@ -490,6 +490,7 @@
   function drawScaleBar(marks) {
     const known = data.map.metres_per_unit > 0;
     const perPixel = data.map.cell * (known ? data.map.metres_per_unit : 1) / map.view.scale;
+    if (!(perPixel > 0 && isFinite(perPixel))) return {left: 0, right: 0, top: 0, bottom: 0};
     const length = ChartMath.scaleLength(120 * perPixel), pixels = length / perPixel;
     const label = known ? ChartMath.scaleText(length) + (data.map.schematic ? ' along the stream' : '')
       : +length.toPrecision(12) + ' units of the lines (no coordinate system)';
