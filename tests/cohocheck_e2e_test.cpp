@@ -391,6 +391,37 @@ TEST(CohocheckReport, RingExactly) {
                                  {"       60", "NO_OUTLET"}}));
 }
 
+// A self-loop at the head of 30 drains into 30 and is reached from the
+// outlet; one on a node of its own is a ring of one arc, reached by none.
+// The summary's count agrees with both findings.
+TEST(CohocheckReport, SelfLoopsExactly) {
+  SpawnrunBasin basin;
+  basin.topology.rows.push_back({"", "40", "", "4", "4", "F", "10", "0"});
+  basin.topology.rows.push_back({"", "50", "", "7", "7", "F", "10", "0"});
+  for (const char* id : {"40", "50"}) {
+    basin.habitat.rows.push_back({id, "1", "1", "1", "1", "1", "1", "", "T"});
+  }
+  ScratchDir dir;
+  const RunResult r = check(basin, dir);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out,
+            "-p par.dbf: 14 records\n"
+            "-t topo.dbf: 5 records\n"
+            "-i hab.dbf: 5 records\n"
+            "network: 5 arcs, 1 river system (outlet), 4 arcs reached from an outlet, longest "
+            "flow path 0.2 km (LENGTH in metres), 5 of 5 habitat rows matched\n"
+            "error: arcs that no outlet reaches (a ring, or what drains only into one); spawnrun "
+            "runs each as if it drained straight into the sea: 1 arc: ARC_ID 50\n"
+            "warning: arcs whose FNODE_ equals their TNODE_ (self-loops); spawnrun never finds an "
+            "outlet for them: 1 arc: ARC_ID 50\n"
+            "warning: arcs whose FNODE_ equals their TNODE_ (self-loops) at a node where other "
+            "arcs begin; spawnrun runs each as draining into one of them, so they count as "
+            "reached from an outlet: 1 arc: ARC_ID 40 (follows ARC_ID 30)\n"
+            "note: arcs whose TNODE_ is the FNODE_ of several arcs; spawnrun follows only one of "
+            "them: 1 arc: ARC_ID 40 (into 2 arcs, follows ARC_ID 30)\n"
+            "1 error, 2 warnings, 1 note\n");
+}
+
 // reachcap: three reaches of slope classes 3, none and 1 (see model_tables.h).
 struct ReachcapBasin {
   TableLayout geomorphology = geomorphology_table();
