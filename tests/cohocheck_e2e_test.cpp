@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 
@@ -288,6 +289,37 @@ const SpawnrunCase kSpawnrunCases[] = {
        };
      },
      2, "error: -i hab.dbf: the table is a dBase 7 table, which the programs do not read"},
+    // A stream layer's own table, where the topology goes: netbuild makes one.
+    {"hydrography table",
+     [](SpawnrunBasin& b) {
+       b.topology = {{{"COMID", 'N', 9, 0}, {"GNIS_NAME", 'C', 20, 0}, {"FTYPE", 'C', 12, 0}},
+                     {{"8585732", "Elk Creek", "StreamRiver"}}};
+     },
+     2,
+     "error: -t topo.dbf: missing fields ARC_ID, TNODE_, FNODE_, LENGTH; spawnrun stops with "
+     "\"DBF Error: Field \"ARC_ID\" not found\"; topo.dbf is no topology table: to make one from "
+     "a stream layer, run netbuild (-k COMID keeps the layer's ids)"},
+    {"table without nodes",
+     [](SpawnrunBasin& b) {
+       b.topology = {{{"ARC_ID", 'N', 9, 0}, {"LENGTH", 'N', 9, 0}}, {{"10", "100"}}};
+     },
+     2,
+     "error: -t topo.dbf: missing fields TNODE_, FNODE_; spawnrun stops with \"DBF Error: Field "
+     "\"TNODE_\" not found\"; topo.dbf is no topology table: to make one from a stream layer, "
+     "run netbuild"},
+    {"GeoPackage as topology",
+     [](SpawnrunBasin& b) {
+       b.after_writing = [](const ScratchDir& dir) {
+         std::ofstream(dir / "lines.gpkg", std::ios::binary)
+             << std::string("SQLite format 3\0", 16) << std::string(52, '\0') << "GPKG"
+             << std::string(28, '\0');
+       };
+       b.args[2] = "lines.gpkg";
+     },
+     2,
+     "error: -t lines.gpkg: the table is a GeoPackage, not a dBase table: netbuild reads stream "
+     "layers; spawnrun stops with \"DBF Error: Unable to open \"lines.gpkg\" in mode "
+     "\"read_only\"\""},
     {"form that selects nothing",
      [](SpawnrunBasin& b) { parameter(b.parameters, "winter_sp_form") = "7"; }, 2,
      "error: parameter \"winter_sp_form\" is 7, which selects no form; spawnrun stops with \"bad "
