@@ -31,6 +31,7 @@
 #include "streamlayer/line_file.h"
 #include "streamlayer/staged_geopackage.h"
 #include "sweep/records.h"
+#include "sweep/settling.h"
 
 namespace fs = std::filesystem;
 
@@ -244,6 +245,8 @@ int make_report(const CommandLine& command_line) {
     written.push_back(&geopackage->file());
   }
   commit_results(written);
+  if (still_growing(inputs.cycles))
+    std::cerr << "cohoreport: warning: " << growing_population_text(inputs.cycles) << '\n';
   if (unmatched > 0) {
     std::cerr << "cohoreport: note: " << unmatched << " stream lines have no per-arc result: their "
               << "result fields in \"" << command_line.first("-g") << "\" are empty\n";
