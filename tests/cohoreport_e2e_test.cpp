@@ -115,8 +115,7 @@ TEST_F(CohoreportRun, WritesOnePageAndTouchesNoInput) {
   EXPECT_NE(data.find("\"map\":{\"schematic\":true,\"source\":\"\""), std::string::npos) << data;
   // Cycle 7: its values as the table holds them.
   EXPECT_NE(data.find("[7,71,72,73,74,75.25,76.5]"), std::string::npos) << data;
-  EXPECT_NE(data.find("[19,191,192,193,194,195.25,188.36]],\"growing\":null}"),
-            std::string::npos)
+  EXPECT_NE(data.find("[19,191,192,193,194,195.25,188.36]],\"growing\":null}"), std::string::npos)
       << data;
   // SMOLT in six classes of 5 arcs: nearest ranks 1 2 3 4 5 5 of 0 0 .25 .5 1.5.
   EXPECT_NE(data.find("{\"name\":\"SMOLT\",\"unit\":\"fish/m\",\"decimals\":5,\"blob\":\"col5\","
@@ -357,6 +356,58 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "3 of the 5 arcs of the per-arc table \"pop.dbf\" are not in the topology "
                     "\"topo.dbf\": are both of the same basin?"},
+        // The topology of another basin that holds the five arcs and more:
+        // most of it without a result, or the five of other lengths.
+        FailureCase{"TopologyOfALargerBasin",
+                    {},
+                    [](ScratchDir& d) {
+                      std::vector<Row> rows = {{"1", "2", "1", "100"},
+                                               {"2", "3", "2", "200"},
+                                               {"3", "4", "2", "300"},
+                                               {"4", "5", "4", "400"},
+                                               {"5", "6", "4", "500"}};
+                      for (int arc = 6; arc <= 11; ++arc)
+                        rows.push_back({std::to_string(arc), std::to_string(arc + 1), "6", "50"});
+                      write_table(d / "topo.dbf", kTopologyFields, rows);
+                    },
+                    "6 of the 11 arcs of the topology \"topo.dbf\" have no result in the per-arc "
+                    "table \"pop.dbf\", which holds 5: are both of the same basin?"},
+        FailureCase{"TopologyOfOtherLengths",
+                    {},
+                    [](ScratchDir& d) {
+                      write_table(d / "topo.dbf", kTopologyFields,
+                                  {{"1", "2", "1", "100"},
+                                   {"2", "3", "2", "200.0006"},
+                                   {"3", "4", "2", "330"},
+                                   {"4", "5", "4", "400.0005"},
+                                   {"5", "6", "4", "500"}});
+                    },
+                    "LENGTH differs for 2 of the 5 arcs of the per-arc table \"pop.dbf\" that the "
+                    "topology \"topo.dbf\" holds, beyond the rounding of its LENGTH field (0.0005 "
+                    "m), for example ARC_ID 2 of LENGTH 200 against 200.0006: are both of the same "
+                    "basin?"},
+        FailureCase{"TopologyOfOtherLengthsWithLines",
+                    {"-l", "lines.shp"},
+                    [](ScratchDir& d) {
+                      write_table(d / "topo.dbf", kTopologyFields,
+                                  {{"1", "2", "1", "100"},
+                                   {"2", "3", "2", "200"},
+                                   {"3", "4", "2", "300"},
+                                   {"4", "5", "4", "400"},
+                                   {"5", "6", "4", "5000"}});
+                      StreamLines lines;
+                      for (int arc = 1; arc <= 5; ++arc) {
+                        lines.begin_line(arc);
+                        lines.add_point(arc, 0);
+                        lines.add_point(arc, 10);
+                      }
+                      write_stream_lines(d / "lines.shp", lines,
+                                         {{"ARC_ID", 9, 0, {1, 2, 3, 4, 5}}}, kLayoutEpsg);
+                    },
+                    "LENGTH differs for 1 of the 5 arcs of the per-arc table \"pop.dbf\" that the "
+                    "topology \"topo.dbf\" holds, beyond the rounding of its LENGTH field (0.0005 "
+                    "m), for example ARC_ID 5 of LENGTH 500 against 5000: are both of the same "
+                    "basin?"},
         FailureCase{"LinesOfAnotherBasin",
                     {"-l", "lines.shp"},
                     [](ScratchDir& d) {

@@ -522,9 +522,9 @@ TEST_F(CohosweepTest, AFailedSensitivityWritesNothing) {
   BasinFiles basin = example_basin();
   basin.population_params = "first.dbf";
   const auto before = folder_snapshot(dir.path());
-  const RunResult r = sweep({kExamples + "coho_params.dbf", "-o", "summary.dbf", "-a", "sens.dbf",
-                             "-w", "written.dbf"},
-                            basin);
+  const RunResult r = sweep(
+      {kExamples + "coho_params.dbf", "-o", "summary.dbf", "-a", "sens.dbf", "-w", "written.dbf"},
+      basin);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
