@@ -6,12 +6,12 @@
 // The first line holds the field names; then one line per record, in table
 // order, deleted or not. A value is its field's text with the padding taken
 // off: trailing blanks for C fields, leading and trailing blanks for every
-// other type. A name or value holding a comma, a double quote or a line
-// feed is quoted, its quotes doubled. A line that would be
-// empty (one field, blank) is written as "", since CSV readers skip empty
-// lines and would lose the record. Lines end in a line feed. A control
-// byte in a name or value, the line feed apart (see failure/printable.h), is
-// shown as \xHH, so that no table sends escape sequences to a terminal.
+// other type. A control byte in a name or value, the line feed apart
+// (failure/printable.h), is shown as \xHH, so that no table sends escape
+// sequences to a terminal. A name or value holding a comma, a double quote
+// or a line feed is quoted, its quotes doubled. A line that would be empty
+// (one field, blank) is written as "", since CSV readers skip empty lines
+// and would lose the record. Lines end in a line feed.
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
