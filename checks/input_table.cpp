@@ -87,6 +87,22 @@ const DBFFieldDesc* likely_key(const DBFTable& table) {
 
 bool check_fields(const InputTable& input, const DBFTable& table, const RecordSchema& schema,
                   Report& report) {
+  // A table that the schema wants nodes of but that has neither in any case
+  // (a stream layer's own table) is no topology table: netbuild makes one.
+  auto has_field = [&](const std::string& name) {
+    for (const DBFFieldDesc& f : table.fields()) {
+      if (lower(f.name) == lower(name)) return true;
+    }
+    return false;
+  };
+  auto wants_field = [&](const std::string& name) {
+    for (const SchemaField& s : schema.fields()) {
+      if (s.name == name) return true;
+    }
+    return false;
+  };
+  const bool no_topology = wants_field("FNODE_") && wants_field("TNODE_") &&
+                           (!has_field("FNODE_") || !has_field("TNODE_"));
   std::vector<std::string> missing, wrong_type;
   for (const SchemaField& s : schema.fields()) {
     const DBFFieldDesc* exact = nullptr;
@@ -100,7 +116,7 @@ bool check_fields(const InputTable& input, const DBFTable& table, const RecordSc
     }
     if (exact == nullptr) {
       const DBFFieldDesc* key =
-          other_case == nullptr && s.name == "ARC_ID" ? likely_key(table) : nullptr;
+          other_case == nullptr && s.name == "ARC_ID" && !no_topology ? likely_key(table) : nullptr;
       missing.push_back(s.name + (other_case ? " (there is " + quoted(other_case->name) +
                                                    ": names are case-sensitive)"
                                   : key ? " (there is " + quoted(key->name) +
@@ -135,9 +151,17 @@ bool check_fields(const InputTable& input, const DBFTable& table, const RecordSc
     return text;
   };
   if (!missing.empty()) {
+    std::string remedy;
+    if (no_topology) {
+      const DBFFieldDesc* key = likely_key(table);
+      remedy = "; " + input.path +
+               " is no topology table: to make one from a stream layer, run "
+               "netbuild" +
+               (key ? " (-k " + key->name + " keeps the layer's ids)" : std::string());
+    }
     report.add(Finding{Level::kError, input.name() + ": missing field" +
                                           (missing.size() > 1 ? "s " : " ") + join(missing) +
-                                          effect});
+                                          effect + remedy});
   }
   if (!wrong_type.empty()) {
     report.add(Finding{Level::kError, input.name() + ": field " + join(wrong_type) + effect});

@@ -33,7 +33,9 @@ std::unique_ptr<DBFTable> open_input(const InputTable& input, Report& report);
 
 // Checks table's fields against schema: every missing field at once (with a
 // field of the same name in other case), every field of the wrong type. Adds
-// one error per kind; returns whether the program can bind the table.
+// one error per kind; returns whether the program can bind the table. A
+// table that the schema wants FNODE_ and TNODE_ of and that lacks either
+// is said to be no topology table, with netbuild as the way to make one.
 bool check_fields(const InputTable& input, const DBFTable& table, const RecordSchema& schema,
                   Report& report);
 

@@ -103,7 +103,7 @@ void check_network(Topology& t, Report& report, std::string& summary) {
     return std::size_t(range.second - range.first);
   };
 
-  Examples self_loops, unreached, split, zero, negative, long_arcs, duplicates;
+  Examples self_loops, drained_loops, unreached, split, zero, negative, long_arcs, duplicates;
   std::size_t reached = n, outlets = 0, single_systems = 0, draining = 0;
   std::size_t below_one = 0;  // arcs with 0 < LENGTH < 1
   double longest = 0;
@@ -127,8 +127,14 @@ void check_network(Topology& t, Report& report, std::string& summary) {
       flags |= kFlagNoOutlet;
       unreached.add([&] { return arc_name(arc_id); });
     }
-    if (flags & kFlagSelfLoop) {
+    // A self-loop at a node where other arcs begin drains into one of them,
+    // so an outlet may reach it; the rest are rings of one arc.
+    if ((flags & kFlagSelfLoop) && p >= reached) {
       self_loops.add([&] { return arc_name(arc_id); });
+    } else if (flags & kFlagSelfLoop) {
+      drained_loops.add([&] {
+        return arc_name(arc_id) + " (follows " + arc_name(ids[t.network.downstream(p)]) + ")";
+      });
     }
     draining += below > 0;
     if (below > 1) {
@@ -187,6 +193,11 @@ void check_network(Topology& t, Report& report, std::string& summary) {
              "arcs whose FNODE_ equals their TNODE_ (self-loops); spawnrun never finds an outlet "
              "for them",
              self_loops, "arcs");
+  report.add(Level::kWarning,
+             "arcs whose FNODE_ equals their TNODE_ (self-loops) at a node where other arcs "
+             "begin; spawnrun runs each as draining into one of them, so they count as reached "
+             "from an outlet",
+             drained_loops, "arcs");
   report.add(Level::kNote,
              "arcs whose TNODE_ is the FNODE_ of several arcs; spawnrun follows only one of them",
              split, "arcs");

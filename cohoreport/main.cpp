@@ -21,6 +21,7 @@
 #include "dbf/typed_table.h"
 #include "program/program.h"
 #include "report/arc_table.h"
+#include "report/basin_match.h"
 #include "report/map_projection.h"
 #include "report/report_page.h"
 #include "report/result_geopackage.h"
@@ -33,6 +34,7 @@
 #include "streamlayer/line_file.h"
 #include "streamlayer/staged_geopackage.h"
 #include "sweep/records.h"
+#include "sweep/settling.h"
 
 namespace fs = std::filesystem;
 
@@ -105,6 +107,16 @@ void check_same_basin(const ArcTable& arcs, std::vector<double> known, const std
   throw program_failure{std::to_string(missing) + " of the " + std::to_string(arcs.size()) +
                         " arcs of " + per_arc + " are not in " + other +
                         ": are both of the same basin?"};
+}
+
+// Stops when the per-arc table cannot be the results of the topology
+// (basin_match.h): most of it without a result, or another LENGTH.
+void check_topology(const ArcTable& arcs, const std::vector<double>& ids,
+                    const std::vector<double>& lengths, const std::string& per_arc,
+                    const std::string& topology_path) {
+  const std::string mismatch =
+      topology_mismatch(arcs, ids, lengths, per_arc, "the topology \"" + topology_path + "\"");
+  if (!mismatch.empty()) throw program_failure{mismatch};
 }
 
 int make_report(const CommandLine& command_line) {
@@ -189,16 +201,25 @@ int make_report(const CommandLine& command_line) {
     const StreamNetwork network = read_network(topology_path);
     check_same_basin(inputs.arcs, {network.arc_ids().begin(), network.arc_ids().end()}, per_arc,
                      "the topology \"" + topology_path + "\"");
+    check_topology(inputs.arcs, {network.arc_ids().begin(), network.arc_ids().end()},
+                   {network.lengths().begin(), network.lengths().end()}, per_arc, topology_path);
     progress.step("drawing the schematic");
     inputs.lines = schematic_lines(network);
     inputs.schematic = true;
   } else {
+    std::vector<double> topology_ids, topology_lengths;
     {
       DBFTable topology(topology_path, read_only);
-      TypedTable<TopologyRecord> check(topology);  // fails on a table that is no topology
+      TypedTable<TopologyRecord> rows(topology);  // fails on a table that is no topology
+      TopologyRecord row;
+      for (int32_t i = 0; i < rows.size(); ++i) {
+        rows.read(i, row);
+        topology_ids.push_back(row.ARC_ID);
+        topology_lengths.push_back(row.LENGTH);
+      }
     }
-    check_same_basin(inputs.arcs, read_arc_ids(topology_path), per_arc,
-                     "the topology \"" + topology_path + "\"");
+    check_same_basin(inputs.arcs, topology_ids, per_arc, "the topology \"" + topology_path + "\"");
+    check_topology(inputs.arcs, topology_ids, topology_lengths, per_arc, topology_path);
     progress.step("reading the stream lines");
     // The lines' names: -n, else GNIS_NAME when they have it.
     std::string name_field = command_line.has("-n") ? command_line.first("-n") : "GNIS_NAME";
@@ -290,6 +311,8 @@ int make_report(const CommandLine& command_line) {
                       : std::string())
               << "\n";
   }
+  if (still_growing(inputs.cycles))
+    std::cerr << "cohoreport: warning: " << growing_population_text(inputs.cycles) << '\n';
   if (unmatched > 0) {
     std::cerr << "cohoreport: note: " << unmatched << " stream lines have no per-arc result: their "
               << "result fields in \"" << command_line.first("-g") << "\" are empty\n";

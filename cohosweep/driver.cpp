@@ -16,12 +16,16 @@
 #include "dbf/result_paths.h"
 #include "dbf/staged_table.h"
 #include "dbf/typed_table.h"
+#include "failure/number_in_message.h"
+#include "failure/printable.h"
 #include "program/program.h"
 #include "spawnrun/sp_relation.h"
 #include "sweep/basin.h"
 #include "sweep/designs.h"
 #include "sweep/scenario.h"
 #include "sweep/sensitivity.h"
+#include "sweep/settling.h"
+#include "sweep/spread.h"
 #include "sweep/summary.h"
 #include "sweep/sweep.h"
 
@@ -119,6 +123,34 @@ std::unique_ptr<StagedTable> staged(const std::string& path,
   for (const DBFFieldDesc& field : fields) result->table().add_field(field);
   fill(result->table());
   return result;
+}
+
+// How many runs a warning names before "...".
+constexpr size_t kGrowingShown = 5;
+
+// One warning line on standard error when runs were still growing over their
+// last cycle (settling.h): how many of the runs that ran, and the first few
+// with their growth.
+void warn_of_growth(const std::vector<Outcome>& outcomes) {
+  size_t ran = 0, growing = 0;
+  std::string shown;
+  for (const Outcome& o : outcomes) {
+    if (!o.ok) continue;
+    ++ran;
+    if (!still_growing(o.SPAWNER_18, o.row.SPAWNER_19)) continue;
+    if (++growing <= kGrowingShown)
+      shown += (growing > 1 ? ", " : "") + o.row.SCENARIO + " (" +
+               growth_text(o.SPAWNER_18, o.row.SPAWNER_19) + ")";
+  }
+  if (growing == 0) return;
+  if (growing > kGrowingShown) shown += ", ...";
+  std::cerr << "cohosweep: warning: " << growing << " of " << ran << (ran == 1 ? " run " : " runs ")
+            << (growing == 1 ? "was" : "were")
+            << " still growing at cycle 19 (SPAWNER up more than "
+            << number_in_message(kSettledGrowthPercent)
+            << " % over the last cycle), so their means over cycles 10 to 19 are not those of a "
+               "settled population: "
+            << printable(shown) << '\n';
 }
 
 // Refuses result paths that name an input table or another result.
@@ -228,7 +260,9 @@ int sweep(const CommandLine& line) {
       sensitivity_rows = sensitivity(variations, outcomes);
       sensitivity_ok = true;
     } catch (const program_failure& e) {
-      status = report_failure(kInfo, e.message());
+      // The design failed as a whole: no table is written, so that the
+      // summary of this run never stands beside an earlier sensitivity table.
+      return report_failure(kInfo, e.message());
     }
   }
 
@@ -246,10 +280,13 @@ int sweep(const CommandLine& line) {
   std::vector<StagedTable*> tables;
   for (const auto& result : results) tables.push_back(result.get());
   commit_all(tables);
-  if (sensitivity_ok) {
-    print_ranking(sensitivity_rows, std::cout);
-    std::cout << std::flush;
+  if (sensitivity_ok) print_ranking(sensitivity_rows, std::cout);
+  if (line.has("-m")) {
+    const std::string spread = spread_line(rows);
+    if (!spread.empty()) std::cout << spread << '\n';
   }
+  std::cout << std::flush;
+  warn_of_growth(outcomes);
   return status;
 }
 

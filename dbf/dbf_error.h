@@ -61,7 +61,8 @@ class type_mismatch : public DBFException {
 
 // A table file that cannot be opened, created, or whose header is unusable.
 // reason says why: "does not exist", "is a folder, not a table", "is a CSV
-// file, not a dBase table: make one with dbfmake", "has a negative record
+// file, not a dBase table: make one with dbfmake", "is a GeoPackage, not a
+// dBase table: netbuild reads stream layers", "has a negative record
 // count in its header", "cannot be created: the folder out/ does not exist".
 class table_creation_error : public DBFException {
  public:

@@ -101,6 +101,23 @@ bool looks_like_text_table(const unsigned char* bytes, int64_t size) {
   throw table_creation_error(shown, mode, std::move(structural));
 }
 
+// The reason for a file that begins with the 16 bytes of an SQLite
+// database, "" for any other. Read as a dBase header these bytes claim
+// 1,713,399,156 records of 24,941 bytes each, so no table that can be read
+// whole begins so. A GeoPackage is an SQLite database whose application id
+// (4 bytes big-endian at offset 68) is "GPKG", or "GP10" / "GP11" in the
+// versions before 1.2.
+std::string sqlite_reason(int descriptor, const unsigned char* head, int64_t got) {
+  static const char kMagic[] = "SQLite format 3";  // and its NUL: 16 bytes
+  if (got < 16 || std::memcmp(head, kMagic, sizeof kMagic) != 0) return "";
+  char id[4] = {};
+  const bool geopackage = read_at(descriptor, id, sizeof id, 68) == 4 &&
+                          (std::memcmp(id, "GPKG", 4) == 0 || std::memcmp(id, "GP10", 4) == 0 ||
+                           std::memcmp(id, "GP11", 4) == 0);
+  return geopackage ? "is a GeoPackage, not a dBase table: netbuild reads stream layers"
+                    : "is an SQLite database, not a dBase table";
+}
+
 }  // namespace
 
 DBFTable::DBFTable(std::string path, std::ios_base::openmode mode, std::string shown_as)
@@ -157,6 +174,8 @@ void DBFTable::read_header() {
     refuse(descriptor_, shown_as_, mode_,
            "is too short for a dBase header (" + std::to_string(got < 0 ? 0 : got) + " bytes)");
   }
+  const std::string sqlite = sqlite_reason(descriptor_, header, got);
+  if (!sqlite.empty()) throw table_creation_error(shown_as_, mode_, sqlite);
   // dBase 7 descriptors are 48 bytes from offset 68: read as these, every
   // name and value would be garbage.
   if ((header[0] & kLevelMask) == kLevel7) {

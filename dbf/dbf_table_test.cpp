@@ -713,6 +713,23 @@ TEST_F(UnreadableTable, SaysWhy) {
   write_file(path_, std::string("\x00\x00\x27\x0A", 4) + std::string(96, '\0'));
   EXPECT_EQ(reason(path_),
             "holds a shapefile's shapes, not its table: name the .dbf file beside it");
+  // An SQLite database: its 16-byte header string, then its application id
+  // at offset 68 ("GPKG" for a GeoPackage, "GP10" or "GP11" before 1.2).
+  const std::string sqlite = std::string("SQLite format 3\0", 16) + std::string(84, '\0');
+  auto with_id = [&](const char* id) { return sqlite.substr(0, 68) + id + sqlite.substr(72); };
+  const char kGeoPackage[] = "is a GeoPackage, not a dBase table: netbuild reads stream layers";
+  for (const char* id : {"GPKG", "GP10", "GP11"}) {
+    write_file(path_, with_id(id));
+    EXPECT_EQ(reason(path_), kGeoPackage) << id;
+  }
+  write_file(path_, sqlite);
+  EXPECT_EQ(reason(path_), "is an SQLite database, not a dBase table");
+  // Cut before the application id: an SQLite database still.
+  write_file(path_, sqlite.substr(0, 20));
+  EXPECT_EQ(reason(path_), "is an SQLite database, not a dBase table");
+  // One byte off the header string: read as a dBase header.
+  write_file(path_, "SQLite format 4" + with_id("GPKG").substr(15));
+  EXPECT_EQ(reason(path_).rfind("is an SQLite", 0), std::string::npos);
 }
 
 }  // namespace

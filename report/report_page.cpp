@@ -12,6 +12,8 @@
 #include "report/page_encoding.h"
 #include "report/statistics.h"
 #include "report/sweep_design.h"
+#include "sweep/settling.h"
+#include "sweep/spread.h"
 
 namespace {
 
@@ -81,6 +83,12 @@ void append_cycles(const std::vector<CycleRecord>& cycles, Json& json) {
   json.key("rows").array(cycles, [&](const CycleRecord& c) {
     json.numbers({c.CYCLE, c.REDD, c.FRY, c.JUVENILE, c.SMOLT, c.PRODUCTION, c.SPAWNER});
   });
+  // What the page says of a population not yet settled (settling.h), or null.
+  json.raw(",").key("growing");
+  if (still_growing(cycles))
+    json.str(growing_population_text(cycles));
+  else
+    json.raw("null");
   json.raw("}");
 }
 

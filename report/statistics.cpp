@@ -27,10 +27,3 @@ QuantileClasses quantile_classes(const std::vector<double>& values, int classes)
   }
   return result;
 }
-
-double percentile(const std::vector<double>& sorted, double p) {
-  const double h = double(sorted.size() - 1) * p;
-  const size_t lo = size_t(std::floor(h));
-  if (lo + 1 >= sorted.size()) return sorted.back();
-  return sorted[lo] + (h - double(lo)) * (sorted[lo + 1] - sorted[lo]);
-}

@@ -1,6 +1,6 @@
 // Part of report/, a library the tools share: the report page of a run (cohoreport).
 // The summaries the report shows: quantile classes of a per-arc field for
-// the map, and percentiles of the Monte Carlo spread.
+// the map (the percentiles of the Monte Carlo spread are sweep/spread.h's).
 #ifndef REPORT_STATISTICS_H_
 #define REPORT_STATISTICS_H_
 
@@ -21,10 +21,5 @@ struct QuantileClasses {
 // REQUIRES: classes >= 1. NaN values count in no class. No values: no
 // classes.
 QuantileClasses quantile_classes(const std::vector<double>& values, int classes);
-
-// The p-th quantile (0 <= p <= 1) of sorted values (ascending, not empty),
-// interpolated linearly between the two nearest ranks: with h = (n - 1) p,
-// sorted[floor(h)] + (h - floor(h)) (sorted[floor(h) + 1] - sorted[floor(h)]).
-double percentile(const std::vector<double>& sorted, double p);
 
 #endif  // REPORT_STATISTICS_H_

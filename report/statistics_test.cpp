@@ -30,15 +30,4 @@ TEST(QuantileClassesTest, UnevenCountsNaNAndSingleValues) {
   EXPECT_TRUE(quantile_classes({NAN}, 6).upper.empty());
 }
 
-TEST(PercentileTest, InterpolatesBetweenNearestRanks) {
-  const std::vector<double> v = {10, 20, 30, 40};
-  // h = 3p: 0.15, 1.5, 2.85.
-  EXPECT_DOUBLE_EQ(percentile(v, 0.05), 11.5);
-  EXPECT_DOUBLE_EQ(percentile(v, 0.50), 25);
-  EXPECT_DOUBLE_EQ(percentile(v, 0.95), 38.5);
-  EXPECT_EQ(percentile(v, 0), 10);
-  EXPECT_EQ(percentile(v, 1), 40);
-  EXPECT_EQ(percentile({7}, 0.95), 7);
-}
-
 }  // namespace

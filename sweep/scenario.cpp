@@ -6,7 +6,9 @@
 #include "dbf/number_text.h"
 #include "dbf/record_schema.h"
 #include "dbf/typed_table.h"
+#include "failure/number_in_message.h"
 #include "failure/program_failure.h"
+#include "sweep/model_parameters.h"
 
 namespace {
 
@@ -36,6 +38,15 @@ std::vector<Scenario> read_scenarios(const std::string& path) {
     if (row.SCENARIO == kBaselineName)
       throw program_failure{where + ": \"" + kBaselineName +
                             "\" names the run without overrides; call the scenario otherwise"};
+    // As a ranges table (designs.h): a value beyond its parameter's sense is
+    // refused before anything runs. A name of neither model fails its
+    // scenario alone, when it runs (sweep.h).
+    const ModelParameters& names = model_parameters();
+    if ((names.is_habitat(row.NAME) || names.is_population(row.NAME)) &&
+        !within_sense(names.sense(row.NAME), row.VALUE))
+      throw program_failure{where + ": \"" + row.NAME + "\" is " +
+                            sense_text(names.sense(row.NAME)) + "; VALUE " +
+                            number_in_message(row.VALUE) + " goes beyond it"};
     auto [it, added] = position.emplace(row.SCENARIO, scenarios.size());
     if (added) scenarios.push_back(Scenario{row.SCENARIO, {}});
     scenarios[it->second].overrides.push_back(ParameterRecord{row.NAME, row.VALUE});

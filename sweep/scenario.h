@@ -28,7 +28,8 @@ struct Scenario {
 
 // The scenarios of the table at path, in the order their names first
 // appear. Raises the table errors, and program_failure for a row without a
-// SCENARIO or one named like the baseline.
+// SCENARIO, one named like the baseline, or a VALUE beyond the sense of the
+// parameter it names (params/parameter_sense.h: a survival of -0.5).
 std::vector<Scenario> read_scenarios(const std::string& path);
 
 // The fields of a scenario table that holds these scenarios: SCENARIO and

@@ -69,6 +69,11 @@ SummaryRecord summarise(const std::vector<CycleRecord>& cycles) {
   return row;
 }
 
+double spawner_before_last(const std::vector<CycleRecord>& cycles) {
+  return through_text(cycles.at(LifeCycleModel::kCycles - 2).SPAWNER, cycle_decimals("SPAWNER"),
+                      "SPAWNER");
+}
+
 void write_summary(DBFTable& table, const std::vector<SummaryRecord>& rows) {
   TypedTable<SummaryRecord> summary(table);
   for (const SummaryRecord& row : rows) summary.append(row);

@@ -23,6 +23,10 @@ std::vector<DBFFieldDesc> summary_fields(size_t name_width);
 // its summary field (or is not a number), naming the field.
 SummaryRecord summarise(const std::vector<CycleRecord>& cycles);
 
+// The spawners of the cycle before the last (cycle 18), rounded as the
+// per-cycle table writes them, as summarise rounds SPAWNER_19.
+double spawner_before_last(const std::vector<CycleRecord>& cycles);
+
 // Appends rows to table, which has summary_fields and no records yet.
 void write_summary(DBFTable& table, const std::vector<SummaryRecord>& rows);
 

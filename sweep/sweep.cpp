@@ -243,6 +243,7 @@ class Sweep {
   void finish(size_t k, const std::vector<CycleRecord>& cycles) {
     try {
       outcomes_[k].row = summarise(cycles);
+      outcomes_[k].SPAWNER_18 = spawner_before_last(cycles);
       outcomes_[k].ok = true;
     } catch (const program_failure& e) {
       outcomes_[k].failure = e.message();

@@ -18,7 +18,8 @@
 // failure that stopped it ("missing parameter: \"ocean_survival\"").
 struct Outcome {
   bool ok = false;
-  SummaryRecord row;  // SCENARIO and NUMBER filled in also on failure
+  SummaryRecord row;      // SCENARIO and NUMBER filled in also on failure
+  double SPAWNER_18 = 0;  // spawners of the cycle before the last, as row's SPAWNER_19
   std::string failure;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 
@@ -288,6 +289,37 @@ const SpawnrunCase kSpawnrunCases[] = {
        };
      },
      2, "error: -i hab.dbf: the table is a dBase 7 table, which the programs do not read"},
+    // A stream layer's own table, where the topology goes: netbuild makes one.
+    {"hydrography table",
+     [](SpawnrunBasin& b) {
+       b.topology = {{{"COMID", 'N', 9, 0}, {"GNIS_NAME", 'C', 20, 0}, {"FTYPE", 'C', 12, 0}},
+                     {{"8585732", "Elk Creek", "StreamRiver"}}};
+     },
+     2,
+     "error: -t topo.dbf: missing fields ARC_ID, TNODE_, FNODE_, LENGTH; spawnrun stops with "
+     "\"DBF Error: Field \"ARC_ID\" not found\"; topo.dbf is no topology table: to make one from "
+     "a stream layer, run netbuild (-k COMID keeps the layer's ids)"},
+    {"table without nodes",
+     [](SpawnrunBasin& b) {
+       b.topology = {{{"ARC_ID", 'N', 9, 0}, {"LENGTH", 'N', 9, 0}}, {{"10", "100"}}};
+     },
+     2,
+     "error: -t topo.dbf: missing fields TNODE_, FNODE_; spawnrun stops with \"DBF Error: Field "
+     "\"TNODE_\" not found\"; topo.dbf is no topology table: to make one from a stream layer, "
+     "run netbuild"},
+    {"GeoPackage as topology",
+     [](SpawnrunBasin& b) {
+       b.after_writing = [](const ScratchDir& dir) {
+         std::ofstream(dir / "lines.gpkg", std::ios::binary)
+             << std::string("SQLite format 3\0", 16) << std::string(52, '\0') << "GPKG"
+             << std::string(28, '\0');
+       };
+       b.args[2] = "lines.gpkg";
+     },
+     2,
+     "error: -t lines.gpkg: the table is a GeoPackage, not a dBase table: netbuild reads stream "
+     "layers; spawnrun stops with \"DBF Error: Unable to open \"lines.gpkg\" in mode "
+     "\"read_only\"\""},
     {"form that selects nothing",
      [](SpawnrunBasin& b) { parameter(b.parameters, "winter_sp_form") = "7"; }, 2,
      "error: parameter \"winter_sp_form\" is 7, which selects no form; spawnrun stops with \"bad "
@@ -389,6 +421,37 @@ TEST(CohocheckReport, RingExactly) {
                                  {"       40", "NO_OUTLET"},
                                  {"       50", "NO_OUTLET"},
                                  {"       60", "NO_OUTLET"}}));
+}
+
+// A self-loop at the head of 30 drains into 30 and is reached from the
+// outlet; one on a node of its own is a ring of one arc, reached by none.
+// The summary's count agrees with both findings.
+TEST(CohocheckReport, SelfLoopsExactly) {
+  SpawnrunBasin basin;
+  basin.topology.rows.push_back({"", "40", "", "4", "4", "F", "10", "0"});
+  basin.topology.rows.push_back({"", "50", "", "7", "7", "F", "10", "0"});
+  for (const char* id : {"40", "50"}) {
+    basin.habitat.rows.push_back({id, "1", "1", "1", "1", "1", "1", "", "T"});
+  }
+  ScratchDir dir;
+  const RunResult r = check(basin, dir);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out,
+            "-p par.dbf: 14 records\n"
+            "-t topo.dbf: 5 records\n"
+            "-i hab.dbf: 5 records\n"
+            "network: 5 arcs, 1 river system (outlet), 4 arcs reached from an outlet, longest "
+            "flow path 0.2 km (LENGTH in metres), 5 of 5 habitat rows matched\n"
+            "error: arcs that no outlet reaches (a ring, or what drains only into one); spawnrun "
+            "runs each as if it drained straight into the sea: 1 arc: ARC_ID 50\n"
+            "warning: arcs whose FNODE_ equals their TNODE_ (self-loops); spawnrun never finds an "
+            "outlet for them: 1 arc: ARC_ID 50\n"
+            "warning: arcs whose FNODE_ equals their TNODE_ (self-loops) at a node where other "
+            "arcs begin; spawnrun runs each as draining into one of them, so they count as "
+            "reached from an outlet: 1 arc: ARC_ID 40 (follows ARC_ID 30)\n"
+            "note: arcs whose TNODE_ is the FNODE_ of several arcs; spawnrun follows only one of "
+            "them: 1 arc: ARC_ID 40 (into 2 arcs, follows ARC_ID 30)\n"
+            "1 error, 2 warnings, 1 note\n");
 }
 
 // reachcap: three reaches of slope classes 3, none and 1 (see model_tables.h).

@@ -68,6 +68,7 @@ class CohoreportRun : public ::testing::Test {
       const std::string s = std::to_string(c);
       cycles.push_back({s, s + "1", s + "2", s + "3", s + "4", s + "5.25", s + "6.5"});
     }
+    cycles[19][6] = "188.36";  // 186.5 in cycle 18: 0.997 % of growth, settled
     write_table(dir / "cyc.dbf", cycle_layout(), cycles);
   }
 
@@ -114,6 +115,8 @@ TEST_F(CohoreportRun, WritesOnePageAndTouchesNoInput) {
   EXPECT_NE(data.find("\"map\":{\"schematic\":true,\"source\":\"\""), std::string::npos) << data;
   // Cycle 7: its values as the table holds them.
   EXPECT_NE(data.find("[7,71,72,73,74,75.25,76.5]"), std::string::npos) << data;
+  EXPECT_NE(data.find("[19,191,192,193,194,195.25,188.36]],\"growing\":null}"), std::string::npos)
+      << data;
   // SMOLT in six classes of 5 arcs: nearest ranks 1 2 3 4 5 5 of 0 0 .25 .5 1.5;
   // four classes take the ramp's colours 0, 2, 3 and 5 (k 5 / 3 rounded),
   // the first, of only 0, that of no fish.
@@ -126,6 +129,36 @@ TEST_F(CohoreportRun, WritesOnePageAndTouchesNoInput) {
   // Smolts produced: 0, 100, 75, 600, 0 -> arcs at rows 3, 1, 2, then 0 and 4.
   EXPECT_NE(data.find("\"top\":[3,1,2,0,4]"), std::string::npos) << data;
   EXPECT_NE(data.find("\"sweep\":null,\"sensitivity\":null"), std::string::npos) << data;
+}
+
+// Spawners 200 in cycle 18: 202 in cycle 19 is 1 % of growth, settled;
+// 202.01 is above it, and the page and standard error say so; the run
+// succeeds all the same.
+TEST_F(CohoreportRun, APopulationStillGrowingIsReported) {
+  const char kGrowing[] =
+      "the population is still growing at cycle 19: SPAWNER 200 in cycle 18, 202.01 in cycle 19 "
+      "(+1.0 %, above 1 % a cycle); the per-arc means over cycles 10 to 19 are not those of a "
+      "settled population";
+  for (const char* last : {"202", "202.01"}) {
+    std::vector<Row> cycles;
+    for (int c = 0; c < 20; ++c) {
+      const std::string s = std::to_string(c);
+      cycles.push_back({s, "1", "2", "3", "4", "5", c == 19 ? last : "200"});
+    }
+    write_table(dir / "cyc.dbf", cycle_layout(), cycles);
+    const RunResult r = report();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    const std::string data = data_of(read_file(dir / "report.html"));
+    if (std::string(last) == "202") {
+      EXPECT_EQ(r.err, "");
+      EXPECT_NE(data.find("\"growing\":null}"), std::string::npos) << data;
+    } else {
+      EXPECT_EQ(r.err, std::string("cohoreport: warning: ") + kGrowing + "\n");
+      EXPECT_NE(data.find(std::string("\"growing\":\"") + kGrowing + "\"}"), std::string::npos)
+          << data;
+    }
+  }
 }
 
 TEST_F(CohoreportRun, SweepSpreadAndRankingWithHostileNames) {
@@ -396,6 +429,58 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "3 of the 5 arcs of the per-arc table \"pop.dbf\" are not in the topology "
                     "\"topo.dbf\": are both of the same basin?"},
+        // The topology of another basin that holds the five arcs and more:
+        // most of it without a result, or the five of other lengths.
+        FailureCase{"TopologyOfALargerBasin",
+                    {},
+                    [](ScratchDir& d) {
+                      std::vector<Row> rows = {{"1", "2", "1", "100"},
+                                               {"2", "3", "2", "200"},
+                                               {"3", "4", "2", "300"},
+                                               {"4", "5", "4", "400"},
+                                               {"5", "6", "4", "500"}};
+                      for (int arc = 6; arc <= 11; ++arc)
+                        rows.push_back({std::to_string(arc), std::to_string(arc + 1), "6", "50"});
+                      write_table(d / "topo.dbf", kTopologyFields, rows);
+                    },
+                    "6 of the 11 arcs of the topology \"topo.dbf\" have no result in the per-arc "
+                    "table \"pop.dbf\", which holds 5: are both of the same basin?"},
+        FailureCase{"TopologyOfOtherLengths",
+                    {},
+                    [](ScratchDir& d) {
+                      write_table(d / "topo.dbf", kTopologyFields,
+                                  {{"1", "2", "1", "100"},
+                                   {"2", "3", "2", "200.0006"},
+                                   {"3", "4", "2", "330"},
+                                   {"4", "5", "4", "400.0005"},
+                                   {"5", "6", "4", "500"}});
+                    },
+                    "LENGTH differs for 2 of the 5 arcs of the per-arc table \"pop.dbf\" that the "
+                    "topology \"topo.dbf\" holds, beyond the rounding of its LENGTH field (0.0005 "
+                    "m), for example ARC_ID 2 of LENGTH 200 against 200.0006: are both of the same "
+                    "basin?"},
+        FailureCase{"TopologyOfOtherLengthsWithLines",
+                    {"-l", "lines.shp"},
+                    [](ScratchDir& d) {
+                      write_table(d / "topo.dbf", kTopologyFields,
+                                  {{"1", "2", "1", "100"},
+                                   {"2", "3", "2", "200"},
+                                   {"3", "4", "2", "300"},
+                                   {"4", "5", "4", "400"},
+                                   {"5", "6", "4", "5000"}});
+                      StreamLines lines;
+                      for (int arc = 1; arc <= 5; ++arc) {
+                        lines.begin_line(arc);
+                        lines.add_point(arc, 0);
+                        lines.add_point(arc, 10);
+                      }
+                      write_stream_lines(d / "lines.shp", lines,
+                                         {{"ARC_ID", 9, 0, {1, 2, 3, 4, 5}}}, kLayoutEpsg);
+                    },
+                    "LENGTH differs for 1 of the 5 arcs of the per-arc table \"pop.dbf\" that the "
+                    "topology \"topo.dbf\" holds, beyond the rounding of its LENGTH field (0.0005 "
+                    "m), for example ARC_ID 5 of LENGTH 500 against 5000: are both of the same "
+                    "basin?"},
         FailureCase{"LinesOfAnotherBasin",
                     {"-l", "lines.shp"},
                     [](ScratchDir& d) {

@@ -3,6 +3,7 @@
 // overrides as the first -p table, and their cycle table summarised here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -508,6 +509,105 @@ TEST_F(CohosweepTest, AFailedScenarioIsReportedAndTheOthersWritten) {
   ASSERT_EQ(summary.rows.size(), 3u);
   EXPECT_EQ(summary.rows[1][0], "good      ");
   EXPECT_EQ(summary.rows[2][1], "        4");
+}
+
+// A sensitivity that cannot be measured (a baseline of no spawners) fails the
+// run as a whole: the summary and the sensitivity table of an earlier run
+// stay as they were, side by side.
+TEST_F(CohosweepTest, AFailedSensitivityWritesNothing) {
+  write_table(dir / "first.dbf", {{"NAME", 'C', 40, 0}, {"VALUE", 'N', 20, 8}},
+              {{"ocean_survival", "0.001"}});
+  write_table(dir / "summary.dbf", kScenarioFields, {{"earlier", "ocean_survival", "0.05"}});
+  write_table(dir / "sens.dbf", kScenarioFields, {{"earlier", "fraction_female", "0.5"}});
+  BasinFiles basin = example_basin();
+  basin.population_params = "first.dbf";
+  const auto before = folder_snapshot(dir.path());
+  const RunResult r = sweep(
+      {kExamples + "coho_params.dbf", "-o", "summary.dbf", "-a", "sens.dbf", "-w", "written.dbf"},
+      basin);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "cohosweep: no sensitivity table: the baseline has no spawners, so no relative change "
+            "can be measured\n");
+  EXPECT_EQ(folder_snapshot(dir.path()), before);
+}
+
+// A scenario value beyond its parameter's sense is refused before anything
+// runs, as a range of -m is; a form's number is the model's to check.
+TEST_F(CohosweepTest, ScenarioValueBeyondItsSenseIsRefused) {
+  struct Case {
+    Row row;
+    std::string err;
+  } cases[] = {
+      {{"neg", "ocean_survival", "-0.5"},
+       "\"ocean_survival\" is a fraction from 0 to 1; VALUE -0.5 goes beyond it"},
+      {{"more", "fraction_female", "1.5"},
+       "\"fraction_female\" is a fraction from 0 to 1; VALUE 1.5 goes beyond it"},
+      {{"dens", "coho.summer0.riffle.slope1.density", "-1"},
+       "\"coho.summer0.riffle.slope1.density\" is 0 or more; VALUE -1 goes beyond it"},
+      {{"l50", "summer_migration_L50", "0"},
+       "\"summer_migration_L50\" is above 0; VALUE 0 goes beyond it"},
+  };
+  for (const Case& c : cases) {
+    write_table(dir / "scenarios.dbf", kScenarioFields,
+                {{"good", "ocean_survival", "0.05"}, c.row});
+    const auto before = folder_snapshot(dir.path());
+    const RunResult r = sweep({"-x", "scenarios.dbf", "-o", "summary.dbf"}, example_basin());
+    EXPECT_EQ(r.status, 1) << c.row[0];
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "cohosweep: scenario table \"scenarios.dbf\", row 2: " + c.err + "\n");
+    EXPECT_EQ(folder_snapshot(dir.path()), before);
+  }
+}
+
+// Runs still growing over their last cycle are counted on standard error,
+// the run a success. Spawners in cycles 18 and 19, as spawnrun gives them
+// with each survival: 0.01 44.62 and 48.39 (+8.4 %), 0.012 151.06 and
+// 153.32 (+1.5 %), 0.013 196.85 and 197.84 (+0.5 %), the baseline settled.
+TEST_F(CohosweepTest, RunsStillGrowingAreCounted) {
+  write_table(dir / "scenarios.dbf", kScenarioFields,
+              {{"low", "ocean_survival", "0.01"},
+               {"slow", "ocean_survival", "0.012"},
+               {"mid", "ocean_survival", "0.013"}});
+  const RunResult r = sweep({"-x", "scenarios.dbf", "-o", "summary.dbf"}, example_basin());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "cohosweep: warning: 2 of 4 runs were still growing at cycle 19 (SPAWNER up more than "
+            "1 % over the last cycle), so their means over cycles 10 to 19 are not those of a "
+            "settled population: low (+8.4 %), slow (+1.5 %)\n");
+  EXPECT_EQ(read_text(dir / "summary.dbf").rows.size(), 4u);
+}
+
+// -m prints the spread of its draws' mean spawners: percentiles
+// interpolated between the nearest ranks, computed here from the summary.
+TEST_F(CohosweepTest, MonteCarloPrintsItsSpread) {
+  write_table(dir / "ranges.dbf", {{"NAME", 'C', 40, 0}, {"LOW", 'N', 12, 4}, {"HIGH", 'N', 12, 4}},
+              {{"ocean_survival", "0.02", "0.05"}});
+  const RunResult r =
+      sweep({"-m", "7", "-r", "ranges.dbf", "-s", "3", "-o", "summary.dbf"}, example_basin());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const TableText summary = read_text(dir / "summary.dbf");
+  ASSERT_EQ(summary.rows.size(), 8u);
+  auto spawners = [&](size_t row) {
+    return read_number(summary.rows[row][8].data(), summary.rows[row][8].size());
+  };
+  std::vector<double> draws;
+  for (size_t row = 1; row < 8; ++row) draws.push_back(spawners(row));
+  std::sort(draws.begin(), draws.end());
+  const double base = spawners(0);
+  // Seven draws: h = 6p, so 0.3, 3 and 5.7.
+  const double p5 = draws[0] + 0.3 * (draws[1] - draws[0]), p50 = draws[3],
+               p95 = draws[5] + 0.7 * (draws[6] - draws[5]);
+  char expected[400];
+  std::snprintf(expected, sizeof expected,
+                "mean spawners of 7 draws: 5th percentile %.2f (%+.1f %%), median %.2f (%+.1f %%), "
+                "95th percentile %.2f (%+.1f %%); baseline %.2f\n",
+                p5, (p5 - base) / base * 100, p50, (p50 - base) / base * 100, p95,
+                (p95 - base) / base * 100, base);
+  EXPECT_EQ(r.out, expected);
 }
 
 // Failures of the whole run: one line, status 1 or the usage line and 255,

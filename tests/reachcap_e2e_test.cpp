@@ -161,6 +161,11 @@ TEST_F(ReachcapRun, TableErrorsNameThePath) {
   // A shapefile's index: file code 9994 big-endian, then a 96-byte header.
   std::fstream(dir / "lines.shx", std::ios::out | std::ios::binary)
       << std::string("\x00\x00\x27\x0A", 4) << std::string(96, '\0');
+  // A GeoPackage's first bytes: the SQLite header string, its application id
+  // at offset 68.
+  std::fstream(dir / "lines.gpkg", std::ios::out | std::ios::binary)
+      << std::string("SQLite format 3\0", 16) << std::string(52, '\0') << "GPKG"
+      << std::string(28, '\0');
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -172,6 +177,9 @@ TEST_F(ReachcapRun, TableErrorsNameThePath) {
        "DBF Error: Unable to open \"lines.shx\" in mode \"read_only\"\n"
        "\"lines.shx\" (-i) holds a shapefile's shapes, not its table: name the .dbf file "
        "beside it\n"},
+      {{"-i", "lines.gpkg", "-o", "hab.dbf", "-p", "hab.params.dbf"},
+       "DBF Error: Unable to open \"lines.gpkg\" in mode \"read_only\"\n"
+       "\"lines.gpkg\" (-i) is a GeoPackage, not a dBase table: netbuild reads stream layers\n"},
       {{"-i", "geo.dbf", "-o", "hab.dbf", "-p", "empty.dbf"},
        "DBF Error: Unable to open \"empty.dbf\" in mode \"read_only\"\n"
        "\"empty.dbf\" (-p) is an empty file\n"},

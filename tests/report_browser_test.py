@@ -203,9 +203,9 @@ def make_reports(reachcap, spawnrun, cohoreport, cohosweep, examples, folder):
     """Runs the example as scripts/example.sh does, in folder: the example's
     tables copied to examples/, the results in out/, relative paths. Then
     the sweeps' pages. Returns the pages and the tables they show."""
-    def run(*args):
+    def run(*args, err=""):
         result = subprocess.run(args, capture_output=True, text=True, cwd=folder)
-        if result.returncode != 0 or result.stderr:
+        if result.returncode != 0 or result.stderr != err:
             fail("%s: status %d\n%s%s" % (args[0], result.returncode, result.stdout, result.stderr))
         return result.stdout
 
@@ -232,7 +232,10 @@ def make_reports(reachcap, spawnrun, cohoreport, cohosweep, examples, folder):
     # A continent's totals: tick labels of eight digits beside the axis titles.
     write_dbf(os.path.join(folder, "out", "large.dbf"), CYCLE_FIELDS,
               [[str(c)] + ["%.2f" % (m * 1e6 * (c + 1)) for m in (5, 4, 3, 2, 1.5, 4)] for c in range(20)])
-    quiet.append(run(cohoreport, "-s", "out/large.dbf", *report[2:], "-x", "out/part.dbf", "-r", "out/part.html"))
+    # Still growing over the last cycle (by 1/19): the page and standard
+    # error say so.
+    quiet.append(run(cohoreport, "-s", "out/large.dbf", *report[2:], "-x", "out/part.dbf", "-r", "out/part.html",
+                     err="cohoreport: warning: " + GROWING + "\n"))
     # Every parameter, habitat ones too: the 30 largest drawn.
     run(cohosweep, "-t", "examples/topology.dbf", "-g", "examples/geomorphology.dbf",
         "-c", "examples/habitat_params.dbf", "-p", "examples/coho_params.dbf",
@@ -269,6 +272,12 @@ def make_reports(reachcap, spawnrun, cohoreport, cohosweep, examples, folder):
     out = os.path.join(folder, "out")
     return {name: os.path.join(out, name + ".html") for name in names}, \
         os.path.join(out, "cycles.dbf"), os.path.join(out, "oat.dbf")
+
+
+# What cohoreport says of the made-up cycle table of eight digits.
+GROWING = ("the population is still growing at cycle 19: SPAWNER 76000000 in cycle 18, 80000000 in cycle "
+           "19 (+5.3 %, above 1 % a cycle); the per-arc means over cycles 10 to 19 are not those of a "
+           "settled population")
 
 
 # What the checks read of a page: points, legend, texts of every chart.
@@ -311,7 +320,8 @@ STATE = """JSON.stringify({
         select.value = shown;
         select.dispatchEvent(new Event('change'));
         return ticks;
-    })()
+    })(),
+    growing: (g => g.hidden ? null : g.textContent)(document.getElementById('cycles-growing'))
 })"""
 
 
@@ -545,6 +555,12 @@ def main():
         # and the baseline's labels at one place yet apart (checked above).
         if sorted(states["mc"]["marks"]) != ["5th", "95th", "baseline", "median"] or states["mc"]["scenarios"]:
             fail("Monte Carlo marks: %s" % states["mc"]["marks"])
+        # A population still growing at cycle 19 is said to be, above the
+        # cycles; a settled one is not.
+        if states["report"]["growing"] is not None:
+            fail("the example's settled population said to grow: %r" % states["report"]["growing"])
+        if states["part"]["growing"] != GROWING[0].upper() + GROWING[1:] + ".":
+            fail("a growing population: %r" % states["part"]["growing"])
         # A part without its baseline row says so and marks no baseline.
         part = states["part"]
         if not part["missing"] or "no baseline row" not in part["missing"] or "baseline" in part["marks"]:

@@ -431,6 +431,30 @@ TEST_F(ToolsTest, DbfviewPrintsBasingenTables) {
   EXPECT_EQ(r.out.substr(r.out.find('\n') + 1, 2), "1,");
 }
 
+// A tab, an escape sequence and a carriage return in a value reach the
+// terminal as \xHH; the line feed stays inside the quotes.
+TEST_F(ToolsTest, DbfviewShowsControlBytesEscaped) {
+  ASSERT_EQ(run(DBFMAKE_PATH, "-i - -o t.dbf", "NOTE,X\n\"a\tb\x1b[31m\r\nc\",1\nplain,2\n").status,
+            0);
+  const Outcome r = run(DBFVIEW_PATH, "t.dbf");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "NOTE,X\n\"a\\x09b\\x1B[31m\\x0D\nc\",1\nplain,2\n");
+}
+
+// A GeoPackage given as a table is named as one, and none of its bytes are
+// printed.
+TEST_F(ToolsTest, DbfviewRefusesAGeoPackage) {
+  ASSERT_EQ(run(BASINGEN_PATH, "-n 3 -seed 1 -t t.dbf -g g.dbf -l lines.gpkg").status, 0);
+  const Outcome r = run(DBFVIEW_PATH, "lines.gpkg");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "dbfview: DBF Error: Unable to open \"lines.gpkg\" in mode \"read_only\"\n"
+            "dbfview: \"lines.gpkg\" is a GeoPackage, not a dBase table: netbuild reads stream "
+            "layers\n");
+}
+
 struct MakeErrorCase {
   const char* label;
   const char* csv;

@@ -6,10 +6,12 @@
 // The first line holds the field names; then one line per record, in table
 // order, deleted or not. A value is its field's text with the padding taken
 // off: trailing blanks for C fields, leading and trailing blanks for every
-// other type. A name or value holding a comma, a double quote, a carriage
-// return or a line feed is quoted, its quotes doubled. A line that would be
-// empty (one field, blank) is written as "", since CSV readers skip empty
-// lines and would lose the record. Lines end in a line feed.
+// other type. A control byte in a name or value, the line feed apart
+// (failure/printable.h), is shown as \xHH, so that no table sends escape
+// sequences to a terminal. A name or value holding a comma, a double quote
+// or a line feed is quoted, its quotes doubled. A line that would be empty
+// (one field, blank) is written as "", since CSV readers skip empty lines
+// and would lose the record. Lines end in a line feed.
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -20,6 +22,7 @@
 #include "dbf/dbf_cursor.h"
 #include "dbf/dbf_table.h"
 #include "dbf/field_text.h"
+#include "failure/printable.h"
 #include "program/program.h"
 
 // The text --help prints, made from man/dbfview.1 when building.
@@ -29,9 +32,21 @@ namespace {
 
 const char kUsage[] = "\n\t<dbf>";
 
-// Appends value to line as one CSV value.
-void append_value(std::string_view value, std::string& line) {
-  if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+// Whether printable() would change text: the common case costs no copy.
+bool has_control(std::string_view text) {
+  for (const char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F || byte == 0xC2) return true;
+  }
+  return false;
+}
+
+// Appends value to line as one CSV value, its control bytes escaped.
+void append_value(std::string_view raw, std::string& line) {
+  std::string escaped;
+  if (has_control(raw)) escaped = printable(raw);
+  const std::string_view value = escaped.empty() ? raw : std::string_view(escaped);
+  if (value.find_first_of(",\"\n") == std::string_view::npos) {
     line.append(value);
     return;
   }

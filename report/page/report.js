@@ -232,6 +232,11 @@
     return tr;
   }
   (function cycleControls() {
+    if (data.cycles.growing) {
+      const growing = document.getElementById('cycles-growing');
+      growing.textContent = data.cycles.growing.charAt(0).toUpperCase() + data.cycles.growing.slice(1) + '.';
+      growing.hidden = false;
+    }
     const box = document.getElementById('cycle-controls');
     for (const f of data.cycles.fields) {
       if (f === 'CYCLE' || f === 'SPAWNER') continue;
