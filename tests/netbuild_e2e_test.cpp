@@ -149,6 +149,12 @@ TEST_F(Netbuild, HandMadeLayerGivesTheHandWorkedNetworkChannelAndFindings) {
             "  end on a line: 1 (lines 12, 11 at 0.4 m)\n"
             "  converging ends: 1 (lines 10, 11)\n"
             "  outlet: 1 (lines 10)\n"
+            // Free ends: the mouth, the heads of 12, 13 and 14, and 14's
+            // lower end, 3 m from the confluence; the heads are 70 m or
+            // more from any other line. Joining that one gap joins the two
+            // parts.
+            "free ends with another line within 1, 2, 5, 10, 20, 50 m: 0, 0, 1, 1, 1, 1 of 5\n"
+            "suggested tolerance: -d 3 (free ends joined: 1; connected parts 2 -> 1)\n"
             "fields left blank: SLOPE 1, SL_WIDTH 6, SL_DEPTH 6, WB_WIDTH 6, WB_DEPTH 6, D50 1\n"
             "slopes raised to the minimum 0.0001: 1\n");
   // Nodes by first end in input order: mouth 1, confluence 2, 11's head 3,
