@@ -146,18 +146,29 @@ class BoxTree {
     auto meets = [&](const Box& b) { return b.x0 <= x1 && b.x1 >= x0 && b.y0 <= y1 && b.y1 >= y0; };
     stack_.clear();
     const size_t top = level_begin_.size() - 2;
-    for (size_t i = level_begin_[top]; i < level_begin_[top + 1]; ++i) stack_.push_back({top, i});
+    for (size_t i = level_begin_[top]; i < level_begin_[top + 1]; ++i) {
+      if (!meets(boxes_[i])) continue;
+      if (top == 0) {
+        visit(items_[i]);
+      } else {
+        stack_.push_back({top, i});
+      }
+    }
+    // Nodes whose boxes meet the query; their children tested before they
+    // are kept, the items of a node above the items visited at once.
     while (!stack_.empty()) {
       const auto [level, i] = stack_.back();
       stack_.pop_back();
-      if (!meets(boxes_[i])) continue;
-      if (level == 0) {
-        visit(items_[i]);
-        continue;
-      }
       const size_t first = level_begin_[level - 1] + (i - level_begin_[level]) * kNode;
       const size_t last = std::min(level_begin_[level], first + kNode);
-      for (size_t j = first; j < last; ++j) stack_.push_back({level - 1, j});
+      for (size_t j = first; j < last; ++j) {
+        if (!meets(boxes_[j])) continue;
+        if (level == 1) {
+          visit(items_[j]);
+        } else {
+          stack_.push_back({level - 1, j});
+        }
+      }
     }
   }
 

@@ -63,11 +63,14 @@ struct BuiltNetwork {
 //   ends, is not made, so that a part shorter than the tolerance stays a
 //   reach between two nodes;
 // - ends of different nodes and parts within near_miss_radius(tolerance)
-//   are near misses (one per two nodes); a part's own ends never are;
+//   are near misses, one per two nodes of which one is the other's nearest
+//   node left apart, and none for the two ends of one reach; a part's own
+//   ends never are;
 // - a node within the tolerance of the interior of a part that does not end
 //   there (farther than the tolerance from both its ends) splits that part
-//   at its nearest point, and the node moves there; a free end within
-//   near_miss_radius(tolerance) of such an interior is a near miss;
+//   at its nearest point, and the node moves there; a free end that splits
+//   nothing is a near miss of the nearest such interior within
+//   near_miss_radius(tolerance);
 // - each free end that splits no part is counted in free_ends, and the
 //   nearest line that does not end there, if within kGapSearchMetres, is
 //   its gap;
