@@ -36,7 +36,30 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr size_t kShown = 3;  // examples of each finding in the report
+constexpr size_t kShown = 3;     // examples of each finding in the report
+constexpr size_t kShownIds = 5;  // ids of the lines of one example
+
+// The first few ids of a finding's lines, and how many more there are.
+std::string shown_lines(const Finding& finding, const std::vector<double>& ids) {
+  Finding first = finding;
+  if (first.features.size() > kShownIds) first.features.resize(kShownIds);
+  std::string text = line_list(first, ids);
+  if (finding.features.size() > kShownIds) {
+    text += " and " + std::to_string(finding.features.size() - kShownIds) + " more";
+  }
+  return text;
+}
+
+// "free ends with another line within 1, 2, 5, 10, 20, 50 m: 3, 5, 9, 9, 10, 12 of 40".
+std::string gap_line(const ToleranceHint& hint) {
+  std::string steps, counts;
+  for (int k = 0; k < kGapStepCount; ++k) {
+    steps += std::string(k ? ", " : "") + number_in_message(kGapSteps[k]);
+    counts += std::string(k ? ", " : "") + std::to_string(hint.within[k]);
+  }
+  return "free ends with another line within " + steps + " m: " + counts + " of " +
+         std::to_string(hint.free_ends) + "\n";
+}
 
 std::string text_of(double value) { return number_in_message(value); }
 
@@ -201,6 +224,8 @@ int run(const CommandLine& line) {
   // The outlets, and how they were chosen.
   std::vector<int32_t> outlets;
   std::string chosen;
+  int64_t fallen_back = 0;     // parts given their outlet as digitised instead
+  std::string fallback_parts;  // the first few of them
   if (line.has("-a") || line.has("-x")) {
     chosen = "named";
     if (line.has("-a")) {
@@ -237,12 +262,22 @@ int run(const CommandLine& line) {
   } else if (line.has("-A")) {
     chosen = "free end of each part's reach of largest drainage area";
     outlets = largest_area_outlets(graph, parts, per_reach(*area_of_feature));
+    // A part without a reach with an area and a free end: as digitised,
+    // when that gives it one outlet.
+    const std::vector<std::vector<int32_t>> sinks = digitised_sinks(graph, parts);
     const std::vector<double> names = part_names(net, graph, parts, ids);
     for (size_t p = 0; p < outlets.size(); ++p) {
-      if (outlets[p] < 0) {
+      if (outlets[p] >= 0) continue;
+      if (sinks[p].size() != 1) {
         throw program_failure{"the part of ARC_ID " + text_of(names[p]) +
-                              " has no reach with a drainage area and a free end; name its "
-                              "outlet with -a or -x"};
+                              " has no reach with a drainage area and a free end, and " +
+                              std::to_string(sinks[p].size()) +
+                              " outlets as digitised; name its outlet with -a or -x"};
+      }
+      outlets[p] = sinks[p][0];
+      if (fallen_back++ < int64_t(kShown)) {
+        fallback_parts +=
+            std::string(fallback_parts.empty() ? "" : ", ") + "ARC_ID " + text_of(names[p]);
       }
     }
   } else {
@@ -381,6 +416,13 @@ int run(const CommandLine& line) {
             ", nodes: " + std::to_string(net.node_count()) +
             ", connected parts: " + std::to_string(parts.count) + "\n";
   report += "outlets: " + std::to_string(outlets.size()) + " (" + chosen + ")\n";
+  if (fallen_back > 0) {
+    report +=
+        "outlets as digitised, for parts without a reach with a drainage area and a free "
+        "end: " +
+        std::to_string(fallen_back) + " (the part of " + fallback_parts +
+        (fallen_back > int64_t(kShown) ? ", ..." : "") + ")\n";
+  }
   report += "reaches turned: " + std::to_string(orientation.flipped()) + " of " +
             std::to_string(reaches) + "\n";
   if (!orientation.unreached.empty()) {
@@ -395,13 +437,24 @@ int run(const CommandLine& line) {
       if (int(f.kind) != k) continue;
       if (count++ < kShown) {
         shown +=
-            std::string(shown.empty() ? "" : "; ") + "lines " + line_list(f, ids) +
+            std::string(shown.empty() ? "" : "; ") + "lines " + shown_lines(f, ids) +
             (f.distance > 0 ? " at " + text_of(std::round(f.distance * 100) / 100) + " m" : "");
       }
     }
     if (count == 0) continue;
     report += "  " + std::string(finding_name(FindingKind(k))) + ": " + std::to_string(count) +
               " (" + shown + (count > kShown ? "; ..." : "") + ")\n";
+  }
+  const ToleranceHint hint = tolerance_hint(net);
+  report += gap_line(hint);
+  if (hint.suggested < 0) {
+    report += "suggested tolerance: none (no gap of " + text_of(kGapSearchMetres) +
+              " m or less joins two connected parts)\n";
+  } else {
+    report += "suggested tolerance: -d " + text_of(hint.suggested) +
+              " (free ends joined: " + std::to_string(hint.suggested_joins) + "; connected parts " +
+              std::to_string(hint.parts_now) + " -> " + std::to_string(hint.suggested_parts) +
+              ")\n";
   }
   std::string blank;
   auto count_blank = [&](const char* name, const std::vector<double>& v) {

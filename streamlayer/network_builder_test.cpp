@@ -122,7 +122,73 @@ INSTANTIATE_TEST_SUITE_P(
              {0, 2, 4, 1},
              {1, 3, 5, 0},
              {{FindingKind::kZeroLength, 3, 3, {1}, 0},
-              {FindingKind::kDuplicate, 10, 0, {0, 3}, -1}}}),
+              {FindingKind::kDuplicate, 10, 0, {0, 3}, -1}}},
+        // The tolerance is a largest distance: ends exactly 5 apart (a 3-4-5
+        // triangle, exact in binary) are joined at -d 5 ...
+        Case{"ends_exactly_d_apart",
+             {{{{-100, 0}, {10, 0}}}, {{{13, 4}, {100, 4}}}},
+             5,
+             {0, 1},
+             {{{-100, 0}, {10, 0}}, {{10, 0}, {100, 4}}},
+             {0, 1},
+             {1, 2},
+             {{FindingKind::kJoined, 13, 4, {0, 1}, 5}}},
+        // ... and left apart, a near miss, a hair below it.
+        Case{"ends_just_beyond_d",
+             {{{{-100, 0}, {10, 0}}}, {{{13, 4}, {100, 4}}}},
+             4.999999,
+             {0, 1},
+             {{{-100, 0}, {10, 0}}, {{13, 4}, {100, 4}}},
+             {0, 2},
+             {1, 3},
+             {{FindingKind::kNearMiss, 13, 4, {0, 1}, 5}}},
+        // The same for an end exactly 2 from another line's interior.
+        Case{"end_exactly_d_from_a_line",
+             {{{{0, 0}, {20, 0}}}, {{{10, 30}, {10, 2}}}},
+             2,
+             {0, 0, 1},
+             {{{0, 0}, {10, 0}}, {{10, 0}, {20, 0}}, {{10, 30}, {10, 0}}},
+             {0, 3, 2},
+             {3, 1, 3},
+             {{FindingKind::kEndOnLine, 10, 0, {1, 0}, 2}}},
+        Case{"end_just_beyond_d_from_a_line",
+             {{{{0, 0}, {20, 0}}}, {{{10, 30}, {10, 2}}}},
+             1.999999,
+             {0, 1},
+             {{{0, 0}, {20, 0}}, {{10, 30}, {10, 2}}},
+             {0, 2},
+             {1, 3},
+             {{FindingKind::kNearMiss, 10, 2, {1, 0}, 2}}},
+        // At -d 0 near misses are still looked for within 5 m: an end 4 m
+        // short of a line's interior, and ends exactly 5 m apart.
+        Case{"near_misses_at_d_0",
+             {{{{0, 0}, {20, 0}}}, {{{10, 10}, {10, 4}}}, {{{23, 4}, {30, 4}}}},
+             0,
+             {0, 1, 2},
+             {{{0, 0}, {20, 0}}, {{10, 10}, {10, 4}}, {{23, 4}, {30, 4}}},
+             {0, 2, 4},
+             {1, 3, 5},
+             {{FindingKind::kNearMiss, 23, 4, {0, 2}, 5},
+              {FindingKind::kNearMiss, 10, 4, {1, 0}, 4}}},
+        // A 12 m line S between A and B at -d 15: its start is 5 from A's
+        // end and 15 from B's start, its end 3 from B's start. Nearest
+        // first, S's end joins B and S's start joins A; the join of S's
+        // start with B's start would put both of S's ends on one node and
+        // is not made (nor is it a near miss: S joins those nodes). A lone
+        // 12 m line far off keeps its two ends apart and is no near miss of
+        // itself.
+        Case{"short_lines_keep_two_ends",
+             {{{{0, 0}, {100, 0}}},
+              {{{105, 0}, {117, 0}}},
+              {{{120, 0}, {200, 0}}},
+              {{{500, 0}, {512, 0}}}},
+             15,
+             {0, 1, 2, 3},
+             {{{0, 0}, {100, 0}}, {{100, 0}, {117, 0}}, {{117, 0}, {200, 0}}, {{500, 0}, {512, 0}}},
+             {0, 1, 2, 4},
+             {1, 2, 3, 5},
+             {{FindingKind::kJoined, 105, 0, {0, 1}, 5},
+              {FindingKind::kJoined, 120, 0, {1, 2}, 3}}}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST(Build, EndsOfAClusterShareTheFirstEndsPlace) {
@@ -182,6 +248,68 @@ TEST(Build, FindsAnEndBesideALongDiagonalAmongShortLines) {
   EXPECT_EQ(net.lines.feature[1], 0);  // the diagonal's second piece
   EXPECT_NEAR(net.lines.x[size_t(net.lines.begin(1))], 5000, 1e-9);
   EXPECT_NEAR(net.lines.y[size_t(net.lines.begin(1))], 5000, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Build, ManyLinesMeetingAtOneNodeShareIt) {
+  // 60 spokes of 100 m from (0, 0), one more starting 0.5 from the centre,
+  // and a line ending 0.5 beside the first spoke's middle, at -d 1: every
+  // spoke on node 0, the first spoke split at (50, 0).
+  std::vector<std::vector<Line>> features;
+  for (int i = 0; i < 60; ++i) {
+    const double a = 2 * M_PI * i / 60;
+    features.push_back({{{0, 0}, {100 * std::cos(a), 100 * std::sin(a)}}});
+  }
+  features.push_back({{{0.5, 0}, {100 * std::cos(0.05), 100 * std::sin(0.05)}}});
+  features.push_back({{{50, -50}, {50, -0.5}}});
+  const BuiltNetwork net = build_network(layer(features), GroundMetric::planar(1), 1);
+  ASSERT_EQ(net.reach_count(), 63);
+  for (int32_t r = 0; r < 62; ++r) {
+    if (r == 1) continue;
+    EXPECT_EQ(net.from[size_t(r)], 0) << r;
+  }
+  EXPECT_EQ(net.lines.feature[1], 0);  // the first spoke's outer piece
+  EXPECT_EQ(net.lines.x[size_t(net.lines.begin(1))], 50);
+  EXPECT_EQ(net.lines.y[size_t(net.lines.begin(1))], 0);
+  EXPECT_EQ(net.node_count(), 1 + 61 + 2);
+}
+
+TEST(ToleranceHint, SuggestsTheEndOfTheFastestFallOfConnectedParts) {
+  // A main line, four tributaries ending 0.5, 1.25, 1.5 and 1.75 m short of
+  // it, and a river whose end is 30 m from the main line's end; every
+  // other free end is 100 m or more from another line. Six parts at -d 0;
+  // joining the gaps up to 1 m leaves 5, up to 2 m 2, up to 50 m 1: the
+  // fastest fall is in (1, 2], and its last gap, 1.75, joins the four
+  // tributaries.
+  const BuiltNetwork net = build_network(layer({{{{0, 0}, {1000, 0}}},
+                                                {{{200, 100}, {200, 0.5}}},
+                                                {{{400, 100}, {400, 1.25}}},
+                                                {{{600, 100}, {600, 1.5}}},
+                                                {{{800, 100}, {800, 1.75}}},
+                                                {{{1030, 0}, {1500, 0}}}}),
+                                         GroundMetric::planar(1), 0);
+  const ToleranceHint hint = tolerance_hint(net);
+  EXPECT_EQ(hint.free_ends, 12);
+  EXPECT_EQ(std::vector<int64_t>(hint.within, hint.within + kGapStepCount),
+            (std::vector<int64_t>{1, 4, 4, 4, 4, 6}));
+  EXPECT_EQ(hint.parts_now, 6);
+  EXPECT_EQ(std::vector<int32_t>(hint.parts_at, hint.parts_at + kGapStepCount),
+            (std::vector<int32_t>{5, 2, 2, 2, 2, 1}));
+  EXPECT_EQ(hint.suggested, 1.75);
+  EXPECT_EQ(hint.suggested_joins, 4);
+  EXPECT_EQ(hint.suggested_parts, 2);
+
+  // Joined at that tolerance, no gap is left below 50 m but the river's.
+  const ToleranceHint after = tolerance_hint(build_network(
+      layer({{{{0, 0}, {1000, 0}}}, {{{1030, 0}, {1500, 0}}}}), GroundMetric::planar(1), 1.75));
+  EXPECT_EQ(after.suggested, 30);
+  // No gap: no suggestion.
+  EXPECT_EQ(tolerance_hint(build_network(layer({{{{0, 0}, {10, 0}}}}), GroundMetric::planar(1), 0))
+                .suggested,
+            -1);
 }
 
 }  // namespace

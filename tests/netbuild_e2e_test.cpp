@@ -149,6 +149,12 @@ TEST_F(Netbuild, HandMadeLayerGivesTheHandWorkedNetworkChannelAndFindings) {
             "  end on a line: 1 (lines 12, 11 at 0.4 m)\n"
             "  converging ends: 1 (lines 10, 11)\n"
             "  outlet: 1 (lines 10)\n"
+            // Free ends: the mouth, the heads of 12, 13 and 14, and 14's
+            // lower end, 3 m from the confluence; the heads are 70 m or
+            // more from any other line. Joining that one gap joins the two
+            // parts.
+            "free ends with another line within 1, 2, 5, 10, 20, 50 m: 0, 0, 1, 1, 1, 1 of 5\n"
+            "suggested tolerance: -d 3 (free ends joined: 1; connected parts 2 -> 1)\n"
             "fields left blank: SLOPE 1, SL_WIDTH 6, SL_DEPTH 6, WB_WIDTH 6, WB_DEPTH 6, D50 1\n"
             "slopes raised to the minimum 0.0001: 1\n");
   // Nodes by first end in input order: mouth 1, confluence 2, 11's head 3,
@@ -573,6 +579,69 @@ TEST_F(Netbuild, TablesOfTheExampleLinesPassCohocheck) {
   EXPECT_NE(spawnrun.out.find("0 errors, 0 warnings"), std::string::npos) << spawnrun.out;
 }
 
+TEST_F(Netbuild, LocalAreaOfASplitLineIsSharedAmongItsPiecesByLength) {
+  // Line 1, 200 m drawn down to the mouth, 10 km² of its own; line 2, 4 km²,
+  // ends on its middle and splits it. BF_WIDTH = 1 A^1: the upper piece
+  // (new ARC_ID 3) drains 10 x 100 / 200 = 5, the tributary 4, the lower
+  // piece 5 + 5 + 4 = 14.
+  write_geojson(dir / "split.geojson",
+                {{"[[500000, 5000200], [500000, 5000000]]", R"("ID": 1, "LOCAL": 10, "S": 0.01)"},
+                 {"[[500100, 5000100], [500000, 5000100]]", R"("ID": 2, "LOCAL": 4, "S": 0.02)"}});
+  write_parameters(dir / "coef.dbf", {{"BF_WIDTH_A", "1"}, {"BF_WIDTH_B", "1"}});
+  const RunResult r = netbuild({"-l", "split.geojson", "-k", "ID", "-L", "LOCAL", "-s", "S", "-c",
+                                "coef.dbf", "-t", "topo.dbf", "-g", "geo.dbf", "-o", "split.gpkg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string blank(10, ' ');
+  EXPECT_EQ(read_table_undated(dir / "geo.dbf"),
+            table_bytes(kGeomorphology, {{"        3", "     100.000", "   .010000", "     5.000",
+                                          blank, blank, blank, blank, blank, blank, "        1"},
+                                         {"        1", "     100.000", "   .010000", "    14.000",
+                                          blank, blank, blank, blank, blank, blank, "        1"},
+                                         {"        2", "     100.000", "   .020000", "     4.000",
+                                          blank, blank, blank, blank, blank, blank, "        2"}}));
+}
+
+TEST_F(Netbuild, APartWithoutAnAreaTakesItsOutletAsDigitised) {
+  // Lines 1 and 2 carry drainage areas; lines 5 and 6, a part of their own,
+  // have none, and one outlet as digitised (6's lower end).
+  write_geojson(dir / "parts.geojson",
+                {{"[[500000, 5000000], [500000, 5000100]]", R"("ID": 1, "AREA": 8)"},
+                 {"[[500000, 5000100], [500000, 5000200]]", R"("ID": 2, "AREA": 5)"},
+                 {"[[600000, 5000200], [600000, 5000100]]", R"("ID": 5, "AREA": null)"},
+                 {"[[600000, 5000100], [600000, 5000000]]", R"("ID": 6, "AREA": null)"}});
+  const RunResult r = netbuild({"-l", "parts.geojson", "-k", "ID", "-A", "AREA", "-t", "topo.dbf",
+                                "-g", "geo.dbf", "-o", "parts.gpkg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("outlets: 2 (free end of each part's reach of largest drainage area)\n"
+                       "outlets as digitised, for parts without a reach with a drainage area "
+                       "and a free end: 1 (the part of ARC_ID 5)\n"
+                       "reaches turned: 2 of 4\n"),
+            std::string::npos)
+      << r.out;
+  // Line 1 turned toward the mouth at (500000, 5000000): its TNODE_ is
+  // node 1; 5 and 6 as drawn.
+  EXPECT_EQ(column(dir / "topo.dbf", 19, 9),
+            (std::vector<std::string>{"        1", "        2", "        5", "        6"}));
+}
+
+TEST_F(Netbuild, ManyLinesAtOneNodeAreNamedByTheirFirstFewIds) {
+  // Eight lines flow into (500000, 5000000), a ninth from there to the sea.
+  std::vector<Feature> lines;
+  for (int i = 0; i < 8; ++i) {
+    lines.push_back(
+        {"[[" + std::to_string(500000 + 100 * (i - 4)) + ", 5000100], [500000, 5000000]]",
+         "\"ID\": " + std::to_string(i + 1)});
+  }
+  lines.push_back({"[[500000, 5000000], [500000, 4999900]]", R"("ID": 9)"});
+  write_geojson(dir / "star.geojson", lines);
+  const RunResult r = netbuild(
+      {"-l", "star.geojson", "-k", "ID", "-t", "topo.dbf", "-g", "geo.dbf", "-o", "star.gpkg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  more than two inflows: 1 (lines 1, 2, 3, 4, 5 and 3 more)\n"),
+            std::string::npos)
+      << r.out;
+}
+
 // Each failure: one line naming what to fix, exit 1, the folder as it was
 // (an earlier result kept byte for byte).
 struct Failure {
@@ -662,7 +731,17 @@ INSTANTIATE_TEST_SUITE_P(
                 {"-l", "in.geojson", "-k", "ID"},
                 "the direction is unclear: 1 of 2 connected parts have not exactly one outlet as "
                 "digitised (ARC_ID 7 with 2); name the outlets with -a or -x, or orient by -e "
-                "<dem> or -A <area field>"}),
+                "<dem> or -A <area field>"},
+        // With -A, a part without an area falls back on its outlets as
+        // digitised; the run stops when there are two of them.
+        Failure{"no_area_and_unclear",
+                {{"[[500000, 5000100], [500000, 5000000]]", R"("ID": 7)"},
+                 {"[[500000, 5000100], [500000, 5000200]]", R"("ID": 8)"},
+                 {"[[600000, 5000000], [600000, 5000100]]", R"("ID": 9, "AREA": 3)"}},
+                kUtm10,
+                {"-l", "in.geojson", "-k", "ID", "-A", "AREA"},
+                "the part of ARC_ID 7 has no reach with a drainage area and a free end, and 2 "
+                "outlets as digitised; name its outlet with -a or -x"}),
     [](const testing::TestParamInfo<Failure>& info) { return info.param.name; });
 
 }  // namespace
