@@ -20,8 +20,7 @@ class ScratchDir {
   }
   ~ScratchDir() {
     std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
+    open_up(path_);
     std::filesystem::remove_all(path_, ignored);
   }
   ScratchDir(const ScratchDir&) = delete;
@@ -34,6 +33,18 @@ class ScratchDir {
   std::string operator/(const std::string& name) const { return path(name); }
 
  private:
+  // Gives the owner every right on folder and the folders below it (not
+  // through links), so that a user who is not root can remove a folder a
+  // test locked.
+  static void open_up(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+    std::error_code walk;
+    for (fs::directory_iterator it(folder, walk), end; !walk && it != end; it.increment(walk))
+      if (it->symlink_status(ignored).type() == fs::file_type::directory) open_up(it->path());
+  }
+
   std::string path_;
 };
 

@@ -68,7 +68,8 @@ int64_t write_result_geopackage(GDALDataset& dataset, ArcLineLayer& lines,
   }
   tables.push_back(results);
   if (inputs.habitat != nullptr) {
-    KeyedColumns capacities{&inputs.habitat->arc_id(), {}};
+    // The habitat row the model used: spawnrun keeps the last of an arc's.
+    KeyedColumns capacities{&inputs.habitat->arc_id(), {}, true};
     for (const char* name : kCapacityFields) {
       const ArcColumn* column = inputs.habitat->find(name);
       if (column == nullptr) continue;

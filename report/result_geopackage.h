@@ -40,7 +40,8 @@ extern const char* const kCapacityFields[5];
 // Writes into dataset (a new GeoPackage):
 // - kLinesLayer: every feature of lines as it is, with every per-arc field
 //   but ARC_ID and LENGTH, and the capacities of the habitat table when
-//   given, joined by ARC_ID (null for an arc without a row);
+//   given, joined by ARC_ID (null for an arc without a row; the last row of
+//   an arc with several, the one spawnrun uses);
 // - layer_styles: one style per joined field (quantile classes of the
 //   table's values, as the report's map), the one of SMOLT the default;
 // - the cycle table, and the sweep's tables when given, as attribute tables;

@@ -170,7 +170,12 @@ int64_t ArcLineLayer::write_joined(GDALDataset& dataset, const std::string& laye
     }
     const std::vector<double>& ids = *tables[t].arc_id;
     rows[t].reserve(ids.size());
-    for (size_t r = 0; r < ids.size(); ++r) rows[t].emplace(ids[r], r);
+    for (size_t r = 0; r < ids.size(); ++r) {
+      if (tables[t].last_row_joined)
+        rows[t][ids[r]] = r;
+      else
+        rows[t].emplace(ids[r], r);
+    }
   }
 
   int64_t unmatched = 0, feature = 0;

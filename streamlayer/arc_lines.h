@@ -22,10 +22,12 @@ struct KeyedColumn {
 };
 
 // Columns of one table and the ARC_ID of each of its rows; the first row of
-// a repeated ARC_ID is the one joined.
+// a repeated ARC_ID is the one joined, or the last with last_row_joined (as
+// spawnrun takes the last habitat row of an arc).
 struct KeyedColumns {
   const std::vector<double>* arc_id = nullptr;
   std::vector<KeyedColumn> columns;
+  bool last_row_joined = false;
 };
 
 // The coordinate reference system of a line layer, as far as a map of it

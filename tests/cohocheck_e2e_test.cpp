@@ -11,6 +11,8 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 // Sets the deletion flag of record index (from 0) of the table at path.
 void mark_deleted(const std::string& path, int index) {
   std::string bytes = read_file(path);
@@ -359,6 +361,85 @@ TEST_P(CohocheckSpawnrun, FindsTheFaultAndChangesNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(Basins, CohocheckSpawnrun, ::testing::ValuesIn(kSpawnrunCases),
                          case_name<SpawnrunCase>);
+
+// The per-cycle result of a clean basin in each state the result checks
+// tell apart, with the rights of a user who is not root: as root a folder
+// or a file that may not be written would not stop the program, so cohocheck
+// runs as nobody then, on a folder nobody may write (its tables readable).
+struct ResultCase {
+  const char* name;
+  const char* result;                            // the -s path
+  std::function<void(const ScratchDir&)> state;  // made after the tables
+  int status;
+  const char* finding;
+};
+
+const fs::perms kReadOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+
+// dir/locked, a folder that may not be written, holding file when one is
+// named (writable by everyone).
+void locked_folder(const ScratchDir& dir, const char* file) {
+  fs::create_directory(dir / "locked");
+  if (file != nullptr) {
+    const std::string path = dir / ("locked/" + std::string(file));
+    write_table(path, {{"EARLIER", 'C', 7, 0}}, {{"results"}});
+    fs::permissions(path, fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                              ~fs::perms::others_exec);
+  }
+  fs::permissions(dir / "locked", kReadOnly);
+}
+
+const ResultCase kResultCases[] = {
+    {"earlier result replaced", "cyc.dbf",
+     [](const ScratchDir& dir) {
+       write_table(dir / "cyc.dbf", {{"EARLIER", 'C', 7, 0}}, {{"results"}});
+       fs::permissions(dir / "cyc.dbf", fs::perms::all & ~fs::perms::owner_exec &
+                                            ~fs::perms::group_exec & ~fs::perms::others_exec);
+     },
+     0, "note: -s cyc.dbf: the existing file will be replaced when spawnrun succeeds"},
+    {"result is a folder", "cyc.dbf",
+     [](const ScratchDir& dir) { fs::create_directory(dir / "cyc.dbf"); }, 2,
+     "error: -s cyc.dbf: the result path is a folder; spawnrun cannot write its result there"},
+    {"read-only result", "cyc.dbf",
+     [](const ScratchDir& dir) {
+       write_table(dir / "cyc.dbf", {{"EARLIER", 'C', 7, 0}}, {{"results"}});
+       fs::permissions(dir / "cyc.dbf",
+                       fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+     },
+     2,
+     "error: -s cyc.dbf: the existing file may not be written; spawnrun fails and leaves it as "
+     "it is"},
+    {"writable result in a read-only folder", "locked/cyc.dbf",
+     [](const ScratchDir& dir) { locked_folder(dir, "cyc.dbf"); }, 2,
+     "error: -s locked/cyc.dbf: its folder locked may not be written; spawnrun cannot put a new "
+     "result in place"},
+    {"new result in a read-only folder", "locked/cyc.dbf",
+     [](const ScratchDir& dir) { locked_folder(dir, nullptr); }, 2,
+     "error: -s locked/cyc.dbf: the folder locked may not be written; spawnrun cannot create the "
+     "result"},
+};
+
+class CohocheckResult : public ::testing::TestWithParam<ResultCase> {};
+
+TEST_P(CohocheckResult, FindsWhatTheRunWouldMeetAndChangesNoFile) {
+  const ResultCase& c = GetParam();
+  SpawnrunBasin basin;
+  basin.args[8] = c.result;
+  ScratchDir dir;
+  fs::permissions(dir.path(), fs::perms::all);  // the unprivileged run may write the folder
+  write_basin(basin, dir);
+  c.state(dir);
+  const auto before = folder_snapshot(dir.path());
+  const RunResult r = run(COHOCHECK_PATH, basin.args, dir.path(), true);
+  EXPECT_EQ(r.status, c.status) << r.out;
+  EXPECT_TRUE(has_line(r.out, c.finding)) << r.out;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(folder_snapshot(dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, CohocheckResult, ::testing::ValuesIn(kResultCases),
+                         case_name<ResultCase>);
 
 TEST(CohocheckReport, CleanBasinExactly) {
   ScratchDir dir;

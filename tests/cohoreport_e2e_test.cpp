@@ -1,7 +1,9 @@
 // cohoreport run as a program on small tables: what the page carries, that
 // no table text can break out of it, and what each failure prints and
 // leaves behind.
+#include <gdal_priv.h>
 #include <gtest/gtest.h>
+#include <ogrsf_frmts.h>
 
 #include <algorithm>
 #include <cmath>
@@ -311,6 +313,46 @@ TEST_F(CohoreportRun, NamesAndReferenceSystemsOfTheLines) {
   EXPECT_NE(read_file(dir / "report.html").find("\"metres_per_unit\":0,\"projection\":\"\""),
             std::string::npos);
   EXPECT_TRUE(fs::exists(dir / "out.gpkg"));
+}
+
+// spawnrun keeps the last habitat row of an arc that has several; the
+// GeoPackage's capacities are those of that row too, not of the first.
+TEST_F(CohoreportRun, GeoPackageJoinsTheHabitatRowTheModelUsed) {
+  StreamLines lines;
+  for (int arc = 1; arc <= 5; ++arc) {
+    lines.begin_line(arc);
+    lines.add_point(arc, 0);
+    lines.add_point(arc, 10);
+  }
+  write_stream_lines(dir / "streams.shp", lines, {{"ARC_ID", 9, 0, {1, 2, 3, 4, 5}}}, kLayoutEpsg);
+  std::vector<DBFFieldDesc> habitat = {{"ARC_ID", 'N', 9, 0}};
+  for (const char* name : {"SPAWNER_KL", "EGG_GRAV_R", "SUMMER0_KL", "WINTER0_KL", "SUMMER1_KL"})
+    habitat.push_back({name, 'N', 12, 3});
+  // Arc 3 twice: 0.111 first, 0.333 later (after arc 4's row).
+  write_table(dir / "hab.dbf", habitat,
+              {{"1", "0.001", "1", "1", "1", "1"},
+               {"2", "0.002", "1", "1", "1", "1"},
+               {"3", "0.111", "0.5", "1", "1", "1"},
+               {"4", "0.004", "1", "1", "1", "1"},
+               {"3", "0.333", "0.9", "1", "1", "1"},
+               {"5", "0.005", "1", "1", "1", "1"}});
+  const RunResult r = report({"-l", "streams.shp", "-i", "hab.dbf", "-g", "out.gpkg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  GDALAllRegister();
+  GDALDataset* gpkg = static_cast<GDALDataset*>(GDALOpenEx(
+      (dir / "out.gpkg").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+  ASSERT_NE(gpkg, nullptr);
+  OGRLayer* layer = gpkg->GetLayerByName("stream_lines");
+  ASSERT_NE(layer, nullptr);
+  std::map<int, std::pair<double, double>> joined;  // ARC_ID -> SPAWNER_KL, EGG_GRAV_R
+  for (auto& feature : *layer)
+    joined[feature->GetFieldAsInteger("ARC_ID")] = {feature->GetFieldAsDouble("SPAWNER_KL"),
+                                                    feature->GetFieldAsDouble("EGG_GRAV_R")};
+  GDALClose(gpkg);
+  const std::map<int, std::pair<double, double>> expected = {
+      {1, {0.001, 1}}, {2, {0.002, 1}}, {3, {0.333, 0.9}}, {4, {0.004, 1}}, {5, {0.005, 1}}};
+  EXPECT_EQ(joined, expected);
 }
 
 TEST_F(CohoreportRun, StreamLinesBesideTheTopologyByDefault) {

@@ -165,7 +165,11 @@ bool file_exists(const std::string& path) { return fs::exists(path); }
 
 std::map<std::string, std::string> folder_snapshot(const std::string& folder) {
   std::map<std::string, std::string> snapshot;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+  // A folder that may not be entered (a test's locked folder, walked by a
+  // user who is not root) shows as a folder; what it holds cannot change
+  // through a program that may not enter it either.
+  for (const fs::directory_entry& entry :
+       fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied)) {
     // Lexically: a link that loops cannot be resolved.
     const std::string name = entry.path().lexically_relative(folder).string();
     if (entry.is_symlink())

@@ -52,7 +52,8 @@ bool file_exists(const std::string& path);
 
 // Everything in folder and below it, by path relative to folder: a file's
 // bytes, "<folder>" for a folder, "<link to TARGET>" for a symbolic link. Two
-// snapshots are equal when no file was created, changed or removed.
+// snapshots are equal when no file was created, changed or removed. A folder
+// the caller may not enter is listed without what it holds.
 std::map<std::string, std::string> folder_snapshot(const std::string& folder);
 
 // A parameter table (NAME C 40, VALUE N 20 8) of name/value texts.

@@ -15,7 +15,8 @@ the habitat table and a one-at-a-time sweep, then:
 - lines without a result (a GeoJSON layer with one more line): empty fields
   and a note.
 With --screenshot PNG it also writes the map as QGIS draws it, smoothed
-(the README's picture). Each client missing skips its part (exit 77 when both are), or fails when
+(the README's picture). Each client missing skips its part and the test
+ends with exit 77 (skipped) after the other part passed, or fails when
 COHO_REQUIRE_PEERS=1 (as in CI). QGIS's Python bindings are those of the
 system's Python: the test runs itself again with /usr/bin/python3 when the
 Python it was started with has none.
@@ -279,9 +280,11 @@ check_style.zero_labels = []
 
 def check_with_qgis(folder, population, habitat, screenshot=None):
     os.environ["QT_QPA_PLATFORM"] = "offscreen"
-    os.environ.setdefault("XDG_RUNTIME_DIR", tempfile.mkdtemp(prefix="coho-qgis-"))
-    # QGIS's settings and keys in the test's folder, not in a home that an
-    # ordinary user (nobody) may not write.
+    # QGIS keeps its runtime files and its settings (a profile, an
+    # authentication database) in the test's folder, not in the user's home,
+    # which an ordinary user running the suite may not have.
+    os.environ.setdefault("XDG_RUNTIME_DIR", os.path.join(folder, "qgis-runtime"))
+    os.makedirs(os.environ["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
     os.makedirs(os.path.join(folder, "qgis"), exist_ok=True)
     os.environ.setdefault("QGIS_AUTH_DB_DIR_PATH", os.path.join(folder, "qgis"))
     os.environ.setdefault("QGIS_CUSTOM_CONFIG_PATH", os.path.join(folder, "qgis"))
@@ -291,7 +294,7 @@ def check_with_qgis(folder, population, habitat, screenshot=None):
     from qgis.PyQt.QtGui import QColor, QImage
     from qgis.PyQt.QtXml import QDomDocument
 
-    app = QgsApplication([], False)
+    app = QgsApplication([], False, os.path.join(folder, "qgis-settings"))
     app.initQgis()
     gpkg = os.path.join(folder, "out", "results.gpkg")
     layer = QgsVectorLayer(gpkg + "|layername=stream_lines", "results", "ogr")
@@ -455,7 +458,13 @@ def main():
             check_unmatched_lines(folder, cohoreport, report)
         if with_qgis:
             check_with_qgis(folder, population, habitat, screenshot)
-    print("ok" + ("" if with_qgis else " (without QGIS)") + ("" if with_gdal else " (without GDAL's tools)"))
+    # A part that did not run makes the whole test skipped (ctest's summary
+    # says so), though the other part passed.
+    missing = [name for name, present in (("QGIS", with_qgis), ("GDAL's tools", with_gdal)) if not present]
+    if missing:
+        print("the parts with %s skipped: not installed" % " and ".join(missing))
+        sys.exit(SKIP)
+    print("ok")
 
 
 if __name__ == "__main__":
