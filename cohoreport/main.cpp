@@ -160,10 +160,19 @@ int make_report(const CommandLine& command_line) {
     if (command_line.has(option)) results.push_back({option, command_line.first(option)});
   }
   check_result_paths(read, results);
+  if (command_line.has("-g")) {
+    const std::string& path = command_line.first("-g");
+    if (!fs::path(path).extension().empty() && !is_geopackage_name(path)) {
+      throw program_failure{"-g \"" + path +
+                            "\": cohoreport writes its results as a GeoPackage only; name it "
+                            "with .gpkg"};
+    }
+  }
   // Then every file GDAL reads the lines from (a .prj, a GeoPackage's
-  // journal...), known once the layer is open.
+  // journal...), known once the layer is read: in one pass, kept whole.
   std::unique_ptr<ArcLineLayer> line_layer;
   if (!lines_path.empty()) {
+    progress.step("reading the stream lines");
     line_layer = std::make_unique<ArcLineLayer>(lines_path);
     const char* option = command_line.has("-l") ? "-l" : "-t";
     for (const std::string& member : line_layer->files()) read.push_back({option, member});
@@ -191,7 +200,6 @@ int make_report(const CommandLine& command_line) {
     }
     check_same_basin(inputs.arcs, read_arc_ids(topology_path), per_arc,
                      "the topology \"" + topology_path + "\"");
-    progress.step("reading the stream lines");
     inputs.lines = line_layer->read_lines();
     inputs.lines_source = lines_path;
     std::vector<double> line_ids(inputs.lines.size());
@@ -228,6 +236,7 @@ int make_report(const CommandLine& command_line) {
   }
   std::unique_ptr<StagedGeoPackage> geopackage;
   int64_t unmatched = 0;
+  std::vector<std::string> renamed;
   if (command_line.has("-g")) {
     progress.step("writing the GeoPackage");
     geopackage = std::make_unique<StagedGeoPackage>(command_line.first("-g"));
@@ -239,11 +248,17 @@ int make_report(const CommandLine& command_line) {
     tables.sensitivity = inputs.has_sensitivity ? &inputs.sensitivity : nullptr;
     tables.sources = sources;
     tables.program = program_name_and_version;
-    unmatched = write_result_geopackage(geopackage->dataset(), *line_layer, tables);
+    unmatched = write_result_geopackage(geopackage->dataset(), *line_layer, tables, &renamed);
     geopackage->close();
     written.push_back(&geopackage->file());
   }
   commit_results(written);
+  if (!renamed.empty()) {
+    std::string list;
+    for (const std::string& r : renamed) list += (list.empty() ? "" : ", ") + r;
+    std::cerr << "cohoreport: note: fields of the stream lines renamed in \""
+              << command_line.first("-g") << "\": " << list << "\n";
+  }
   if (unmatched > 0) {
     std::cerr << "cohoreport: note: " << unmatched << " stream lines have no per-arc result: their "
               << "result fields in \"" << command_line.first("-g") << "\" are empty\n";

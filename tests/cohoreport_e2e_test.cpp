@@ -312,7 +312,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoStreamLines",
                     {"-l", "none.shp"},
                     nullptr,
-                    "cannot open the stream lines \"none.shp\" as a vector layer"},
+                    "cannot open the stream lines \"none.shp\" as a vector layer: No such file or "
+                    "directory"},
         // Tables of two basins: three of the five arcs (over half) unknown.
         FailureCase{"TopologyOfAnotherBasin",
                     {},

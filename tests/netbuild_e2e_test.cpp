@@ -636,7 +636,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {kTwo[0], kTwo[1], {"[[500000, 5000100], [500000, 4999000]]", R"("ID": 7)"}},
                 kUtm10,
                 {"-l", "in.geojson", "-k", "ID"},
-                "1 ids of \"in.geojson\" are used more than once (7); ARC_IDs must be unique"},
+                "-k ID: 1 value is used more than once in \"in.geojson\" (7), and ARC_IDs must be "
+                "unique; leave out -k: ARC_ID is then each line's position in the layer from 1, "
+                "and ID is kept beside it on the oriented lines (-o)"},
         Failure{"dem_not_covering",
                 kTwo,
                 kUtm10,
