@@ -21,10 +21,16 @@ GdalErrors::~GdalErrors() { CPLPopErrorHandler(); }
 void GdalErrors::handle(CPLErr kind, CPLErrorNum, const char* message) {
   auto* self = static_cast<GdalErrors*>(CPLGetErrorHandlerUserData());
   if (self == nullptr) return;
+  // One line: the first of GDAL's, without its pointer into an expression.
+  std::string text = message != nullptr ? message : "failed";
+  text = text.substr(0, text.find('\n'));
+  const size_t around = text.find(". Occurred around :");
+  if (around != std::string::npos) text.erase(around);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.pop_back();
   if (kind >= CE_Failure) {
-    if (self->failure_.empty()) self->failure_ = message != nullptr ? message : "failed";
-  } else if (kind == CE_Warning && message != nullptr) {
-    self->warnings_.push_back(message);
+    if (self->failure_.empty()) self->failure_ = text;
+  } else if (kind == CE_Warning) {
+    self->warnings_.push_back(text);
   }
 }
 
