@@ -87,6 +87,38 @@ void ReadOnlyDataset::close() {
 
 ReadOnlyDataset::~ReadOnlyDataset() { close(); }
 
+std::string first_value_of_another_type(const std::string& path, const std::string& table,
+                                        const std::string& fid_column, const std::string& column,
+                                        bool whole) {
+  char header[16] = {};
+  std::ifstream in(path, std::ios::binary);
+  in.read(header, sizeof header);
+  if (!in || std::memcmp(header, "SQLite format 3", 16) != 0) return "";
+  auto identifier = [](const std::string& name) {
+    std::string quoted = "\"";
+    for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+  };
+  const std::string sql = "SELECT quote(" + identifier(column) + "), " +
+                          (fid_column.empty() ? std::string("rowid") : identifier(fid_column)) +
+                          " FROM " + identifier(table) + " WHERE typeof(" + identifier(column) +
+                          ") NOT IN ('null', 'integer'" + (whole ? "" : ", 'real'") + ") LIMIT 1";
+  sqlite3* db = nullptr;
+  std::string found;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+      const unsigned char* value = sqlite3_column_text(statement, 0);
+      found = std::string(value != nullptr ? reinterpret_cast<const char*>(value) : "?") +
+              " (feature id " + std::to_string(sqlite3_column_int64(statement, 1)) + ")";
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return found;
+}
+
 FileStates::FileStates(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     // SQLite's shared memory index changes as any reader reads.

@@ -67,6 +67,15 @@ class ReadOnlyDataset {
   void* hold_ = nullptr;  // an SQLite connection kept open over GDAL's closing
 };
 
+// For a GeoPackage, whose columns hold any value whatever their type: the
+// first value in a numeric column of table that is not a number of its
+// type (text, a blob, or a real in a whole-number column), as "'abc'
+// (feature id 2)"; "" when there is none or path is no SQLite database.
+// GDAL reads such values as 0 or as the integer nearest, without a word.
+std::string first_value_of_another_type(const std::string& path, const std::string& table,
+                                        const std::string& fid_column, const std::string& column,
+                                        bool whole);
+
 // The size, modification time and inode of each of a set of files, to tell
 // whether any changed.
 class FileStates {

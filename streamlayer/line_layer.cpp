@@ -178,6 +178,22 @@ LineLayer::LineLayer(const LineLayerRequest& request) : path_(request.path) {
   const FileStates states(files_);
   const int64_t expected =
       layer->TestCapability(OLCFastFeatureCount) ? int64_t(layer->GetFeatureCount(TRUE)) : -1;
+  // A GeoPackage's values of another type than their column's, which GDAL
+  // reads as 0 or the nearest integer without a word.
+  if (EQUAL(dataset.get()->GetDriverName(), "GPKG")) {
+    for (const std::string& field : used) {
+      const OGRFieldType type = definition->GetFieldDefn(definition->GetFieldIndex(field.c_str()))
+                                    ->GetType();
+      const std::string found = first_value_of_another_type(
+          path_, layer->GetName(), layer->GetFIDColumn(), field, type != OFTReal);
+      if (!found.empty()) {
+        throw stream_layer_error{"the field " + quoted(field) + " of " + name + " holds " + found +
+                                 ", not a number" +
+                                 (type != OFTReal ? " of the whole numbers it is declared to hold"
+                                                  : "")};
+      }
+    }
+  }
   fields_ = std::make_unique<FeatureFields>(*definition);
   layer->ResetReading();
   int64_t position = 0;

@@ -313,6 +313,18 @@ TEST_F(LineLayerTest, NumbersAreCheckedWhereTheyAreRead) {
   EXPECT_EQ(message(request), "feature 2 of \"" + path("ids.shp") +
                                   "\": Value 'abc' of field ids.ARC_ID parsed incompletely to "
                                   "integer 0.");
+  // The same in a GeoPackage, where GDAL reads them as 0 and -1 unasked.
+  for (const char* value : {"'abc'", "1e300"}) {
+    SCOPED_TRACE(value);
+    fs::remove(path("ids.gpkg"));
+    write_lines("ids.gpkg", 3);
+    sqlite(path("ids.gpkg"), {std::string("UPDATE ids SET ARC_ID = ") + value + " WHERE fid = 2"});
+    request.path = path("ids.gpkg");
+    EXPECT_EQ(message(request), "the field \"ARC_ID\" of \"" + path("ids.gpkg") + "\" holds " +
+                                    (value[0] == '\'' ? "'abc'" : "1.0e+300") +
+                                    " (feature id 2), not a number of the whole numbers it is "
+                                    "declared to hold");
+  }
 }
 
 TEST_F(LineLayerTest, IdsArePositionsFromOneInEveryFormatAndTheFeatureIdsAreKept) {
