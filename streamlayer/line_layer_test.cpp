@@ -125,6 +125,13 @@ TEST_F(LineLayerTest, AShapefileCutShortFailsWithGdalsReason) {
   EXPECT_NE(m.find("Error in fread()"), std::string::npos) << m;
 }
 
+TEST_F(LineLayerTest, FewerFeaturesThanTheLayerHoldsIsAReadError) {
+  write_lines("lines.gpkg", 3);
+  sqlite(path("lines.gpkg"), {"UPDATE gpkg_ogr_contents SET feature_count = 4"});
+  EXPECT_EQ(message("lines.gpkg"), "cannot read \"" + path("lines.gpkg") +
+                                       "\": it holds 4 features, of which 3 could be read");
+}
+
 TEST_F(LineLayerTest, ACorruptGeometryIsAReadErrorNotALineOfNoLength) {
   write_lines("lines.gpkg", 3);
   sqlite(path("lines.gpkg"),
@@ -387,6 +394,18 @@ TEST_F(LineLayerTest, TheElevationModelsScaleAndOffsetAreApplied) {
   ElevationModel dem(path("dem.asc"), nullptr);
   EXPECT_DOUBLE_EQ(dem.at(5, 15), 10 * 0.1 - 100);   // the upper left cell's centre
   EXPECT_DOUBLE_EQ(dem.at(10, 10), 25 * 0.1 - 100);  // between all four
+
+  // A raster cut short: GDAL's reason, not a line end without elevation.
+  write("cut.asc", "ncols 2\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 10\n10 20\n30 40\n");
+  ElevationModel cut(path("cut.asc"), nullptr);
+  try {
+    cut.at(5, 5);
+    ADD_FAILURE() << "read";
+  } catch (const stream_layer_error& e) {
+    EXPECT_EQ(e.message().rfind("cannot read the elevation model \"" + path("cut.asc") + "\": ", 0),
+              0u)
+        << e.message();
+  }
 }
 
 }  // namespace
