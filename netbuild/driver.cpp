@@ -190,9 +190,9 @@ int run(const CommandLine& line) {
   const std::vector<double> length = reach_lengths(net, metric);
   for (int32_t r = 0; r < reaches; ++r) {
     if (!std::isfinite(length[size_t(r)])) {
-      throw program_failure{"the line of ARC_ID " +
-                            text_of(ids[size_t(net.lines.feature[size_t(r)])]) + " of \"" +
-                            lines_path + "\" is too long to measure: its coordinates are too large"};
+      throw program_failure{
+          "the line of ARC_ID " + text_of(ids[size_t(net.lines.feature[size_t(r)])]) + " of \"" +
+          lines_path + "\" is too long to measure: its coordinates are too large"};
     }
   }
   auto per_reach = [&](const std::vector<double>& of_feature) {

@@ -56,8 +56,7 @@ LayerStyle field_style(const std::string& field, const std::vector<double>& valu
 }  // namespace
 
 int64_t write_result_geopackage(GDALDataset& dataset, const ArcLineLayer& lines,
-                                const GeoPackageInputs& inputs,
-                                std::vector<std::string>* renamed) {
+                                const GeoPackageInputs& inputs, std::vector<std::string>* renamed) {
   // The joined fields and a style for each.
   std::vector<KeyedColumns> tables;
   std::vector<LayerStyle> styles;

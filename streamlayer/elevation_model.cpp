@@ -7,8 +7,8 @@
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
-#include "streamlayer/dataset_files.h"
 #include "failure/number_in_message.h"
+#include "streamlayer/dataset_files.h"
 #include "streamlayer/layer_error.h"
 #include "streamlayer/layer_reading.h"
 
@@ -18,8 +18,8 @@ ElevationModel::ElevationModel(const std::string& path, const OGRSpatialReferenc
   opened_ = std::make_unique<ReadOnlyDataset>(path, GDAL_OF_RASTER);
   dataset_ = opened_->get();
   if (dataset_ == nullptr) {
-    throw stream_layer_error{"cannot open \"" + path +
-                             "\" as a raster elevation model: " + open_failure_reason(path, errors)};
+    throw stream_layer_error{"cannot open \"" + path + "\" as a raster elevation model: " +
+                             open_failure_reason(path, errors)};
   }
   if (dataset_->GetRasterCount() < 1) {
     throw stream_layer_error{"cannot open \"" + path +

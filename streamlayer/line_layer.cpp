@@ -64,8 +64,8 @@ bool add_lines(const OGRGeometry* geometry, int32_t feature, LineParts& parts) {
 // one (its srs_id 0): no reference system at all.
 bool is_undefined(const OGRSpatialReference& srs) {
   const char* name = srs.GetName();
-  return name != nullptr && (EQUAL(name, "Undefined geographic SRS") ||
-                             EQUAL(name, "Undefined Cartesian SRS"));
+  return name != nullptr &&
+         (EQUAL(name, "Undefined geographic SRS") || EQUAL(name, "Undefined Cartesian SRS"));
 }
 
 // An attribute filter compiled for the layer's fields.
@@ -74,10 +74,9 @@ std::unique_ptr<OGRFeatureQuery> compiled(const std::string& filter, const char*
   if (filter.empty()) return nullptr;
   auto query = std::make_unique<OGRFeatureQuery>();
   if (query->Compile(definition, filter.c_str()) != OGRERR_NONE) {
-    throw stream_layer_error{std::string("the filter ") + option + " " + quoted(filter) +
-                             " cannot be read: " +
-                             (errors.failure().empty() ? "not a filter GDAL reads"
-                                                       : errors.failure())};
+    throw stream_layer_error{
+        std::string("the filter ") + option + " " + quoted(filter) + " cannot be read: " +
+        (errors.failure().empty() ? "not a filter GDAL reads" : errors.failure())};
   }
   return query;
 }
@@ -182,15 +181,14 @@ LineLayer::LineLayer(const LineLayerRequest& request) : path_(request.path) {
   // reads as 0 or the nearest integer without a word.
   if (EQUAL(dataset.get()->GetDriverName(), "GPKG")) {
     for (const std::string& field : used) {
-      const OGRFieldType type = definition->GetFieldDefn(definition->GetFieldIndex(field.c_str()))
-                                    ->GetType();
+      const OGRFieldType type =
+          definition->GetFieldDefn(definition->GetFieldIndex(field.c_str()))->GetType();
       const std::string found = first_value_of_another_type(
           path_, layer->GetName(), layer->GetFIDColumn(), field, type != OFTReal);
       if (!found.empty()) {
-        throw stream_layer_error{"the field " + quoted(field) + " of " + name + " holds " + found +
-                                 ", not a number" +
-                                 (type != OFTReal ? " of the whole numbers it is declared to hold"
-                                                  : "")};
+        throw stream_layer_error{
+            "the field " + quoted(field) + " of " + name + " holds " + found + ", not a number" +
+            (type != OFTReal ? " of the whole numbers it is declared to hold" : "")};
       }
     }
   }
@@ -310,12 +308,12 @@ LineLayer::LineLayer(const LineLayerRequest& request) : path_(request.path) {
       list += (i ? ", " : "") + number_text(repeated[i]);
     }
     if (repeated.size() > 5) list += ", ...";
-    throw stream_layer_error{
-        "-k " + request.id_field + ": " + std::to_string(repeated.size()) +
-        (repeated.size() == 1 ? " value is" : " values are") + " used more than once in " + name +
-        " (" + list + "), and ARC_IDs must be unique; leave out -k: ARC_ID is then each " +
-        "line's position in the layer from 1, and " + request.id_field +
-        " is kept beside it on the oriented lines (-o)"};
+    throw stream_layer_error{"-k " + request.id_field + ": " + std::to_string(repeated.size()) +
+                             (repeated.size() == 1 ? " value is" : " values are") +
+                             " used more than once in " + name + " (" + list +
+                             "), and ARC_IDs must be unique; leave out -k: ARC_ID is then each " +
+                             "line's position in the layer from 1, and " + request.id_field +
+                             " is kept beside it on the oriented lines (-o)"};
   }
 }
 

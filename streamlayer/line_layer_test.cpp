@@ -95,7 +95,8 @@ void sqlite(const std::string& path, const std::vector<std::string>& statements,
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
   std::vector<std::string> triggers;
   sqlite3_stmt* statement = nullptr;
-  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'rtree%'",
+  sqlite3_prepare_v2(db,
+                     "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'rtree%'",
                      -1, &statement, nullptr);
   while (sqlite3_step(statement) == SQLITE_ROW)
     triggers.push_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
@@ -134,8 +135,7 @@ TEST_F(LineLayerTest, FewerFeaturesThanTheLayerHoldsIsAReadError) {
 
 TEST_F(LineLayerTest, ACorruptGeometryIsAReadErrorNotALineOfNoLength) {
   write_lines("lines.gpkg", 3);
-  sqlite(path("lines.gpkg"),
-         {"UPDATE lines SET geom = X'4750000100000000DEADBEEF' WHERE fid = 2"});
+  sqlite(path("lines.gpkg"), {"UPDATE lines SET geom = X'4750000100000000DEADBEEF' WHERE fid = 2"});
   EXPECT_EQ(message("lines.gpkg"),
             "cannot read \"" + path("lines.gpkg") + "\": after feature 1: Unable to read geometry");
 }
@@ -231,8 +231,8 @@ TEST_F(LineLayerTest, AnUnreadableFileNamesTheReason) {
                                       "\" as a vector layer: No such file or directory");
   if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
   fs::permissions(path("lines.shp"), fs::perms::none);
-  EXPECT_EQ(message("lines.shp"), "cannot open \"" + path("lines.shp") +
-                                      "\" as a vector layer: Permission denied");
+  EXPECT_EQ(message("lines.shp"),
+            "cannot open \"" + path("lines.shp") + "\" as a vector layer: Permission denied");
 }
 
 TEST_F(LineLayerTest, AnUndefinedCrsIsNoCrs) {
@@ -380,9 +380,9 @@ TEST(OutputFieldNames, ReservedAndRepeatedNamesAreRenamed) {
                                {"FID", "name", "Geom", "NAME", "SRC_FID", "fid"}, renamed),
             (std::vector<std::string>{"SRC_FID", "name", "SRC_GEOM", "SRC_NAME", "SRC_SRC_FID",
                                       "SRC_FID_2"}));
-  EXPECT_EQ(renamed, (std::vector<std::string>{"FID as SRC_FID", "Geom as SRC_GEOM",
-                                               "NAME as SRC_NAME", "SRC_FID as SRC_SRC_FID",
-                                               "fid as SRC_FID_2"}));
+  EXPECT_EQ(renamed,
+            (std::vector<std::string>{"FID as SRC_FID", "Geom as SRC_GEOM", "NAME as SRC_NAME",
+                                      "SRC_FID as SRC_SRC_FID", "fid as SRC_FID_2"}));
 }
 
 TEST_F(LineLayerTest, TheElevationModelsScaleAndOffsetAreApplied) {

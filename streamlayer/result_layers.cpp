@@ -46,8 +46,8 @@ std::vector<std::string> write_stream_lines(GDALDataset& dataset, const std::str
                                             const std::vector<uint8_t>& flip,
                                             const ReachKeys& keys) {
   const bool z = network.lines.has_z();
-  OGRLayer* layer = create_layer(dataset, layer_name, source.spatial_ref(),
-                                 z ? wkbLineString25D : wkbLineString);
+  OGRLayer* layer =
+      create_layer(dataset, layer_name, source.spatial_ref(), z ? wkbLineString25D : wkbLineString);
   const char* const own[] = {"ARC_ID", "PARENT", "FNODE_", "TNODE_", "LENGTH", "FEATURE_ID"};
   for (int i = 0; i < 4; ++i) add_field(layer, own[i], OFTInteger64);
   add_field(layer, "LENGTH", OFTReal);

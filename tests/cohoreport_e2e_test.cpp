@@ -283,9 +283,8 @@ TEST_F(CohoreportRun, GeoPackageRenamesFieldsNamedAsItsOwnColumns) {
             "cohoreport: note: fields of the stream lines renamed in \"out.gpkg\": FID as "
             "SRC_FID, geom as SRC_GEOM\n");
   GDALAllRegister();
-  auto* dataset = GDALDataset::FromHandle(GDALOpenEx((dir / "out.gpkg").c_str(),
-                                                     GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr,
-                                                     nullptr, nullptr));
+  auto* dataset = GDALDataset::FromHandle(GDALOpenEx(
+      (dir / "out.gpkg").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
   ASSERT_NE(dataset, nullptr);
   OGRLayer* layer = dataset->GetLayerByName("stream_lines");
   ASSERT_NE(layer, nullptr);
@@ -406,23 +405,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "-g \"out.shp\": cohoreport writes its results as a GeoPackage only; name it "
                     "with .gpkg"},
         // Lines cut short: GDAL's reason, not a map of the lines before the cut.
-        FailureCase{"LinesCutShort",
-                    {"-l", "lines.shp"},
-                    [](ScratchDir& d) {
-                      StreamLines lines;
-                      std::vector<double> ids;
-                      for (int i = 0; i < 1000; ++i) {
-                        lines.begin_line(1 + i % 5);
-                        lines.add_point(i, 0);
-                        lines.add_point(i, 10);
-                        ids.push_back(1 + i % 5);
-                      }
-                      write_stream_lines(d / "lines.shp", lines, {{"ARC_ID", 9, 0, ids}},
-                                         kLayoutEpsg);
-                      fs::resize_file(d / "lines.shp", 50000);
-                    },
-                    "cannot read the stream lines \"lines.shp\": after feature 567: Error in "
-                    "fread() reading object of size 88 at offset 49996 from .shp file"},
+        FailureCase{
+            "LinesCutShort",
+            {"-l", "lines.shp"},
+            [](ScratchDir& d) {
+              StreamLines lines;
+              std::vector<double> ids;
+              for (int i = 0; i < 1000; ++i) {
+                lines.begin_line(1 + i % 5);
+                lines.add_point(i, 0);
+                lines.add_point(i, 10);
+                ids.push_back(1 + i % 5);
+              }
+              write_stream_lines(d / "lines.shp", lines, {{"ARC_ID", 9, 0, ids}}, kLayoutEpsg);
+              fs::resize_file(d / "lines.shp", 50000);
+            },
+            "cannot read the stream lines \"lines.shp\": after feature 567: Error in "
+            "fread() reading object of size 88 at offset 49996 from .shp file"},
         FailureCase{"GeoPackageOverTheLines",
                     {"-l", "topo.shp", "-g", "topo.dbf"},
                     nullptr,

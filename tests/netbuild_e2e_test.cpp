@@ -588,14 +588,19 @@ TEST_F(Netbuild, LakesKeepNoChannelAndLinesLeftOutKeepTheOthersIds) {
                   R"("FTYPE": "ArtificialPath", "AREA": 9, "SLOPE": 0.01)"},
                  {"[[500000, 5000300], [500000, 5000200]]",
                   R"("FTYPE": "StreamRiver", "AREA": 4, "SLOPE": 0.01)"}});
-  write_parameters(dir / "coef.dbf", {{"BF_WIDTH_A", "2"},
-                                      {"BF_WIDTH_B", "0.5"},
-                                      {"BF_DEPTH_A", "0.25"},
-                                      {"BF_DEPTH_B", "0.5"}});
-  const RunResult r = netbuild({"-l", "streams.geojson", "-z", "FTYPE = 'ArtificialPath'", "-w",
-                                "FTYPE = 'Coastline'", "-a", "1", "-A", "AREA", "-s", "SLOPE",
-                                "-c", "coef.dbf", "-t", "topo.dbf", "-g", "geo.dbf", "-o",
-                                "oriented.gpkg"});
+  write_parameters(
+      dir / "coef.dbf",
+      {{"BF_WIDTH_A", "2"}, {"BF_WIDTH_B", "0.5"}, {"BF_DEPTH_A", "0.25"}, {"BF_DEPTH_B", "0.5"}});
+  const RunResult r = netbuild({"-l", "streams.geojson",
+                                "-z", "FTYPE = 'ArtificialPath'",
+                                "-w", "FTYPE = 'Coastline'",
+                                "-a", "1",
+                                "-A", "AREA",
+                                "-s", "SLOPE",
+                                "-c", "coef.dbf",
+                                "-t", "topo.dbf",
+                                "-g", "geo.dbf",
+                                "-o", "oriented.gpkg"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.rfind("lines: 3, reaches: 3, nodes: 4, connected parts: 1\n", 0), 0u) << r.out;
