@@ -81,8 +81,14 @@ ArcLineLayer::ArcLineLayer(const std::string& path,
 
   files_ = dataset_files(*dataset.get(), path_);
   const FileStates states(files_);
-  const int64_t expected =
-      layer->TestCapability(OLCFastFeatureCount) ? int64_t(layer->GetFeatureCount(TRUE)) : -1;
+  // The count the layer gives, where it costs no reading; a shapefile's
+  // counts the records its .dbf marks deleted, which are not features (and
+  // a shapefile cut short shows in GDAL's failures).
+  const bool shapefile = EQUAL(dataset.get()->GetDriverName(), "ESRI Shapefile");
+  const int64_t expected = !shapefile && layer->TestCapability(OLCFastFeatureCount)
+                               ? int64_t(layer->GetFeatureCount(TRUE))
+                               : -1;
+  if (!errors.failure().empty()) throw read_failure(errors.failure());
   fields_ = std::make_unique<FeatureFields>(*definition);
   layer->ResetReading();
   int64_t position = 0;

@@ -131,6 +131,17 @@ TEST_F(LineLayerTest, FewerFeaturesThanTheLayerHoldsIsAReadError) {
   sqlite(path("lines.gpkg"), {"UPDATE gpkg_ogr_contents SET feature_count = 4"});
   EXPECT_EQ(message("lines.gpkg"), "cannot read \"" + path("lines.gpkg") +
                                        "\": it holds 4 features, of which 3 could be read");
+  // A shapefile counts the records its .dbf marks deleted, which are no
+  // features: read whole without them.
+  write_lines("lines.shp", 3);
+  std::string dbf = bytes_of(path("lines.dbf"));
+  const size_t header = size_t(uint8_t(dbf[8])) | size_t(uint8_t(dbf[9])) << 8;
+  dbf[header] = '*';
+  std::ofstream(path("lines.dbf"), std::ios::binary) << dbf;
+  LineLayerRequest request;
+  request.path = path("lines.shp");
+  request.id_field = "ARC_ID";
+  EXPECT_EQ(LineLayer(request).ids(), (std::vector<double>{101, 102}));
 }
 
 TEST_F(LineLayerTest, ACorruptGeometryIsAReadErrorNotALineOfNoLength) {
