@@ -77,6 +77,11 @@ ArcLineLayer::ArcLineLayer(const std::string& path,
     return stream_layer_error{"cannot read " + name + ": " + reason};
   };
   if (!errors.failure().empty()) throw read_failure(errors.failure());
+  if (log_left_unread(errors)) {
+    throw read_failure("its write-ahead log \"" + path_ +
+                       "-wal\" cannot be read in a folder that may not be written; copy both "
+                       "files into one that may");
+  }
   if (layer->GetSpatialRef() != nullptr) srs_.reset(layer->GetSpatialRef()->Clone());
 
   files_ = dataset_files(*dataset.get(), path_);

@@ -34,6 +34,12 @@ void GdalErrors::handle(CPLErr kind, CPLErrorNum, const char* message) {
   }
 }
 
+bool log_left_unread(const GdalErrors& errors) {
+  for (const std::string& warning : errors.warnings())
+    if (warning.find("IMMUTABLE=YES") != std::string::npos) return true;
+  return false;
+}
+
 std::string open_failure_reason(const std::string& path, const GdalErrors& errors) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::strerror(errno);

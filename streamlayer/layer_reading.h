@@ -42,6 +42,11 @@ class GdalErrors {
   std::vector<std::string> warnings_;
 };
 
+// Whether GDAL, opening a GeoPackage, said it left its pending write-ahead
+// log unread (it reads the file without it when the folder may not be
+// written): what it then reads is not the whole layer.
+bool log_left_unread(const GdalErrors& errors);
+
 // The reason path cannot be opened: the system's (permission denied, no such
 // file...) when it cannot be opened for reading, else what GDAL said, else
 // "GDAL reads no format of it".

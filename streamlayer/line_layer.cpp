@@ -113,6 +113,11 @@ LineLayer::LineLayer(const LineLayerRequest& request) : path_(request.path) {
     return stream_layer_error{"cannot read " + name + ": " + reason};
   };
   if (!errors.failure().empty()) throw read_failure(errors.failure());
+  if (log_left_unread(errors)) {
+    throw read_failure("its write-ahead log \"" + path_ +
+                       "-wal\" cannot be read in a folder that may not be written; copy both "
+                       "files into one that may");
+  }
 
   // How coordinates become metres.
   const OGRSpatialReference* srs = layer->GetSpatialRef();
@@ -192,9 +197,9 @@ LineLayer::LineLayer(const LineLayerRequest& request) : path_(request.path) {
       const std::string found = first_value_of_another_type(
           path_, layer->GetName(), layer->GetFIDColumn(), field, type != OFTReal);
       if (!found.empty()) {
-        throw stream_layer_error{
-            "the field " + quoted(field) + " of " + name + " holds " + found + ", not a number" +
-            (type != OFTReal ? " of the whole numbers it is declared to hold" : "")};
+        throw stream_layer_error{"the field " + quoted(field) + " of " + name + " holds " + found +
+                                 " where it is declared to hold " +
+                                 (type != OFTReal ? "whole numbers" : "numbers")};
       }
     }
   }

@@ -236,6 +236,27 @@ TEST_F(LineLayerTest, AGeoPackageWithAPendingLogIsReadWholeAndLeftAsItWas) {
   EXPECT_EQ(bytes_of(path("lines.gpkg-wal")), log);
 }
 
+TEST_F(LineLayerTest, APendingLogThatCannotBeReadIsAFailure) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes any folder";
+  write_lines("made.gpkg", 2);
+  fs::create_directory(path("locked"));
+  sqlite(path("made.gpkg"),
+         {"PRAGMA journal_mode = WAL", "PRAGMA wal_autocheckpoint = 0",
+          "INSERT INTO made (geom, ARC_ID) SELECT geom, 300 FROM made WHERE fid = 1"},
+         [&] {
+           fs::copy_file(path("made.gpkg"), path("locked/lines.gpkg"));
+           fs::copy_file(path("made.gpkg-wal"), path("locked/lines.gpkg-wal"));
+         });
+  // GDAL would read the file without its log: two lines of three.
+  fs::permissions(path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+  const std::string m = message("locked/lines.gpkg");
+  fs::permissions(path("locked"), fs::perms::owner_all);
+  EXPECT_EQ(m, "cannot read \"" + path("locked/lines.gpkg") + "\": its write-ahead log \"" +
+                   path("locked/lines.gpkg") +
+                   "-wal\" cannot be read in a folder that may not be written; copy both files "
+                   "into one that may");
+}
+
 TEST_F(LineLayerTest, AnUnreadableFileNamesTheReason) {
   write_lines("lines.shp", 2);
   EXPECT_EQ(message("none.gpkg"), "cannot open \"" + path("none.gpkg") +
@@ -340,8 +361,8 @@ TEST_F(LineLayerTest, NumbersAreCheckedWhereTheyAreRead) {
     request.path = path("ids.gpkg");
     EXPECT_EQ(message(request), "the field \"ARC_ID\" of \"" + path("ids.gpkg") + "\" holds " +
                                     (value[0] == '\'' ? "'abc'" : "1.0e+300") +
-                                    " (feature id 2), not a number of the whole numbers it is "
-                                    "declared to hold");
+                                    " (feature id 2) where it is declared to hold whole "
+                                    "numbers");
   }
 }
 
