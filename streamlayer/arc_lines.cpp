@@ -94,6 +94,17 @@ ArcLineLayer::ArcLineLayer(const std::string& path,
                                ? int64_t(layer->GetFeatureCount(TRUE))
                                : -1;
   if (!errors.failure().empty()) throw read_failure(errors.failure());
+  if (EQUAL(dataset.get()->GetDriverName(), "GPKG")) {
+    // Values of another type than the column's, which GDAL reads as 0 or
+    // the nearest integer without a word.
+    const std::string found = first_value_of_another_type(
+        path_, layer->GetName(), layer->GetFIDColumn(), "ARC_ID", type != OFTReal);
+    if (!found.empty()) {
+      throw stream_layer_error{"the ARC_ID field of " + name + " holds " + found +
+                               " where it is declared to hold " +
+                               (type != OFTReal ? "whole numbers" : "numbers")};
+    }
+  }
   fields_ = std::make_unique<FeatureFields>(*definition);
   layer->ResetReading();
   int64_t position = 0;

@@ -363,6 +363,15 @@ TEST_F(LineLayerTest, NumbersAreCheckedWhereTheyAreRead) {
                                     (value[0] == '\'' ? "'abc'" : "1.0e+300") +
                                     " (feature id 2) where it is declared to hold whole "
                                     "numbers");
+    try {
+      ArcLineLayer arcs(path("ids.gpkg"));
+      ADD_FAILURE() << "read";
+    } catch (const stream_layer_error& e) {
+      EXPECT_EQ(e.message().rfind(
+                    "the ARC_ID field of the stream lines \"" + path("ids.gpkg") + "\" holds ", 0),
+                0u)
+          << e.message();
+    }
   }
 }
 
