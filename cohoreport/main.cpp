@@ -180,10 +180,19 @@ int make_report(const CommandLine& command_line) {
     if (command_line.has(option)) results.push_back({option, command_line.first(option)});
   }
   check_result_paths(read, results);
+  if (command_line.has("-g")) {
+    const std::string& path = command_line.first("-g");
+    if (!fs::path(path).extension().empty() && !is_geopackage_name(path)) {
+      throw program_failure{"-g \"" + path +
+                            "\": cohoreport writes its results as a GeoPackage only; name it "
+                            "with .gpkg"};
+    }
+  }
   // Then every file GDAL reads the lines from (a .prj, a GeoPackage's
-  // journal...), known once the layer is open.
+  // journal...), known once the layer is read: in one pass, kept whole.
   std::unique_ptr<ArcLineLayer> line_layer;
   if (!lines_path.empty()) {
+    progress.step("reading the stream lines");
     line_layer = std::make_unique<ArcLineLayer>(lines_path);
     const char* option = command_line.has("-l") ? "-l" : "-t";
     for (const std::string& member : line_layer->files()) read.push_back({option, member});
@@ -220,7 +229,6 @@ int make_report(const CommandLine& command_line) {
     }
     check_same_basin(inputs.arcs, topology_ids, per_arc, "the topology \"" + topology_path + "\"");
     check_topology(inputs.arcs, topology_ids, topology_lengths, per_arc, topology_path);
-    progress.step("reading the stream lines");
     // The lines' names: -n, else GNIS_NAME when they have it.
     std::string name_field = command_line.has("-n") ? command_line.first("-n") : "GNIS_NAME";
     if (!line_layer->has_field(name_field)) {
@@ -286,6 +294,7 @@ int make_report(const CommandLine& command_line) {
   }
   std::unique_ptr<StagedGeoPackage> geopackage;
   int64_t unmatched = 0;
+  std::vector<std::string> renamed;
   if (command_line.has("-g")) {
     progress.step("writing the GeoPackage");
     geopackage = std::make_unique<StagedGeoPackage>(command_line.first("-g"));
@@ -297,7 +306,7 @@ int make_report(const CommandLine& command_line) {
     tables.sensitivity = inputs.has_sensitivity ? &inputs.sensitivity : nullptr;
     tables.sources = sources;
     tables.program = program_name_and_version;
-    unmatched = write_result_geopackage(geopackage->dataset(), *line_layer, tables);
+    unmatched = write_result_geopackage(geopackage->dataset(), *line_layer, tables, &renamed);
     geopackage->close();
     written.push_back(&geopackage->file());
   }
@@ -313,6 +322,12 @@ int make_report(const CommandLine& command_line) {
   }
   if (still_growing(inputs.cycles))
     std::cerr << "cohoreport: warning: " << growing_population_text(inputs.cycles) << '\n';
+  if (!renamed.empty()) {
+    std::string list;
+    for (const std::string& r : renamed) list += (list.empty() ? "" : ", ") + r;
+    std::cerr << "cohoreport: note: fields of the stream lines renamed in \""
+              << command_line.first("-g") << "\": " << list << "\n";
+  }
   if (unmatched > 0) {
     std::cerr << "cohoreport: note: " << unmatched << " stream lines have no per-arc result: their "
               << "result fields in \"" << command_line.first("-g") << "\" are empty\n";

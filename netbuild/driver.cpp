@@ -26,6 +26,7 @@
 #include "streamlayer/elevation_model.h"
 #include "streamlayer/flow_direction.h"
 #include "streamlayer/layer_error.h"
+#include "streamlayer/line_file.h"
 #include "streamlayer/line_layer.h"
 #include "streamlayer/netbuild_usage.h"
 #include "streamlayer/network_builder.h"
@@ -143,6 +144,15 @@ int run(const CommandLine& line) {
   std::vector<TablePath> inputs = netbuild_inputs(line);
   const std::vector<TablePath> results = netbuild_results(line);
   check_result_paths(inputs, results);
+  // The layers are written as GeoPackages only, whatever the name says.
+  for (const TablePath& result : results) {
+    if (result.option != std::string("-o") && result.option != std::string("-f")) continue;
+    const std::string extension = std::filesystem::path(result.path).extension().string();
+    if (!extension.empty() && !is_geopackage_name(result.path)) {
+      throw program_failure{result.option + std::string(" \"") + result.path +
+                            "\": netbuild writes layers as GeoPackages only; name it with .gpkg"};
+    }
+  }
 
   if (line.has("-A") && line.has("-L")) {
     throw program_failure{"give the drainage area with -A or the local area with -L, not both"};
@@ -156,6 +166,8 @@ int run(const CommandLine& line) {
   request.path = lines_path;
   request.layer = netbuild_option(line, "-y");
   request.id_field = netbuild_option(line, "-k");
+  request.no_channel = netbuild_option(line, "-z");
+  request.left_out = netbuild_option(line, "-w");
   if (line.has("-u")) {
     request.metres_per_unit = number_argument(line.first("-u"), "metres per unit");
     if (!(request.metres_per_unit > 0)) {
@@ -173,7 +185,7 @@ int run(const CommandLine& line) {
 
   const LineLayer layer(request);
   std::optional<ElevationModel> dem;
-  if (!dem_path.empty()) dem.emplace(dem_path, layer.layer().GetSpatialRef());
+  if (!dem_path.empty()) dem.emplace(dem_path, layer.spatial_ref());
   // The same-file guard once more, over every file the layer and the
   // elevation model are read from (a shapefile's .dbf among them).
   for (const std::string& file : layer.files()) inputs.push_back({"-l", file});
@@ -199,6 +211,13 @@ int run(const CommandLine& line) {
   const ReachGraph graph = digitised_graph(net);
   const NetworkParts parts = connected_parts(graph);
   const std::vector<double> length = reach_lengths(net, metric);
+  for (int32_t r = 0; r < reaches; ++r) {
+    if (!std::isfinite(length[size_t(r)])) {
+      throw program_failure{
+          "the line of ARC_ID " + text_of(ids[size_t(net.lines.feature[size_t(r)])]) + " of \"" +
+          lines_path + "\" is too long to measure: its coordinates are too large"};
+    }
+  }
   auto per_reach = [&](const std::vector<double>& of_feature) {
     std::vector<double> v(static_cast<size_t>(reaches));
     for (int32_t r = 0; r < reaches; ++r)
@@ -352,8 +371,11 @@ int run(const CommandLine& line) {
   for (int k = 0; k < kChannelSizes; ++k) {
     channel.size[k].resize(static_cast<size_t>(reaches));
     for (int32_t r = 0; r < reaches; ++r) {
+      // Lines of -z (lakes, reservoirs) lead fish through but hold no channel.
       channel.size[k][size_t(r)] =
-          hydraulic_geometry(coefficients.alpha[k], coefficients.beta[k], area[size_t(r)]);
+          layer.no_channel()[size_t(net.lines.feature[size_t(r)])]
+              ? 0
+              : hydraulic_geometry(coefficients.alpha[k], coefficients.beta[k], area[size_t(r)]);
     }
   }
   channel.d50 = d50_of_feature != nullptr ? per_reach(*d50_of_feature)
@@ -371,7 +393,8 @@ int run(const CommandLine& line) {
 
   // The results, each written aside and put in place together.
   StagedGeoPackage oriented(oriented_path);
-  write_stream_lines(oriented.dataset(), stem(oriented_path), layer, net, flip, keys);
+  const std::vector<std::string> renamed =
+      write_stream_lines(oriented.dataset(), stem(oriented_path), layer, net, flip, keys);
   std::optional<StagedGeoPackage> findings_layer;
   if (!findings_path.empty()) {
     findings_layer.emplace(findings_path);
@@ -415,6 +438,17 @@ int run(const CommandLine& line) {
             ", reaches: " + std::to_string(reaches) +
             ", nodes: " + std::to_string(net.node_count()) +
             ", connected parts: " + std::to_string(parts.count) + "\n";
+  if (line.has("-z") && !request.no_channel.empty()) {
+    report += "lines kept without habitat (-z): " + std::to_string(layer.no_channel_count()) + "\n";
+  }
+  if (line.has("-w") && !request.left_out.empty()) {
+    report += "lines left out (-w): " + std::to_string(layer.left_out_count()) + "\n";
+  }
+  if (!renamed.empty()) {
+    std::string list;
+    for (const std::string& r : renamed) list += (list.empty() ? "" : ", ") + r;
+    report += "fields renamed in the oriented lines: " + list + "\n";
+  }
   report += "outlets: " + std::to_string(outlets.size()) + " (" + chosen + ")\n";
   if (fallen_back > 0) {
     report +=

@@ -55,8 +55,8 @@ LayerStyle field_style(const std::string& field, const std::vector<double>& valu
 
 }  // namespace
 
-int64_t write_result_geopackage(GDALDataset& dataset, ArcLineLayer& lines,
-                                const GeoPackageInputs& inputs) {
+int64_t write_result_geopackage(GDALDataset& dataset, const ArcLineLayer& lines,
+                                const GeoPackageInputs& inputs, std::vector<std::string>* renamed) {
   // The joined fields and a style for each.
   std::vector<KeyedColumns> tables;
   std::vector<LayerStyle> styles;
@@ -84,7 +84,7 @@ int64_t write_result_geopackage(GDALDataset& dataset, ArcLineLayer& lines,
                         [](const LayerStyle& s) { return s.is_default; });
   if (!styles.empty() && !styles.front().is_default) styles.front().is_default = true;
 
-  const int64_t unmatched = lines.write_joined(dataset, kLinesLayer, tables);
+  const int64_t unmatched = lines.write_joined(dataset, kLinesLayer, tables, renamed);
   OGRLayer* written = dataset.GetLayerByName(kLinesLayer);
   write_layer_styles(dataset, kLinesLayer, written->GetGeometryColumn(), styles);
 

@@ -47,8 +47,11 @@ extern const char* const kCapacityFields[5];
 // - the cycle table, and the sweep's tables when given, as attribute tables;
 // - kRunTable (ITEM, VALUE): the program, the date and each table that went
 //   in; the same as the dataset's metadata.
-// Returns how many lines have no per-arc result. Raises stream_layer_error.
-int64_t write_result_geopackage(GDALDataset& dataset, ArcLineLayer& lines,
-                                const GeoPackageInputs& inputs);
+// Returns how many lines have no per-arc result; renamed, when given, gets
+// the fields of lines renamed in kLinesLayer ("fid as SRC_FID": a field
+// named as the layer's FID or geometry column). Raises stream_layer_error.
+int64_t write_result_geopackage(GDALDataset& dataset, const ArcLineLayer& lines,
+                                const GeoPackageInputs& inputs,
+                                std::vector<std::string>* renamed = nullptr);
 
 #endif  // REPORT_RESULT_GEOPACKAGE_H_

@@ -9,6 +9,7 @@
 
 #include "streamlayer/dataset_files.h"
 #include "streamlayer/layer_error.h"
+#include "streamlayer/layer_reading.h"
 
 namespace {
 
@@ -48,45 +49,112 @@ void check(bool ok, const std::string& what) {
 
 }  // namespace
 
-ArcLineLayer::ArcLineLayer(const std::string& path) : path_(path) {
-  GDALAllRegister();
-  dataset_ = GDALDataset::FromHandle(
-      GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+ArcLineLayer::ArcLineLayer(const std::string& path,
+                           const std::function<void(int64_t)>& after_feature)
+    : path_(path) {
+  GdalErrors errors;
+  ReadOnlyDataset dataset(path, GDAL_OF_VECTOR);
   const std::string name = "the stream lines " + quoted(path);
-  if (dataset_ == nullptr) throw stream_layer_error{"cannot open " + name + " as a vector layer"};
-  if (dataset_->GetLayerCount() == 0) throw stream_layer_error{name + " hold no layer"};
-  layer_ = dataset_->GetLayer(0);
-  OGRFeatureDefn* definition = layer_->GetLayerDefn();
+  if (dataset.get() == nullptr) {
+    throw stream_layer_error{"cannot open " + name +
+                             " as a vector layer: " + open_failure_reason(path, errors)};
+  }
+  if (dataset.get()->GetLayerCount() == 0) throw stream_layer_error{name + " hold no layer"};
+  OGRLayer* layer = dataset.get()->GetLayer(0);
+  OGRFeatureDefn* definition = layer->GetLayerDefn();
   arc_id_field_ = definition->GetFieldIndex("ARC_ID");
   if (arc_id_field_ < 0) throw stream_layer_error{name + " have no ARC_ID field"};
   const OGRFieldType type = definition->GetFieldDefn(arc_id_field_)->GetType();
   if (type != OFTInteger && type != OFTInteger64 && type != OFTReal) {
     throw stream_layer_error{"the ARC_ID field of " + name + " is not numeric"};
   }
-  const OGRwkbGeometryType geometry = layer_->GetGeomType();
-  if (geometry != wkbUnknown && !is_line_type(geometry)) {
-    throw stream_layer_error{name + " are not lines but " + OGRGeometryTypeToName(geometry) + "s"};
+  geometry_type_ = layer->GetGeomType();
+  if (geometry_type_ != wkbUnknown && !is_line_type(geometry_type_)) {
+    throw stream_layer_error{name + " are not lines but " + OGRGeometryTypeToName(geometry_type_) +
+                             "s"};
+  }
+  auto read_failure = [&](const std::string& reason) {
+    return stream_layer_error{"cannot read " + name + ": " + reason};
+  };
+  if (!errors.failure().empty()) throw read_failure(errors.failure());
+  if (log_left_unread(errors)) {
+    throw read_failure("its write-ahead log \"" + path_ +
+                       "-wal\" cannot be read in a folder that may not be written; copy both "
+                       "files into one that may");
+  }
+  if (layer->GetSpatialRef() != nullptr) srs_.reset(layer->GetSpatialRef()->Clone());
+
+  files_ = dataset_files(*dataset.get(), path_);
+  const FileStates states(files_);
+  // The count the layer gives, where it costs no reading; a shapefile's
+  // counts the records its .dbf marks deleted, which are not features (and
+  // a shapefile cut short shows in GDAL's failures).
+  const bool shapefile = EQUAL(dataset.get()->GetDriverName(), "ESRI Shapefile");
+  const int64_t expected = !shapefile && layer->TestCapability(OLCFastFeatureCount)
+                               ? int64_t(layer->GetFeatureCount(TRUE))
+                               : -1;
+  if (!errors.failure().empty()) throw read_failure(errors.failure());
+  if (EQUAL(dataset.get()->GetDriverName(), "GPKG")) {
+    // Values of another type than the column's, which GDAL reads as 0 or
+    // the nearest integer without a word.
+    const std::string found = first_value_of_another_type(
+        path_, layer->GetName(), layer->GetFIDColumn(), "ARC_ID", type != OFTReal);
+    if (!found.empty()) {
+      throw stream_layer_error{"the ARC_ID field of " + name + " holds " + found +
+                               " where it is declared to hold " +
+                               (type != OFTReal ? "whole numbers" : "numbers")};
+    }
+  }
+  fields_ = std::make_unique<FeatureFields>(*definition);
+  layer->ResetReading();
+  int64_t position = 0;
+  errors.clear();
+  for (;;) {
+    std::unique_ptr<OGRFeature> f(layer->GetNextFeature());
+    if (!errors.failure().empty()) {
+      throw read_failure((position > 0 ? "after feature " + std::to_string(position) + ": " : "") +
+                         errors.failure());
+    }
+    if (f == nullptr) break;
+    ++position;
+    for (const std::string& warning : errors.warnings()) {
+      if (warning.find(".ARC_ID ") != std::string::npos) {
+        throw stream_layer_error{"feature " + std::to_string(position) + " of " + name + ": " +
+                                 warning};
+      }
+    }
+    errors.clear();
+    geometries_.emplace_back(f->StealGeometry());
+    fields_->add(*f);
+    if (after_feature) after_feature(position);
+  }
+  if (expected >= 0 && expected != position) {
+    throw read_failure("they hold " + std::to_string(expected) + " features, of which " +
+                       std::to_string(position) + " could be read");
+  }
+  dataset.close();
+  if (!errors.failure().empty()) throw read_failure(errors.failure());
+  const std::string changed = states.changed();
+  if (!changed.empty()) {
+    throw stream_layer_error{quoted(changed) +
+                             " changed while being read; read it again when nothing writes it"};
   }
 }
 
-ArcLineLayer::~ArcLineLayer() {
-  if (dataset_ != nullptr) GDALClose(dataset_);
-}
+ArcLineLayer::~ArcLineLayer() = default;
 
-std::vector<std::string> ArcLineLayer::files() const { return dataset_files(*dataset_, path_); }
-
-StreamLines ArcLineLayer::read_lines() {
+StreamLines ArcLineLayer::read_lines() const {
   std::vector<std::string> names;
   return read_lines("", names);
 }
 
 bool ArcLineLayer::has_field(const std::string& name) const {
-  return layer_->GetLayerDefn()->GetFieldIndex(name.c_str()) >= 0;
+  return fields_->definition().GetFieldIndex(name.c_str()) >= 0;
 }
 
 LineCrs ArcLineLayer::crs() const {
   LineCrs crs;
-  const OGRSpatialReference* srs = layer_->GetSpatialRef();
+  const OGRSpatialReference* srs = srs_.get();
   if (srs == nullptr) return crs;
   const char* name = srs->GetName();
   crs.name = name != nullptr ? name : "";
@@ -104,32 +172,42 @@ LineCrs ArcLineLayer::crs() const {
 }
 
 StreamLines ArcLineLayer::read_lines(const std::string& name_field,
-                                     std::vector<std::string>& names) {
+                                     std::vector<std::string>& names) const {
   const int name_index =
-      name_field.empty() ? -1 : layer_->GetLayerDefn()->GetFieldIndex(name_field.c_str());
+      name_field.empty() ? -1 : fields_->definition().GetFieldIndex(name_field.c_str());
   names.clear();
   StreamLines lines;
   const std::string name = "the stream lines " + quoted(path_);
-  int64_t feature = 0;
-  layer_->ResetReading();
-  for (auto& f : *layer_) {
-    ++feature;
-    const OGRGeometry* geometry = f->GetGeometryRef();
-    if (geometry == nullptr || geometry->IsEmpty() || !f->IsFieldSetAndNotNull(arc_id_field_))
-      continue;
+  std::vector<int> id_only(size_t(fields_->definition().GetFieldCount()), -1);
+  id_only[size_t(arc_id_field_)] = 0;
+  OGRFeatureDefn* definition = new OGRFeatureDefn("id");
+  definition->Reference();
+  OGRFieldDefn id_field(fields_->definition().GetFieldDefn(arc_id_field_));
+  definition->AddFieldDefn(&id_field);
+  if (name_index >= 0) {
+    OGRFieldDefn name_of_line(fields_->definition().GetFieldDefn(name_index));
+    definition->AddFieldDefn(&name_of_line);
+    id_only[size_t(name_index)] = 1;
+  }
+  OGRFeature id(definition);
+  definition->Release();
+  for (size_t feature = 0; feature < geometries_.size(); ++feature) {
+    const OGRGeometry* geometry = geometries_[feature].get();
+    fields_->copy_to(feature, id_only, id);
+    if (geometry == nullptr || geometry->IsEmpty() || !id.IsFieldSetAndNotNull(0)) continue;
     const size_t first = lines.x().size();
-    if (!add_parts(*geometry, f->GetFieldAsDouble(arc_id_field_), lines)) {
-      throw stream_layer_error{"feature " + std::to_string(feature) + " of " + name + " is a " +
+    if (!add_parts(*geometry, id.GetFieldAsDouble(0), lines)) {
+      throw stream_layer_error{"feature " + std::to_string(feature + 1) + " of " + name + " is a " +
                                OGRGeometryTypeToName(geometry->getGeometryType()) + ", not a line"};
     }
     for (size_t i = first; i < lines.x().size(); ++i) {
       if (!std::isfinite(lines.x()[i]) || !std::isfinite(lines.y()[i])) {
-        throw stream_layer_error{"feature " + std::to_string(feature) + " of " + name +
+        throw stream_layer_error{"feature " + std::to_string(feature + 1) + " of " + name +
                                  " has a coordinate that is not a finite number"};
       }
     }
     if (name_index >= 0) {
-      const char* text = f->IsFieldSetAndNotNull(name_index) ? f->GetFieldAsString(name_index) : "";
+      const char* text = id.IsFieldSetAndNotNull(1) ? id.GetFieldAsString(1) : "";
       names.resize(lines.size(), text);
     }
   }
@@ -137,17 +215,20 @@ StreamLines ArcLineLayer::read_lines(const std::string& name_field,
 }
 
 int64_t ArcLineLayer::write_joined(GDALDataset& dataset, const std::string& layer_name,
-                                   const std::vector<KeyedColumns>& tables) {
+                                   const std::vector<KeyedColumns>& tables,
+                                   std::vector<std::string>* renamed) const {
   const std::string name = "the stream lines " + quoted(path_);
-  OGRLayer* layer = dataset.CreateLayer(layer_name.c_str(), layer_->GetSpatialRef(),
-                                        layer_->GetGeomType(), nullptr);
+  OGRLayer* layer = dataset.CreateLayer(layer_name.c_str(), srs_.get(), geometry_type_, nullptr);
   check(layer != nullptr, "the layer " + layer_name);
 
-  // The source's fields, but those a joined column replaces.
-  OGRFeatureDefn* from = layer_->GetLayerDefn();
-  std::vector<int> map(size_t(from->GetFieldCount()), -1);
-  for (int i = 0; i < from->GetFieldCount(); ++i) {
-    OGRFieldDefn* field = from->GetFieldDefn(i);
+  // The source's fields, but those a joined column replaces, renamed where
+  // they would take the name of one of the layer's own columns.
+  const OGRFeatureDefn& from = fields_->definition();
+  std::vector<int> map(size_t(from.GetFieldCount()), -1);
+  std::vector<int> kept;
+  std::vector<std::string> names;
+  for (int i = 0; i < from.GetFieldCount(); ++i) {
+    const OGRFieldDefn* field = from.GetFieldDefn(i);
     bool replaced = false;
     for (const KeyedColumns& table : tables) {
       for (const KeyedColumn& column : table.columns) {
@@ -155,9 +236,21 @@ int64_t ArcLineLayer::write_joined(GDALDataset& dataset, const std::string& laye
       }
     }
     if (replaced) continue;
-    check(layer->CreateField(field) == OGRERR_NONE,
-          std::string("the field ") + field->GetNameRef());
-    map[size_t(i)] = layer->GetLayerDefn()->GetFieldCount() - 1;
+    kept.push_back(i);
+    names.push_back(field->GetNameRef());
+  }
+  std::vector<std::string> reserved = {layer->GetFIDColumn(), layer->GetGeometryColumn()};
+  for (const KeyedColumns& table : tables) {
+    for (const KeyedColumn& column : table.columns) reserved.push_back(column.name);
+  }
+  std::vector<std::string> renamings;
+  names = output_field_names(reserved, names, renamings);
+  if (renamed != nullptr) *renamed = renamings;
+  for (size_t k = 0; k < kept.size(); ++k) {
+    OGRFieldDefn field(from.GetFieldDefn(kept[k]));
+    field.SetName(names[k].c_str());
+    check(layer->CreateField(&field) == OGRERR_NONE, "the field " + names[k]);
+    map[size_t(kept[k])] = layer->GetLayerDefn()->GetFieldCount() - 1;
   }
   // The joined columns after them, and the row of each arc in each table.
   std::vector<int> first_column;
@@ -178,21 +271,35 @@ int64_t ArcLineLayer::write_joined(GDALDataset& dataset, const std::string& laye
     }
   }
 
-  int64_t unmatched = 0, feature = 0;
+  // The ARC_ID of each feature, read from its kept fields.
+  OGRFeatureDefn* id_definition = new OGRFeatureDefn("id");
+  id_definition->Reference();
+  OGRFieldDefn id_field(from.GetFieldDefn(arc_id_field_));
+  id_definition->AddFieldDefn(&id_field);
+  OGRFeature id(id_definition);
+  id_definition->Release();
+  std::vector<int> id_only(size_t(from.GetFieldCount()), -1);
+  id_only[size_t(arc_id_field_)] = 0;
+
+  int64_t unmatched = 0;
   check(layer->StartTransaction() == OGRERR_NONE, layer_name);
   OGRFeature out(layer->GetLayerDefn());
-  layer_->ResetReading();
-  for (auto& f : *layer_) {
-    ++feature;
-    const OGRGeometry* geometry = f->GetGeometryRef();
+  for (size_t feature = 0; feature < geometries_.size(); ++feature) {
+    const OGRGeometry* geometry = geometries_[feature].get();
     if (geometry != nullptr && !is_line_type(geometry->getGeometryType())) {
-      throw stream_layer_error{"feature " + std::to_string(feature) + " of " + name + " is a " +
+      throw stream_layer_error{"feature " + std::to_string(feature + 1) + " of " + name + " is a " +
                                OGRGeometryTypeToName(geometry->getGeometryType()) + ", not a line"};
     }
-    out.SetFrom(f.get(), map.data(), TRUE);
+    fields_->copy_to(feature, map, out);
     out.SetFID(OGRNullFID);
-    const bool has_id = f->IsFieldSetAndNotNull(arc_id_field_);
-    const double arc_id = has_id ? f->GetFieldAsDouble(arc_id_field_) : 0;
+    if (geometry != nullptr) {
+      out.SetGeometry(geometry);
+    } else {
+      out.SetGeometryDirectly(nullptr);
+    }
+    fields_->copy_to(feature, id_only, id);
+    const bool has_id = id.IsFieldSetAndNotNull(0);
+    const double arc_id = has_id ? id.GetFieldAsDouble(0) : 0;
     for (size_t t = 0; t < tables.size(); ++t) {
       const auto row = has_id ? rows[t].find(arc_id) : rows[t].end();
       if (row == rows[t].end() && t == 0) ++unmatched;

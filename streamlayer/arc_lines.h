@@ -11,8 +11,15 @@
 
 #include "shapes/stream_lines.h"
 
+#include <functional>
+#include <memory>
+
+#include <ogr_core.h>
+
+class FeatureFields;
 class GDALDataset;
-class OGRLayer;
+class OGRGeometry;
+class OGRSpatialReference;
 
 // A numeric column of a table keyed by ARC_ID: values[i] belongs to the arc
 // arc_id[i]. NaN values are written as nulls.
@@ -45,11 +52,17 @@ struct LineCrs {
 
 class ArcLineLayer {
  public:
-  // Opens the file's only (or first) layer. Raises stream_layer_error (one
-  // line naming the file) when it cannot be opened as a vector layer, holds
-  // no layer, has no numeric ARC_ID field, or declares a geometry other
-  // than lines.
-  explicit ArcLineLayer(const std::string& path);
+  // Reads the file's only (or first) layer in one pass, every feature kept
+  // in memory, leaving the files as they were (a GeoPackage's pending
+  // write-ahead log among them). Raises stream_layer_error (one line naming
+  // the file) when it cannot be opened as a vector layer (with the reason),
+  // holds no layer, has no numeric ARC_ID field, declares a geometry other
+  // than lines, GDAL fails anywhere in the reading (with its reason), fewer
+  // or more features are read than the layer holds, or any of its files
+  // changes during the read. after_feature: called after each feature read,
+  // with its position from 1 (tests change the file there).
+  explicit ArcLineLayer(const std::string& path,
+                        const std::function<void(int64_t)>& after_feature = nullptr);
   ~ArcLineLayer();
   ArcLineLayer(const ArcLineLayer&) = delete;
   ArcLineLayer& operator=(const ArcLineLayer&) = delete;
@@ -58,10 +71,10 @@ class ArcLineLayer {
   // without points or with a null ARC_ID are left out. Raises
   // stream_layer_error for a feature that is not a line or a coordinate
   // that is not finite.
-  StreamLines read_lines();
+  StreamLines read_lines() const;
   // The same, and in names the text of the field name_field of each line's
   // feature (empty when null). REQUIRES: has_field(name_field).
-  StreamLines read_lines(const std::string& name_field, std::vector<std::string>& names);
+  StreamLines read_lines(const std::string& name_field, std::vector<std::string>& names) const;
 
   // Whether the layer has a field of that name.
   bool has_field(const std::string& name) const;
@@ -71,22 +84,29 @@ class ArcLineLayer {
 
   // Writes layer_name into dataset: every feature of this layer, its
   // geometry and fields as they are (a field named as a joined column left
-  // out), then the columns of each table in order, joined by ARC_ID (null
-  // where the table has no row for the feature's arc). Returns how many
-  // features have no row in the first table. Raises stream_layer_error for
-  // a feature that is not a line, or when GDAL cannot write.
+  // out, one named as the new layer's FID or geometry column, fid and geom
+  // in any case, renamed SRC_FID, SRC_GEOM: output_field_names in
+  // layer_reading.h), then the columns of each table in order, joined by
+  // ARC_ID (null where the table has no row for the feature's arc). Returns
+  // how many features have no row in the first table; renamed gets the
+  // renamings ("fid as SRC_FID"). Raises stream_layer_error for a feature
+  // that is not a line, or when GDAL cannot write.
   int64_t write_joined(GDALDataset& dataset, const std::string& layer_name,
-                       const std::vector<KeyedColumns>& tables);
+                       const std::vector<KeyedColumns>& tables,
+                       std::vector<std::string>* renamed = nullptr) const;
 
   // Every file the layer is read from (a shapefile's .dbf, .shx, ...).
-  std::vector<std::string> files() const;
+  const std::vector<std::string>& files() const { return files_; }
   const std::string& path() const { return path_; }
 
  private:
   std::string path_;
-  GDALDataset* dataset_ = nullptr;
-  OGRLayer* layer_ = nullptr;
+  std::vector<std::string> files_;
+  std::unique_ptr<OGRSpatialReference> srs_;
+  OGRwkbGeometryType geometry_type_ = wkbUnknown;
   int arc_id_field_ = -1;
+  std::unique_ptr<FeatureFields> fields_;
+  std::vector<std::unique_ptr<OGRGeometry>> geometries_;  // per feature; null for none
 };
 
 #endif  // STREAMLAYER_ARC_LINES_H_

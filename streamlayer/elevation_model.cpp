@@ -7,16 +7,23 @@
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
+#include "failure/number_in_message.h"
 #include "streamlayer/dataset_files.h"
 #include "streamlayer/layer_error.h"
+#include "streamlayer/layer_reading.h"
 
 ElevationModel::ElevationModel(const std::string& path, const OGRSpatialReference* layer_srs)
     : path_(path) {
-  GDALAllRegister();
-  dataset_ = static_cast<GDALDataset*>(
-      GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
-  if (dataset_ == nullptr || dataset_->GetRasterCount() < 1) {
-    throw stream_layer_error{"cannot open \"" + path + "\" as a raster elevation model"};
+  GdalErrors errors;
+  opened_ = std::make_unique<ReadOnlyDataset>(path, GDAL_OF_RASTER);
+  dataset_ = opened_->get();
+  if (dataset_ == nullptr) {
+    throw stream_layer_error{"cannot open \"" + path + "\" as a raster elevation model: " +
+                             open_failure_reason(path, errors)};
+  }
+  if (dataset_->GetRasterCount() < 1) {
+    throw stream_layer_error{"cannot open \"" + path +
+                             "\" as a raster elevation model: it holds no band"};
   }
   double forward[6];
   if (dataset_->GetGeoTransform(forward) != CE_None || !GDALInvGeoTransform(forward, inverse_)) {
@@ -26,6 +33,17 @@ ElevationModel::ElevationModel(const std::string& path, const OGRSpatialReferenc
   int has = 0;
   nodata_ = band->GetNoDataValue(&has);
   has_nodata_ = has != 0;
+  // Cells stored as whole numbers of a unit (a tenth of a metre, say):
+  // elevations only once scaled.
+  scale_ = band->GetScale(&has);
+  if (!has) scale_ = 1;
+  offset_ = band->GetOffset(&has);
+  if (!has) offset_ = 0;
+  if (!std::isfinite(scale_) || !std::isfinite(offset_) || scale_ == 0) {
+    throw stream_layer_error{"the elevation model \"" + path + "\" has a scale of " +
+                             number_in_message(scale_) + " and an offset of " +
+                             number_in_message(offset_) + ", which give no elevations"};
+  }
   width_ = dataset_->GetRasterXSize();
   height_ = dataset_->GetRasterYSize();
   if (width_ < 2 || height_ < 2) {
@@ -50,7 +68,6 @@ std::vector<std::string> ElevationModel::files() const { return dataset_files(*d
 
 ElevationModel::~ElevationModel() {
   if (transform_ != nullptr) OGRCoordinateTransformation::DestroyCT(transform_);
-  if (dataset_ != nullptr) GDALClose(dataset_);
 }
 
 double ElevationModel::at(double x, double y) {
@@ -64,12 +81,17 @@ double ElevationModel::at(double x, double y) {
   x0 = std::clamp(x0, 0, width_ - 2);
   y0 = std::clamp(y0, 0, height_ - 2);
   double cells[4];  // the 2 x 2 window, row by row
+  GdalErrors errors;
   if (dataset_->GetRasterBand(1)->RasterIO(GF_Read, x0, y0, 2, 2, cells, 2, 2, GDT_Float64, 0, 0,
-                                           nullptr) != CE_None) {
-    return kNaN;
+                                           nullptr) != CE_None ||
+      !errors.failure().empty()) {
+    throw stream_layer_error{"cannot read the elevation model \"" + path_ + "\": " +
+                             (errors.failure().empty() ? "GDAL gave no cells" : errors.failure())};
   }
-  for (double c : cells)
+  for (double& c : cells) {
     if ((has_nodata_ && c == nodata_) || std::isnan(c)) return kNaN;
+    c = c * scale_ + offset_;
+  }
   const double fx = std::clamp(px - x0, 0.0, 1.0), fy = std::clamp(py - y0, 0.0, 1.0);
   return (cells[0] * (1 - fx) + cells[1] * fx) * (1 - fy) +
          (cells[2] * (1 - fx) + cells[3] * fx) * fy;

@@ -10,20 +10,25 @@
 #include <vector>
 
 class GDALDataset;
+class ReadOnlyDataset;
 class OGRCoordinateTransformation;
 class OGRSpatialReference;
 
 class ElevationModel {
  public:
-  // Opens the raster at path (its first band). Points are given in the
-  // reference system of layer_srs and transformed to the raster's when both
-  // have one and they differ. Raises stream_layer_error when the file is no
-  // raster GDAL reads, or the transformation cannot be made.
+  // Opens the raster at path (its first band), read-only and changing
+  // nothing. Points are given in the reference system of layer_srs and
+  // transformed to the raster's when both have one and they differ. Raises
+  // stream_layer_error when the file is no raster GDAL reads (with the
+  // reason), its scale or offset is not finite, or the transformation
+  // cannot be made.
   ElevationModel(const std::string& path, const OGRSpatialReference* layer_srs);
   ~ElevationModel();
 
-  // The elevation at (x, y); NaN outside the raster, at a cell holding no
-  // data among the four, or when the raster cannot be read there.
+  // The elevation at (x, y), the cells' values scaled and offset as the
+  // band says; NaN outside the raster or at a cell holding no data among
+  // the four. Raises stream_layer_error (with GDAL's reason) when the
+  // raster cannot be read there.
   double at(double x, double y);
 
   const std::string& path() const { return path_; }
@@ -34,10 +39,12 @@ class ElevationModel {
 
  private:
   std::string path_;
+  std::unique_ptr<ReadOnlyDataset> opened_;
   GDALDataset* dataset_ = nullptr;
   OGRCoordinateTransformation* transform_ = nullptr;
   double inverse_[6];  // pixel and line from x and y
   double nodata_ = 0;
+  double scale_ = 1, offset_ = 0;
   bool has_nodata_ = false;
   int width_ = 0, height_ = 0;
 };

@@ -134,8 +134,8 @@ TEST_F(LineFileTest, Errors) {
     }
     return "no error";
   };
-  EXPECT_EQ(message("none.shp"),
-            "cannot open the stream lines \"" + path("none.shp") + "\" as a vector layer");
+  EXPECT_EQ(message("none.shp"), "cannot open the stream lines \"" + path("none.shp") +
+                                     "\" as a vector layer: No such file or directory");
   write("points.geojson", R"({"type": "FeatureCollection", "features": [{"type": "Feature",
     "properties": {"ARC_ID": 1}, "geometry": {"type": "Point", "coordinates": [0, 0]}}]})");
   EXPECT_EQ(message("points.geojson"),

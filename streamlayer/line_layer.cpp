@@ -11,12 +11,16 @@
 #include "failure/number_in_message.h"
 #include "streamlayer/dataset_files.h"
 #include "streamlayer/layer_error.h"
+#include "streamlayer/layer_reading.h"
 
 namespace {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string number_text(double value) { return number_in_message(value); }
+
+// Ids beyond this are no longer all told apart as doubles.
+constexpr double kLargestId = 9007199254740992.0;  // 2^53
 
 // The parts of a line geometry, added to parts; false when it is no line.
 bool add_lines(const OGRGeometry* geometry, int32_t feature, LineParts& parts) {
@@ -56,37 +60,71 @@ bool add_lines(const OGRGeometry* geometry, int32_t feature, LineParts& parts) {
   return false;
 }
 
+// The reference system GDAL gives a GeoPackage made from a layer without
+// one (its srs_id 0): no reference system at all.
+bool is_undefined(const OGRSpatialReference& srs) {
+  const char* name = srs.GetName();
+  return name != nullptr &&
+         (EQUAL(name, "Undefined geographic SRS") || EQUAL(name, "Undefined Cartesian SRS"));
+}
+
+// An attribute filter compiled for the layer's fields.
+std::unique_ptr<OGRFeatureQuery> compiled(const std::string& filter, const char* option,
+                                          OGRFeatureDefn* definition, GdalErrors& errors) {
+  if (filter.empty()) return nullptr;
+  auto query = std::make_unique<OGRFeatureQuery>();
+  if (query->Compile(definition, filter.c_str()) != OGRERR_NONE) {
+    throw stream_layer_error{
+        std::string("the filter ") + option + " " + quoted(filter) + " cannot be read: " +
+        (errors.failure().empty() ? "not a filter GDAL reads" : errors.failure())};
+  }
+  return query;
+}
+
 }  // namespace
 
 LineLayer::LineLayer(const LineLayerRequest& request) : path_(request.path) {
-  GDALAllRegister();
-  dataset_ = static_cast<GDALDataset*>(GDALOpenEx(
-      request.path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
-  if (dataset_ == nullptr) {
-    throw stream_layer_error{"cannot open " + quoted(path_) + " as a vector layer"};
+  GdalErrors errors;
+  ReadOnlyDataset dataset(request.path, GDAL_OF_VECTOR);
+  if (dataset.get() == nullptr) {
+    throw stream_layer_error{"cannot open " + quoted(path_) +
+                             " as a vector layer: " + open_failure_reason(path_, errors)};
   }
+  OGRLayer* layer = nullptr;
   if (!request.layer.empty()) {
-    layer_ = dataset_->GetLayerByName(request.layer.c_str());
-    if (layer_ == nullptr) {
+    layer = dataset.get()->GetLayerByName(request.layer.c_str());
+    if (layer == nullptr) {
       throw stream_layer_error{"no layer " + quoted(request.layer) + " in " + quoted(path_)};
     }
   } else {
-    if (dataset_->GetLayerCount() == 0) {
+    if (dataset.get()->GetLayerCount() == 0) {
       throw stream_layer_error{quoted(path_) + " holds no layer"};
     }
-    if (dataset_->GetLayerCount() > 1) {
+    if (dataset.get()->GetLayerCount() > 1) {
       throw stream_layer_error{quoted(path_) + " holds " +
-                               std::to_string(dataset_->GetLayerCount()) +
+                               std::to_string(dataset.get()->GetLayerCount()) +
                                " layers; name the stream layer with -y"};
     }
-    layer_ = dataset_->GetLayer(0);
+    layer = dataset.get()->GetLayer(0);
   }
   const std::string name =
       quoted(path_) + (request.layer.empty() ? "" : " layer " + quoted(request.layer));
+  auto read_failure = [&](const std::string& reason) {
+    return stream_layer_error{"cannot read " + name + ": " + reason};
+  };
+  if (!errors.failure().empty()) throw read_failure(errors.failure());
+  if (log_left_unread(errors)) {
+    throw read_failure("its write-ahead log \"" + path_ +
+                       "-wal\" cannot be read in a folder that may not be written; copy both "
+                       "files into one that may");
+  }
 
   // How coordinates become metres.
-  const OGRSpatialReference* srs = layer_->GetSpatialRef();
-  if (srs != nullptr && srs->IsGeographic()) {
+  const OGRSpatialReference* srs = layer->GetSpatialRef();
+  if (srs != nullptr && is_undefined(*srs)) srs = nullptr;
+  if (srs != nullptr) srs_.reset(srs->Clone());
+  const bool geographic = srs != nullptr && srs->IsGeographic();
+  if (geographic) {
     if (request.metres_per_unit > 0) {
       throw stream_layer_error{name +
                                " has a geographic CRS, whose lengths are measured on its "
@@ -111,7 +149,7 @@ LineLayer::LineLayer(const LineLayerRequest& request) : path_(request.path) {
   }
 
   // The fields asked for.
-  OGRFeatureDefn* definition = layer_->GetLayerDefn();
+  OGRFeatureDefn* definition = layer->GetLayerDefn();
   auto field_index = [&](const std::string& field, const char* option) {
     const int i = definition->GetFieldIndex(field.c_str());
     if (i < 0) {
@@ -129,42 +167,115 @@ LineLayer::LineLayer(const LineLayerRequest& request) : path_(request.path) {
   for (const std::string& field : request.number_fields)
     number_index.push_back(field_index(field, "the channel"));
   numbers_.resize(request.number_fields.size());
+  // The fields read for their numbers, as GDAL names them in its warnings.
+  std::vector<std::string> used;
+  if (id_index >= 0) used.push_back(request.id_field);
+  for (const std::string& field : request.number_fields) used.push_back(field);
+  const std::unique_ptr<OGRFeatureQuery> no_channel =
+      compiled(request.no_channel, "-z", definition, errors);
+  const std::unique_ptr<OGRFeatureQuery> left_out =
+      compiled(request.left_out, "-w", definition, errors);
 
-  // Only the geometry and the fields asked for are read in this pass.
-  std::vector<std::string> ignored;
-  for (int i = 0; i < definition->GetFieldCount(); ++i) {
-    bool wanted = i == id_index;
-    for (int k : number_index) wanted = wanted || i == k;
-    if (!wanted) ignored.push_back(definition->GetFieldDefn(i)->GetNameRef());
+  // One pass over the features, the files watched from before it to after
+  // the layer is closed.
+  files_ = dataset_files(*dataset.get(), path_);
+  const FileStates states(files_);
+  // The count the layer gives, where it costs no reading; a shapefile's
+  // counts the records its .dbf marks deleted, which are not features (and
+  // a shapefile cut short shows in GDAL's failures).
+  const bool shapefile = EQUAL(dataset.get()->GetDriverName(), "ESRI Shapefile");
+  const int64_t expected = !shapefile && layer->TestCapability(OLCFastFeatureCount)
+                               ? int64_t(layer->GetFeatureCount(TRUE))
+                               : -1;
+  if (!errors.failure().empty()) throw read_failure(errors.failure());
+  // A GeoPackage's values of another type than their column's, which GDAL
+  // reads as 0 or the nearest integer without a word.
+  if (EQUAL(dataset.get()->GetDriverName(), "GPKG")) {
+    for (const std::string& field : used) {
+      const OGRFieldType type =
+          definition->GetFieldDefn(definition->GetFieldIndex(field.c_str()))->GetType();
+      const std::string found = first_value_of_another_type(
+          path_, layer->GetName(), layer->GetFIDColumn(), field, type != OFTReal);
+      if (!found.empty()) {
+        throw stream_layer_error{"the field " + quoted(field) + " of " + name + " holds " + found +
+                                 " where it is declared to hold " +
+                                 (type != OFTReal ? "whole numbers" : "numbers")};
+      }
+    }
   }
-  std::vector<const char*> names;
-  for (const std::string& n : ignored) names.push_back(n.c_str());
-  names.push_back(nullptr);
-  layer_->SetIgnoredFields(names.data());
-  layer_->ResetReading();
-  int32_t feature = 0;
-  for (auto& f : *layer_) {
-    if (feature == std::numeric_limits<int32_t>::max()) {
+  fields_ = std::make_unique<FeatureFields>(*definition);
+  layer->ResetReading();
+  int64_t position = 0;
+  errors.clear();
+  for (;;) {
+    std::unique_ptr<OGRFeature> f(layer->GetNextFeature());
+    if (!errors.failure().empty()) {
+      throw read_failure((position > 0 ? "after feature " + std::to_string(position) + ": " : "") +
+                         errors.failure());
+    }
+    if (f == nullptr) break;
+    ++position;
+    const std::string feature_name = "feature " + std::to_string(position) + " of " + name;
+    for (const std::string& warning : errors.warnings()) {
+      for (const std::string& field : used) {
+        if (warning.find("." + field + " ") != std::string::npos ||
+            warning.find("field " + field + " ") != std::string::npos) {
+          throw stream_layer_error{feature_name + ": " + warning};
+        }
+      }
+    }
+    errors.clear();
+    if (left_out && left_out->Evaluate(f.get())) {
+      ++left_out_count_;
+      if (request.after_feature) request.after_feature(position);
+      continue;
+    }
+    if (ids_.size() == size_t(std::numeric_limits<int32_t>::max())) {
       throw stream_layer_error{name + " holds more features than netbuild takes"};
     }
+    const int32_t feature = int32_t(ids_.size());
+    const size_t first_point = parts_.x.size();
     if (!add_lines(f->GetGeometryRef(), feature, parts_)) {
-      throw stream_layer_error{"feature " + std::to_string(feature + 1) + " of " + name + " is a " +
+      throw stream_layer_error{feature_name + " is a " +
                                OGRGeometryTypeToName(f->GetGeometryRef()->getGeometryType()) +
                                ", not a line; netbuild reads line layers"};
+    }
+    for (size_t i = first_point; i < parts_.x.size(); ++i) {
+      const double x = parts_.x[i], y = parts_.y[i];
+      if (!std::isfinite(x) || !std::isfinite(y)) {
+        throw stream_layer_error{feature_name + " has a coordinate that is not a finite number"};
+      }
+      if (geographic && (std::fabs(x) > 180 || std::fabs(y) > 90)) {
+        throw stream_layer_error{feature_name + " has a point at " + number_text(x) + "," +
+                                 number_text(y) +
+                                 ", beyond +-180 degrees of longitude or +-90 of latitude; "
+                                 "is its CRS the right one?"};
+      }
     }
     double id;
     if (id_index >= 0) {
       if (!f->IsFieldSetAndNotNull(id_index)) {
-        throw stream_layer_error{"feature " + std::to_string(feature + 1) + " of " + name +
-                                 " has no " + request.id_field};
+        throw stream_layer_error{feature_name + " has no " + request.id_field};
       }
-      id = f->GetFieldAsDouble(id_index);
-      if (id != std::floor(id) || std::fabs(id) > 999999999999999.0) {
-        throw stream_layer_error{request.id_field + " " + number_text(id) + " of " + name +
-                                 " is not a whole number"};
+      const auto beyond = [&]() {
+        return stream_layer_error{request.id_field + " " + f->GetFieldAsString(id_index) + " of " +
+                                  feature_name +
+                                  " is beyond +-2^53, past which ids are not all told apart"};
+      };
+      if (definition->GetFieldDefn(id_index)->GetType() != OFTReal) {
+        const GIntBig whole = f->GetFieldAsInteger64(id_index);
+        if (whole > GIntBig(kLargestId) || whole < -GIntBig(kLargestId)) throw beyond();
+        id = double(whole);
+      } else {
+        id = f->GetFieldAsDouble(id_index);
+        if (!(std::fabs(id) <= kLargestId)) throw beyond();
+        if (id != std::floor(id)) {
+          throw stream_layer_error{request.id_field + " " + number_text(id) + " of " +
+                                   feature_name + " is not a whole number"};
+        }
       }
     } else {
-      id = f->GetFID() == OGRNullFID ? feature + 1.0 : double(f->GetFID());
+      id = double(position);
     }
     ids_.push_back(id);
     for (size_t k = 0; k < number_index.size(); ++k) {
@@ -172,11 +283,25 @@ LineLayer::LineLayer(const LineLayerRequest& request) : path_(request.path) {
                                 ? f->GetFieldAsDouble(number_index[k])
                                 : std::numeric_limits<double>::quiet_NaN());
     }
-    ++feature;
+    const bool matched = no_channel && no_channel->Evaluate(f.get());
+    no_channel_.push_back(matched ? 1 : 0);
+    no_channel_count_ += matched ? 1 : 0;
+    fields_->add(*f);
+    if (request.after_feature) request.after_feature(position);
+  }
+  if (expected >= 0 && expected != position) {
+    throw read_failure("it holds " + std::to_string(expected) + " features, of which " +
+                       std::to_string(position) + " could be read");
+  }
+  dataset.close();
+  if (!errors.failure().empty()) throw read_failure(errors.failure());
+  const std::string changed = states.changed();
+  if (!changed.empty()) {
+    throw stream_layer_error{quoted(changed) +
+                             " changed while being read; read it again when nothing writes it"};
   }
   // z is kept only when every point has one.
   if (parts_.has_z() && parts_.z.size() != parts_.x.size()) parts_.z.clear();
-  layer_->SetIgnoredFields(nullptr);
   if (ids_.empty()) throw stream_layer_error{name + " holds no lines"};
 
   // Unique ids.
@@ -194,13 +319,13 @@ LineLayer::LineLayer(const LineLayerRequest& request) : path_(request.path) {
       list += (i ? ", " : "") + number_text(repeated[i]);
     }
     if (repeated.size() > 5) list += ", ...";
-    throw stream_layer_error{std::to_string(repeated.size()) + " ids of " + name +
-                             " are used more than once (" + list + "); ARC_IDs must be unique"};
+    throw stream_layer_error{"-k " + request.id_field + ": " + std::to_string(repeated.size()) +
+                             (repeated.size() == 1 ? " value is" : " values are") +
+                             " used more than once in " + name + " (" + list +
+                             "), and ARC_IDs must be unique; leave out -k: ARC_ID is then each " +
+                             "line's position in the layer from 1, and " + request.id_field +
+                             " is kept beside it on the oriented lines (-o)"};
   }
 }
 
-std::vector<std::string> LineLayer::files() const { return dataset_files(*dataset_, path_); }
-
-LineLayer::~LineLayer() {
-  if (dataset_ != nullptr) GDALClose(dataset_);
-}
+LineLayer::~LineLayer() = default;

@@ -6,7 +6,8 @@ const char kNetbuildOptional[] =
     "\n\t-y <layer name>\n\t-f <findings gpkg>\n\t-k <id field>\n\t-d <snap metres>"
     "\n\t-a <outlet ARC_ID> [...]\n\t-x <X,Y> [...]\n\t-e <dem>\n\t-A <area field>"
     "\n\t-L <local area field>\n\t-s <slope field>\n\t-D <D50 field>"
-    "\n\t-c <coefficients dbf>\n\t-u <metres per unit>";
+    "\n\t-c <coefficients dbf>\n\t-u <metres per unit>"
+    "\n\t-z <no-channel filter>\n\t-w <left-out filter>";
 
 std::string netbuild_option(const CommandLine& line, const char* option) {
   return line.has(option) ? line.first(option) : std::string();

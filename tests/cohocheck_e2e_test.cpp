@@ -916,7 +916,7 @@ TEST(CohocheckCommandLine, FitsOnlyWithTheProgramsOwnArguments) {
                          "field>\n\t-d <snap metres>\n\t-a <outlet ARC_ID> [...]\n\t-x <X,Y> "
                          "[...]\n\t-e <dem>\n\t-A <area field>\n\t-L <local area field>\n\t-s "
                          "<slope field>\n\t-D <D50 field>\n\t-c <coefficients dbf>\n\t-u <metres "
-                         "per unit>\n");
+                         "per unit>\n\t-z <no-channel filter>\n\t-w <left-out filter>\n");
   }
   EXPECT_TRUE(folder_snapshot(dir.path()).empty());
 }

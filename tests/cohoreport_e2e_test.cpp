@@ -409,6 +409,41 @@ TEST_F(CohoreportRun, StreamLinesBesideTheTopologyByDefault) {
       << data;
 }
 
+// Fields named as the GeoPackage's own columns (a shapefile's "FID",
+// repeated, and "geom") renamed, and a note saying so.
+TEST_F(CohoreportRun, GeoPackageRenamesFieldsNamedAsItsOwnColumns) {
+  StreamLines lines;
+  for (int arc = 1; arc <= 5; ++arc) {
+    lines.begin_line(arc);
+    lines.add_point(arc, 0);
+    lines.add_point(arc, 10);
+  }
+  write_stream_lines(dir / "lines.shp", lines,
+                     {{"ARC_ID", 9, 0, {1, 2, 3, 4, 5}},
+                      {"FID", 9, 0, {0, 0, 0, 1, 1}},
+                      {"geom", 9, 0, {6, 7, 8, 9, 10}}},
+                     kLayoutEpsg);
+  const RunResult r = report({"-l", "lines.shp", "-g", "out.gpkg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "cohoreport: note: fields of the stream lines renamed in \"out.gpkg\": FID as "
+            "SRC_FID, geom as SRC_GEOM\n");
+  GDALAllRegister();
+  auto* dataset = GDALDataset::FromHandle(GDALOpenEx(
+      (dir / "out.gpkg").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+  ASSERT_NE(dataset, nullptr);
+  OGRLayer* layer = dataset->GetLayerByName("stream_lines");
+  ASSERT_NE(layer, nullptr);
+  std::vector<std::string> values;
+  for (auto& f : *layer) {
+    values.push_back(std::to_string(f->GetFieldAsInteger64("ARC_ID")) + " " +
+                     std::to_string(f->GetFieldAsInteger64("SRC_FID")) + " " +
+                     std::to_string(f->GetFieldAsInteger64("SRC_GEOM")));
+  }
+  GDALClose(dataset);
+  EXPECT_EQ(values, (std::vector<std::string>{"1 0 6", "2 0 7", "3 0 8", "4 1 9", "5 1 10"}));
+}
+
 struct FailureCase {
   const char* name;
   std::vector<std::string> extra;  // more arguments
@@ -460,7 +495,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoStreamLines",
                     {"-l", "none.shp"},
                     nullptr,
-                    "cannot open the stream lines \"none.shp\" as a vector layer"},
+                    "cannot open the stream lines \"none.shp\" as a vector layer: No such file or "
+                    "directory"},
         // Tables of two basins: three of the five arcs (over half) unknown.
         FailureCase{"TopologyOfAnotherBasin",
                     {},
@@ -561,6 +597,29 @@ INSTANTIATE_TEST_SUITE_P(
                           << R"("geometry": {"type": "Point", "coordinates": [1, 2]}}]})";
                     },
                     "the stream lines \"points.geojson\" are not lines but Points"},
+        FailureCase{"GeoPackageUnderAShapefileName",
+                    {"-l", "topo.shp", "-g", "out.shp"},
+                    nullptr,
+                    "-g \"out.shp\": cohoreport writes its results as a GeoPackage only; name it "
+                    "with .gpkg"},
+        // Lines cut short: GDAL's reason, not a map of the lines before the cut.
+        FailureCase{
+            "LinesCutShort",
+            {"-l", "lines.shp"},
+            [](ScratchDir& d) {
+              StreamLines lines;
+              std::vector<double> ids;
+              for (int i = 0; i < 1000; ++i) {
+                lines.begin_line(1 + i % 5);
+                lines.add_point(i, 0);
+                lines.add_point(i, 10);
+                ids.push_back(1 + i % 5);
+              }
+              write_stream_lines(d / "lines.shp", lines, {{"ARC_ID", 9, 0, ids}}, kLayoutEpsg);
+              fs::resize_file(d / "lines.shp", 50000);
+            },
+            "cannot read the stream lines \"lines.shp\": after feature 567: Error in "
+            "fread() reading object of size 88 at offset 49996 from .shp file"},
         FailureCase{"GeoPackageOverTheLines",
                     {"-l", "topo.shp", "-g", "topo.dbf"},
                     nullptr,

@@ -644,6 +644,111 @@ TEST_F(Netbuild, ManyLinesAtOneNodeAreNamedByTheirFirstFewIds) {
 
 // Each failure: one line naming what to fix, exit 1, the folder as it was
 // (an earlier result kept byte for byte).
+// Lines of a lake (-z) lead fish through without a channel; a coastline
+// (-w) is left out, and the ARC_IDs of the lines after it, their positions
+// in the layer, do not move.
+TEST_F(Netbuild, LakesKeepNoChannelAndLinesLeftOutKeepTheOthersIds) {
+  write_geojson(dir / "streams.geojson",
+                {{"[[500000, 5000000], [500000, 5000100]]",
+                  R"("FTYPE": "StreamRiver", "AREA": 16, "SLOPE": 0.01)"},
+                 {"[[600000, 5000000], [600100, 5000000]]",
+                  R"("FTYPE": "Coastline", "AREA": 1, "SLOPE": 0.01)"},
+                 {"[[500000, 5000200], [500000, 5000100]]",
+                  R"("FTYPE": "ArtificialPath", "AREA": 9, "SLOPE": 0.01)"},
+                 {"[[500000, 5000300], [500000, 5000200]]",
+                  R"("FTYPE": "StreamRiver", "AREA": 4, "SLOPE": 0.01)"}});
+  write_parameters(
+      dir / "coef.dbf",
+      {{"BF_WIDTH_A", "2"}, {"BF_WIDTH_B", "0.5"}, {"BF_DEPTH_A", "0.25"}, {"BF_DEPTH_B", "0.5"}});
+  const RunResult r = netbuild({"-l", "streams.geojson",
+                                "-z", "FTYPE = 'ArtificialPath'",
+                                "-w", "FTYPE = 'Coastline'",
+                                "-a", "1",
+                                "-A", "AREA",
+                                "-s", "SLOPE",
+                                "-c", "coef.dbf",
+                                "-t", "topo.dbf",
+                                "-g", "geo.dbf",
+                                "-o", "oriented.gpkg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind("lines: 3, reaches: 3, nodes: 4, connected parts: 1\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("\nlines kept without habitat (-z): 1\nlines left out (-w): 1\n"),
+            std::string::npos)
+      << r.out;
+  // Widths 2 A^0.5, depths 0.25 A^0.5, D50 = h S / (1.65 * 0.047), mm; the
+  // lake's six sizes and so its D50 0.
+  const std::string blank(10, ' ');
+  EXPECT_EQ(read_table_undated(dir / "geo.dbf"),
+            table_bytes(kGeomorphology,
+                        {{"        1", "     100.000", "   .010000", "     8.000", "     1.000",
+                          blank, blank, blank, blank, "    128.95", "        1"},
+                         {"        3", "     100.000", "   .010000", "      .000", "      .000",
+                          "      .000", "      .000", "      .000", "      .000", "       .00",
+                          "        3"},
+                         {"        4", "     100.000", "   .010000", "     4.000", "      .500",
+                          blank, blank, blank, blank, "     64.47", "        4"}}));
+}
+
+// ARC_ID without -k: the position in the layer in every format; the
+// feature's own id kept beside it as GDAL numbers it; fields named as the
+// GeoPackage's own columns renamed, and a repeated "fid" no longer a clash.
+TEST_F(Netbuild, IdsArePositionsInEveryFormatAndClashingFieldsAreRenamed) {
+  StreamLines lines;
+  lines.begin_line(7);
+  lines.add_point(500000, 5000000);
+  lines.add_point(500000, 5000100);
+  lines.begin_line(8);
+  lines.add_point(500000, 5000200);
+  lines.add_point(500000, 5000100);
+  const std::vector<LineAttribute> fields = {
+      {"fid", 9, 0, {5, 5}}, {"GEOM", 9, 0, {1, 2}}, {"SLOPE", 9, 0, {1, 1}}};
+  write_stream_lines(dir / "lines.shp", lines, fields, 32610);
+  write_stream_lines(dir / "lines.gpkg", lines, {{"SLOPE", 9, 0, {1, 1}}}, 32610);
+  std::string topology;
+  for (const char* name : {"lines.shp", "lines.gpkg"}) {
+    SCOPED_TRACE(name);
+    const RunResult r = netbuild({"-l", name, "-a", "1", "-t", "topo.dbf", "-g", "geo.dbf", "-o",
+                                  "oriented.gpkg", "-s", "SLOPE"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<MapFeature> out = read_map(dir / "oriented.gpkg");
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].fields.at("ARC_ID"), "1");
+    EXPECT_EQ(out[1].fields.at("ARC_ID"), "2");
+    // GDAL's ids: from 0 in a shapefile, from 1 in a GeoPackage.
+    const bool shapefile = std::string(name) == "lines.shp";
+    EXPECT_EQ(out[0].fields.at("FEATURE_ID"), shapefile ? "0" : "1");
+    EXPECT_EQ(out[1].fields.at("FEATURE_ID"), shapefile ? "1" : "2");
+    if (shapefile) {
+      EXPECT_NE(r.out.find("\nfields renamed in the oriented lines: fid as SRC_FID, GEOM as "
+                           "SRC_GEOM\n"),
+                std::string::npos)
+          << r.out;
+      EXPECT_EQ(out[1].fields.at("SRC_FID"), "5");
+      EXPECT_EQ(out[1].fields.at("SRC_GEOM"), "2");
+      topology = read_table_undated(dir / "topo.dbf");
+    } else {
+      EXPECT_EQ(r.out.find("renamed"), std::string::npos) << r.out;
+      EXPECT_EQ(read_table_undated(dir / "topo.dbf"), topology);
+    }
+  }
+}
+
+TEST_F(Netbuild, RefusesToWriteALayerUnderTheNameOfAnotherFormat) {
+  write_geojson(dir / "in.geojson", {{"[[500000, 5000000], [500000, 5000100]]", R"("S": 1)"}});
+  for (const std::vector<std::string>& names :
+       {std::vector<std::string>{"-o", "out.shp"},
+        std::vector<std::string>{"-o", "out.gpkg", "-f", "found.geojson"}}) {
+    std::vector<std::string> args = {"-l", "in.geojson", "-s", "S", "-t", "t.dbf", "-g", "g.dbf"};
+    args.insert(args.end(), names.begin(), names.end());
+    const RunResult r = netbuild(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "netbuild: " + names[names.size() - 2] + " \"" + names.back() +
+                         "\": netbuild writes layers as GeoPackages only; name it with .gpkg\n");
+    EXPECT_FALSE(file_exists(dir / "t.dbf"));
+  }
+}
+
 struct Failure {
   std::string name;
   std::vector<Feature> features;
@@ -705,7 +810,26 @@ INSTANTIATE_TEST_SUITE_P(
                 {kTwo[0], kTwo[1], {"[[500000, 5000100], [500000, 4999000]]", R"("ID": 7)"}},
                 kUtm10,
                 {"-l", "in.geojson", "-k", "ID"},
-                "1 ids of \"in.geojson\" are used more than once (7); ARC_IDs must be unique"},
+                "-k ID: 1 value is used more than once in \"in.geojson\" (7), and ARC_IDs must be "
+                "unique; leave out -k: ARC_ID is then each line's position in the layer from 1, "
+                "and ID is kept beside it on the oriented lines (-o)"},
+        Failure{"infinite_length",
+                {{"[[-1.7e308, 5000000], [1.7e308, 5000000]]", R"("ID": 7)"}},
+                kUtm10,
+                {"-l", "in.geojson"},
+                "the line of ARC_ID 1 of \"in.geojson\" is too long to measure: its coordinates "
+                "are too large"},
+        Failure{"nan_vertex",
+                {{"[[500000, 5000000], [NaN, 5000100]]", R"("ID": 7)"}},
+                kUtm10,
+                {"-l", "in.geojson"},
+                "feature 1 of \"in.geojson\" has a coordinate that is not a finite number"},
+        Failure{"text_filter",
+                kTwo,
+                kUtm10,
+                {"-l", "in.geojson", "-z", "ID ="},
+                "the filter -z \"ID =\" cannot be read: SQL Expression Parsing Error: syntax "
+                "error, unexpected end of string"},
         Failure{"dem_not_covering",
                 kTwo,
                 kUtm10,
