@@ -149,6 +149,8 @@ TEST_F(Netbuild, HandMadeLayerGivesTheHandWorkedNetworkChannelAndFindings) {
             "  end on a line: 1 (lines 12, 11 at 0.4 m)\n"
             "  converging ends: 1 (lines 10, 11)\n"
             "  outlet: 1 (lines 10)\n"
+            "no data (null, negative or a -n value): -A AREA 0, -s SLOPE 1\n"
+            "slopes from: SLOPE 5\n"
             "fields left blank: SLOPE 1, SL_WIDTH 6, SL_DEPTH 6, WB_WIDTH 6, WB_DEPTH 6, D50 1\n"
             "slopes raised to the minimum 0.0001: 1\n");
   // Nodes by first end in input order: mouth 1, confluence 2, 11's head 3,
@@ -209,8 +211,8 @@ TEST_F(Netbuild, GeographicLengthsAreGeodesicsOnTheEllipsoid) {
   write_geojson(
       dir / "lines.geojson",
       {{"[[0, 0], [0, 0.5], [0, 1]]", R"("ID": 1)"}, {"[[10, 0], [11, 0]]", R"("ID": 2)"}}, "");
-  const RunResult r = netbuild(
-      {"-l", "lines.geojson", "-k", "ID", "-t", "topo.dbf", "-g", "geo.dbf", "-o", "lines.gpkg"});
+  const RunResult r = netbuild({"-l", "lines.geojson", "-k", "ID", "-S", "0.01", "-t", "topo.dbf",
+                                "-g", "geo.dbf", "-o", "lines.gpkg"});
   ASSERT_EQ(r.status, 0) << r.err;
   // The meridian arc from the equator to 1 degree north on WGS84, and one
   // degree of the equator (6378137 m * pi / 180), worked independently.
@@ -304,8 +306,8 @@ TEST_F(Netbuild, CurvesAreMeasuredAlongTheLinesThatApproximateThem) {
   FILE* csv = std::fopen((dir / "arc.csv").c_str(), "w");
   std::fputs("WKT,ID\n\"CIRCULARSTRING (0 0,50 50,100 0)\",1\n", csv);
   std::fclose(csv);
-  const RunResult r =
-      netbuild({"-l", "arc.csv", "-u", "1", "-t", "topo.dbf", "-g", "geo.dbf", "-o", "arc.gpkg"});
+  const RunResult r = netbuild({"-l", "arc.csv", "-u", "1", "-S", "0.01", "-t", "topo.dbf", "-g",
+                                "geo.dbf", "-o", "arc.gpkg"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NEAR(std::stod(column(dir / "topo.dbf", 28, 12)[0]), 50 * M_PI, 50 * M_PI * 0.001);
 }
@@ -332,7 +334,7 @@ TEST_F(Netbuild, TakesTheLayerNamedInAFileOfSeveral) {
   GDALClose(file);
 
   const std::vector<std::string> results{"-t", "topo.dbf", "-g", "geo.dbf", "-o", "out.gpkg"};
-  std::vector<std::string> args{"-l", "two.gpkg"};
+  std::vector<std::string> args{"-l", "two.gpkg", "-S", "0.01"};
   args.insert(args.end(), results.begin(), results.end());
   const RunResult unnamed = netbuild(args);
   EXPECT_EQ(unnamed.status, 1);
@@ -445,9 +447,9 @@ TEST_F(Netbuild, BasingenLinesTurnedMovedAndSplitComeBackAsItsNetwork) {
     }
   }
   write_geojson(dir / "moved.geojson", features);
-  std::vector<std::string> args{"-l", "moved.geojson", "-k", "ARC_ID",        "-d", "0.05",
-                                "-t", "built.dbf",     "-g", "built_geo.dbf", "-o", "built.gpkg",
-                                "-a"};
+  std::vector<std::string> args{"-l", "moved.geojson", "-k", "ARC_ID",    "-S", "0.01",
+                                "-d", "0.05",          "-t", "built.dbf", "-g", "built_geo.dbf",
+                                "-o", "built.gpkg",    "-a"};
   args.insert(args.end(), outlets.begin(), outlets.end());
   const RunResult r = netbuild(args);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -484,8 +486,9 @@ TEST_F(Netbuild, TurnedLinesGiveSpawnrunTheSameResults) {
   // the same topology, node numbers aside.
   const StreamLines lines = read_stream_lines(dir / "lines.shp");
   const std::map<long, long> original = downstream_of(dir / "topo.dbf");
-  std::vector<std::string> args{"-l", "lines.geojson", "-k", "ARC_ID",     "-t", "built.dbf",
-                                "-g", "built_geo.dbf", "-o", "built.gpkg", "-a"};
+  std::vector<std::string> args{"-l", "lines.geojson", "-k", "ARC_ID",        "-S", "0.01",
+                                "-t", "built.dbf",     "-g", "built_geo.dbf", "-o", "built.gpkg",
+                                "-a"};
   for (const auto& [arc, below] : original)
     if (below == 0) args.push_back(std::to_string(arc));
   std::vector<Feature> features;
@@ -659,7 +662,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"[[500000, 5000100], [500000, 5000200]]", R"("ID": 8)"},
                  {"[[600000, 5000000], [600000, 5000100]]", R"("ID": 9)"}},
                 kUtm10,
-                {"-l", "in.geojson", "-k", "ID"},
+                {"-l", "in.geojson", "-k", "ID", "-S", "0.01"},
                 "the direction is unclear: 1 of 2 connected parts have not exactly one outlet as "
                 "digitised (ARC_ID 7 with 2); name the outlets with -a or -x, or orient by -e "
                 "<dem> or -A <area field>"}),
