@@ -409,11 +409,15 @@ int run(const CommandLine& line) {
 
   // The results, each written aside and put in place together.
   StagedGeoPackage oriented(oriented_path);
-  write_stream_lines(oriented.dataset(), stem(oriented_path), layer, net, flip, keys);
+  oriented.write([&](GDALDataset& dataset) {
+    write_stream_lines(dataset, stem(oriented_path), layer, net, flip, keys);
+  });
   std::optional<StagedGeoPackage> findings_layer;
   if (!findings_path.empty()) {
     findings_layer.emplace(findings_path);
-    write_findings(findings_layer->dataset(), stem(findings_path), layer, findings, ids);
+    findings_layer->write([&](GDALDataset& dataset) {
+      write_findings(dataset, stem(findings_path), layer, findings, ids);
+    });
   }
   StagedTable topology(topology_path);
   write_columns(topology.table(),

@@ -3,8 +3,13 @@
 // lengths against geodesics worked independently; basingen's lines turned,
 // moved and split coming back as basingen's network; and each failure one
 // line, exit 1, nothing written.
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -698,6 +703,45 @@ TEST_F(Netbuild, RefusesAnEmptyPathBeforeReading) {
     EXPECT_EQ(r.err, "netbuild: " + std::string(option) + " names no file: give a path\n");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   }
+}
+
+// Every result discarded into one character device (the null device's
+// numbers, made in the test's folder): written in place, no clash of the
+// same-file guard, nothing else made.
+TEST_F(Netbuild, WritesEveryResultIntoOneDeviceInPlace) {
+  write_geojson(dir / "chain.geojson", chain_with_z());
+  if (mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    GTEST_SKIP() << "only root may make a device node";
+  const RunResult r = netbuild({"-l", "chain.geojson", "-k", "ID", "-a", "1", "-t", "null", "-g",
+                                "null", "-o", "null", "-f", "null"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("reaches turned: 2 of 2\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(std::filesystem::is_character_file(dir / "null"));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"chain.geojson", "null"}));
+}
+
+// A full disk under a GeoPackage result: the reason, as a table's, and
+// nothing left in the folder.
+TEST_F(Netbuild, SaysTheDiskIsFullUnderAGeoPackage) {
+  write_geojson(dir / "chain.geojson", chain_with_z());
+  std::filesystem::create_directory(dir / "full");
+  if (mount("tmpfs", (dir / "full").c_str(), "tmpfs", 0, "size=32k") != 0)
+    GTEST_SKIP() << "mounting a small file system is not permitted here";
+  const RunResult r = netbuild({"-l", "chain.geojson", "-k", "ID", "-a", "1", "-t", "topo.dbf",
+                                "-g", "geo.dbf", "-o", "full/o.gpkg"});
+  const bool empty = std::filesystem::is_empty(dir / "full");
+  umount((dir / "full").c_str());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "netbuild: cannot write the result \"full/o.gpkg\"\n"
+            "netbuild: \"full/o.gpkg\" (-o) cannot be written: the disk is full\n");
+  EXPECT_TRUE(empty);
+  EXPECT_FALSE(file_exists(dir / "topo.dbf"));
 }
 
 // Each failure: one line naming what to fix, exit 1, the folder as it was
