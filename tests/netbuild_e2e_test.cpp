@@ -768,6 +768,7 @@ TEST_P(Fails, WithOneLineAndNothingWritten) {
   std::fclose(csv);
   write_parameters(dir / "coef.dbf", {{"BF_WIDTH_A", "2"}, {"BF_WIDHT_B", "0.3"}});
   write_parameters(dir / "wide.dbf", {{"BF_WIDTH_A", "2"}, {"BF_WIDTH_B", "500"}});
+  write_parameters(dir / "inf.dbf", {{"BF_WIDTH_A", "1e999"}, {"BF_WIDTH_B", "0.3"}});
   FILE* earlier = std::fopen((dir / "topo.dbf").c_str(), "w");
   std::fputs("an earlier result", earlier);
   std::fclose(earlier);
@@ -851,6 +852,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {"-l", "in.geojson", "-k", "ID", "-a", "7"},
                 "SLOPE of ARC_ID 8 is inf (from the Z values of its ends); a result field holds "
                 "values below 1e13"},
+        Failure{"infinite_coefficient",
+                kTwo,
+                kUtm10,
+                {"-l", "in.geojson", "-S", "0.01", "-a", "7", "-c", "inf.dbf"},
+                "BF_WIDTH_A in \"inf.dbf\" is infinite; give a finite number"},
         // 2 * 16^500 is far beyond any double.
         Failure{"infinite_width",
                 {{"[[500000, 5000000], [500000, 5000100]]", R"("ID": 7, "AREA": 16)"}},
