@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include <cpl_conv.h>
@@ -23,15 +24,27 @@ constexpr unsigned long long kRoomLeft = 64 * 1024;
 // SQLite's words for a full disk (SQLITE_FULL).
 constexpr const char kFull[] = "database or disk is full";
 
-// GDAL's reason without the statement SQLite ran: "sqlite3_exec(INSERT
-// ...) failed: no such table" is "no such table".
+// A message without the statement SQLite ran, which may be long and says
+// nothing to a user: "cannot write o: sqlite3_exec(INSERT ...) failed: no
+// such table" is "cannot write o: no such table".
 std::string without_statement(const std::string& message) {
-  const std::string failed = ") failed: ";
-  const size_t at = message.rfind(failed);
-  if (message.rfind("sqlite3_", 0) == 0 && at != std::string::npos) {
-    return message.substr(at + failed.size());
+  size_t from = message.find("sqlite3_");
+  if (from == std::string::npos) return message;
+  size_t to = std::string::npos;
+  for (const char* end : {") failed: ", "):\n", "): "}) {
+    const size_t at = message.rfind(end);
+    if (at != std::string::npos && at > from) {
+      to = at + std::strlen(end);
+      break;
+    }
   }
-  return message;
+  if (to == std::string::npos) return message;
+  while (to < message.size() && message[to] == ' ') ++to;
+  const std::string in_sql = "In ExecuteSQL(): ";
+  if (from >= in_sql.size() && message.compare(from - in_sql.size(), in_sql.size(), in_sql) == 0) {
+    from -= in_sql.size();
+  }
+  return message.substr(0, from) + message.substr(to);
 }
 
 // Whether the file system holding file has hardly any room left.
@@ -120,7 +133,7 @@ void StagedGeoPackage::fail(const std::string& message) {
       (!device_ && nearly_full(written_))) {
     throw result_file_error(result_file_error::cannot_write, path_, write_failure_reason(ENOSPC));
   }
-  if (!message.empty()) throw stream_layer_error{message};
+  if (!message.empty()) throw stream_layer_error{without_statement(message)};
   throw stream_layer_error{"cannot write \"" + path_ + "\": " + without_statement(gdal)};
 }
 

@@ -39,8 +39,8 @@ class StagedGeoPackage {
   // Runs write(dataset()). A stream_layer_error it raises because the disk
   // is full becomes result_file_error(cannot_write) with that reason, as a
   // table's would ("cannot be written: the disk is full"), in place of
-  // what SQLite said of the statement that failed; any other is raised as
-  // it is.
+  // what SQLite said of the statement that failed; any other is raised
+  // with the statement SQLite ran left out of its text.
   template <class Write>
   void write(Write&& write) {
     try {
@@ -62,7 +62,7 @@ class StagedGeoPackage {
   // Raises the failure of a GDAL message: result_file_error when the file
   // system of the result is full, otherwise stream_layer_error with
   // message, or with "cannot write \"<path>\": <GDAL's reason>" when
-  // message is empty.
+  // message is empty, without the statement SQLite ran.
   [[noreturn]] void fail(const std::string& message);
 
   std::string path_;

@@ -94,6 +94,22 @@ TEST_F(StagedGeoPackageTest, WritesACharacterDeviceInPlace) {
   EXPECT_EQ(files(dir.path()), std::vector<std::string>{"null.gpkg"});
 }
 
+// A failure other than a full disk keeps its text, less the statement SQLite
+// ran (which may be long: a feature's whole geometry).
+TEST_F(StagedGeoPackageTest, LeavesTheStatementOutOfAFailure) {
+  StagedGeoPackage staged(dir / "o.gpkg");
+  try {
+    staged.write([&](GDALDataset& dataset) {
+      CPLErrorReset();
+      dataset.ExecuteSQL("INSERT INTO none (a) VALUES (1e999)", nullptr, nullptr);
+      throw stream_layer_error{std::string("cannot write o: ") + CPLGetLastErrorMsg()};
+    });
+    ADD_FAILURE() << "written";
+  } catch (const stream_layer_error& e) {
+    EXPECT_EQ(e.text, "cannot write o: no such table: none");
+  }
+}
+
 // On a full disk, the reason, as a table gives it; nothing left behind.
 TEST_F(StagedGeoPackageTest, SaysTheDiskIsFull) {
   const std::string folder = dir / "small";
