@@ -318,38 +318,54 @@ int run(const CommandLine& line) {
   };
   Channel channel;
   channel.slope.assign(size_t(reaches), kNaN);
-  const std::string slope_from_field = "from the field \"" + slope_field + "\" (-s)";
+  // Where a slope came from, for the line that refuses it.
+  auto slope_origin = [&](SlopeSource source) -> std::string {
+    switch (source) {
+      case kSlopeField:
+        return "from the field \"" + slope_field + "\" (-s)";
+      case kSlopeDem:
+        return "from the elevation model \"" + dem_path + "\" at its ends";
+      case kSlopeZ:
+        return "from the Z values of its ends";
+      default:
+        return "from -S";
+    }
+  };
   for (int32_t r = 0; r < reaches; ++r) {
     const size_t i = size_t(r);
     double s = kNaN;
-    const std::string* from = nullptr;
-    std::string from_text;
+    SlopeSource source = kSlopeSources;
     if (slope_of_feature != nullptr) {
       s = (*slope_of_feature)[size_t(net.lines.feature[i])];
-      from = &slope_from_field;
-      if (!std::isnan(s)) ++channel.slopes_from[kSlopeField];
+      source = kSlopeField;
     }
     const int32_t up = flip[i] ? net.to[i] : net.from[i], down = flip[i] ? net.from[i] : net.to[i];
     if (std::isnan(s) && length[i] > 0 && dem) {
       s = (node_elevation[size_t(up)] - node_elevation[size_t(down)]) / length[i];
-      from_text = "from the elevation model \"" + dem_path + "\" at its ends";
-      if (!std::isnan(s)) ++channel.slopes_from[kSlopeDem];
+      source = kSlopeDem;
     }
     if (std::isnan(s) && length[i] > 0 && net.lines.has_z()) {
       const size_t b = size_t(net.lines.begin(r)), e = size_t(net.lines.end(r) - 1);
       s = (flip[i] ? net.lines.z[e] - net.lines.z[b] : net.lines.z[b] - net.lines.z[e]) / length[i];
-      from_text = "from the Z values of its ends";
       if (std::isnan(s) && (std::isinf(net.lines.z[b]) || std::isinf(net.lines.z[e]))) {
         s = INFINITY;  // inf - inf: refused below as the infinity it comes from
       }
-      if (!std::isnan(s)) ++channel.slopes_from[kSlopeZ];
+      source = kSlopeZ;
     }
     if (std::isnan(s) && !std::isnan(settings.slope)) {
       s = settings.slope;
-      ++channel.slopes_from[kSlopeGiven];
+      source = kSlopeGiven;
     }
-    if (std::isinf(s) && s < 0) s = -s;  // as far from any slope a field holds
-    check_value("SLOPE", 6, r, s, from_text.empty() && from ? *from : from_text);
+    if (std::isnan(s)) {
+      channel.slope[i] = s;
+      continue;
+    }
+    ++channel.slopes_from[source];
+    // Below the minimum, however far, a slope is raised to it; an infinite
+    // one is refused whatever its sign.
+    if (std::isinf(s) || (s > 0 && !fits_result_field(s, 6))) {
+      check_value("SLOPE", 6, r, std::fabs(s), slope_origin(source));
+    }
     if (s < coefficients.min_slope) {
       s = coefficients.min_slope;
       ++channel.clipped;
