@@ -308,11 +308,11 @@ int run(const CommandLine& line) {
     return "ARC_ID " + text_of(arc_id) +
            (arc_id == line_id ? std::string() : " (line " + text_of(line_id) + ")");
   };
-  auto check_value = [&](const char* name, int decimals, int32_t r, double value,
-                         const std::string& from) {
+  // from() tells where the value came from, asked only for a refusal.
+  auto check_value = [&](const char* name, int decimals, int32_t r, double value, auto&& from) {
     if (std::isnan(value) || fits_result_field(value, decimals)) return;
     throw program_failure{
-        std::string(name) + " of " + reach_name(r) + " is " + text_of(value) + " (" + from +
+        std::string(name) + " of " + reach_name(r) + " is " + text_of(value) + " (" + from() +
         "); a result field holds values below 1e" +
         std::to_string(int(std::lround(std::log10(result_field_limit(decimals)))))};
   };
@@ -364,7 +364,7 @@ int run(const CommandLine& line) {
     // Below the minimum, however far, a slope is raised to it; an infinite
     // one is refused whatever its sign.
     if (std::isinf(s) || (s > 0 && !fits_result_field(s, 6))) {
-      check_value("SLOPE", 6, r, std::fabs(s), slope_origin(source));
+      check_value("SLOPE", 6, r, std::fabs(s), [&] { return slope_origin(source); });
     }
     if (s < coefficients.min_slope) {
       s = coefficients.min_slope;
@@ -393,13 +393,11 @@ int run(const CommandLine& line) {
     for (int32_t r = 0; r < reaches; ++r) {
       const double a = area[size_t(r)];
       const double v = hydraulic_geometry(coefficients.alpha[k], coefficients.beta[k], a);
-      if (!std::isnan(v) && !fits_result_field(v, 3)) {
-        check_value(kChannelSizeNames[k], 3, r, v,
-                    std::string(kChannelSizeNames[k]) + "_A " + text_of(coefficients.alpha[k]) +
-                        " and " + kChannelSizeNames[k] + "_B " + text_of(coefficients.beta[k]) +
-                        " of " + coefficients_name + " at a drainage area of " + text_of(a) +
-                        " km²");
-      }
+      check_value(kChannelSizeNames[k], 3, r, v, [&] {
+        return std::string(kChannelSizeNames[k]) + "_A " + text_of(coefficients.alpha[k]) +
+               " and " + kChannelSizeNames[k] + "_B " + text_of(coefficients.beta[k]) + " of " +
+               coefficients_name + " at a drainage area of " + text_of(a) + " km²";
+      });
       channel.size[k][size_t(r)] = v;
     }
   }
@@ -410,13 +408,14 @@ int run(const CommandLine& line) {
   for (int32_t r = 0; r < reaches; ++r) {
     double& d50 = channel.d50[size_t(r)];
     if (!std::isnan(d50)) {
-      check_value("D50", 2, r, d50, "from the field \"" + d50_field + "\" (-D)");
+      check_value("D50", 2, r, d50, [&] { return "from the field \"" + d50_field + "\" (-D)"; });
       continue;
     }
     d50 = threshold_d50(channel.size[1][size_t(r)], channel.slope[size_t(r)], coefficients);
-    check_value("D50", 2, r, d50,
-                "the threshold channel's, of BF_DEPTH " + text_of(channel.size[1][size_t(r)]) +
-                    " and SLOPE " + text_of(channel.slope[size_t(r)]));
+    check_value("D50", 2, r, d50, [&] {
+      return "the threshold channel's, of BF_DEPTH " + text_of(channel.size[1][size_t(r)]) +
+             " and SLOPE " + text_of(channel.slope[size_t(r)]);
+    });
   }
 
   // The findings: the network's, then the flow's.
