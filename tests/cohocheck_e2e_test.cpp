@@ -1,5 +1,8 @@
 // cohocheck run as a program on small basins, each broken in one way: the
 // finding, the exit status, and every file of the folder left as it was.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -781,6 +784,25 @@ TEST(CohocheckReport, NetbuildNotesExactly) {
             "stops when the layer has none\n"
             "0 errors, 0 warnings, 4 notes\n");
   EXPECT_EQ(folder_snapshot(dir.path()), before);
+}
+
+// Results discarded into one character device (the null device's numbers,
+// made in the test's folder): no clash, a note each, as netbuild writes
+// them in place.
+TEST(CohocheckReport, NetbuildResultsIntoOneDevice) {
+  ScratchDir dir;
+  if (mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    GTEST_SKIP() << "only root may make a device node";
+  std::vector<std::string> args{"netbuild", "-l", "streams.gpkg", "-t", "null", "-g",
+                                "null",     "-o", "null",         "-S", "0.01"};
+  const RunResult r = run(COHOCHECK_PATH, args, dir.path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("note: -g null: a character device, which netbuild writes in place "
+                       "(/dev/null discards the result)\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("error:"), std::string::npos) << r.out;
 }
 
 TEST(CohocheckCommandLine, FitsOnlyWithTheProgramsOwnArguments) {
