@@ -4,7 +4,8 @@
 # time and peak memory of `ogr2ogr -f GPKG` copying that layer and of
 # netbuild building the network from it (snap tolerance 0.05 m, below the
 # closest approach of two of basingen's lines; oriented as digitised, both
-# tables, the oriented lines and the findings). Prints one
+# tables, the oriented lines and the findings; one slope for every reach, as
+# basingen's lines carry none). Prints one
 # row each, with microseconds and bytes per line, and netbuild's time as a
 # multiple of the copy's (the goal: at most 1.5).
 #
@@ -34,6 +35,6 @@ measure() {
 }
 echo "$n lines"
 measure ogr2ogr ogr2ogr -f GPKG copy.gpkg lines.gpkg
-measure netbuild "$root/build/netbuild/netbuild" -l lines.gpkg -k ARC_ID -d 0.05 -t t.dbf -g g.dbf \
+measure netbuild "$root/build/netbuild/netbuild" -l lines.gpkg -k ARC_ID -d 0.05 -S 0.01 -t t.dbf -g g.dbf \
   -o oriented.gpkg -f findings.gpkg
 awk -v a="$(cat ogr2ogr.s)" -v b="$(cat netbuild.s)" 'BEGIN { printf "netbuild / ogr2ogr: %.2f\n", b / a }'

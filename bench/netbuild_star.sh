@@ -34,7 +34,7 @@ star() {
 # measure COUNT: netbuild on star$COUNT.gpkg; its seconds in COUNT.s.
 measure() {
   /usr/bin/time -f "%e %M" -o time.txt "$root/build/netbuild/netbuild" -l "star$1.gpkg" \
-    -x 0,0 -t "t$1.dbf" -g "g$1.dbf" -o "o$1.gpkg" -f "f$1.gpkg" >"report$1.txt"
+    -x 0,0 -S 0.01 -t "t$1.dbf" -g "g$1.dbf" -o "o$1.gpkg" -f "f$1.gpkg" >"report$1.txt"
   read -r seconds kb <time.txt
   awk -v n="$1" -v s="$seconds" -v kb="$kb" 'BEGIN {
     printf "%8d lines at one node %9.2f s %8.0f MB\n", n, s, kb / 1024 }'

@@ -1,13 +1,17 @@
 // The check of a netbuild command line: the coefficient table (-c), what
 // netbuild will estimate of the channel with it, and the result paths.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "checks/checks.h"
 #include "checks/input_table.h"
 #include "checks/parameter_check.h"
 #include "checks/result_check.h"
+#include "dbf/fitted_field.h"
 #include "params/name_suggestion.h"
+#include "streamlayer/channel.h"
 #include "streamlayer/channel_coefficients.h"
 #include "streamlayer/netbuild_usage.h"
 
@@ -20,11 +24,24 @@ const char kRefuses[] = "; netbuild refuses the table";
 // about these.
 constexpr double kUsualBetaLow = 0.2, kUsualBetaHigh = 0.4;
 
+// The drainage areas of real reaches lie between these, km²: a hundredth of
+// a hectare and about the Amazon's basin.
+constexpr double kSmallestArea = 1e-4, kLargestArea = 7e6;
+// The decimals of the width and depth fields netbuild writes.
+constexpr int kSizeDecimals = 3;
+
 // Where alpha and beta of size k and constant k stand in
 // channel_coefficient_names().
 std::size_t alpha_at(int k) { return std::size_t(2 * k); }
 std::size_t beta_at(int k) { return std::size_t(2 * k + 1); }
 std::size_t constant_at(int k) { return std::size_t(2 * kChannelSizes + k); }
+
+// An area bound to three significant digits: "1.07".
+std::string area_text(double area) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", area);
+  return text;
+}
 
 std::string listed(const std::vector<std::string>& items) {
   std::string text;
@@ -64,6 +81,10 @@ void report_faults(const InputTable& input, const CoefficientTable& t, Report& r
         text = input.name() + ": " + f.name + " without " + f.missing + kRefuses +
                ": give both or neither";
         break;
+      case CoefficientFault::kNotFinite:
+        text = input.name() + ": " + f.name + " is " + number_text(f.value) +
+               ", not a finite number" + kRefuses;
+        break;
       case CoefficientFault::kOutOfRange: {
         const auto at = std::find(names.begin(), names.end(), f.name) - names.begin();
         text = input.name() + ": " + f.name + " is " + number_text(f.value) +
@@ -81,6 +102,26 @@ void report_values(const InputTable& input, const CoefficientTable& t, Report& r
   const ChannelCoefficients& c = t.coefficients;
   Examples low_alpha, odd_beta;
   for (int k = 0; k < kChannelSizes; ++k) {
+    const double alpha = c.alpha[k], beta = c.beta[k];
+    if (t.given[alpha_at(k)] && t.given[beta_at(k)] && std::isfinite(alpha) &&
+        std::isfinite(beta)) {
+      // Sizes of more digits than a field holds: netbuild refuses the run
+      // when a reach has such an area.
+      const AreaRange fits = fitting_areas(alpha, beta, kSizeDecimals);
+      const std::string pair = names[alpha_at(k)] + " " + number_text(alpha) + " and " +
+                               names[beta_at(k)] + " " + number_text(beta) + " give a " +
+                               kChannelSizeNames[k] + " that no result field holds (1e" +
+                               std::to_string(kMaxFittedWidth - 1 - kSizeDecimals) +
+                               " or more) for drainage areas ";
+      const char* refuses = "; netbuild stops at a reach of such an area";
+      if (fits.high < kLargestArea) {
+        report.add(Finding{Level::kWarning, input.name() + ": " + pair + "above " +
+                                                area_text(fits.high) + " km²" + refuses});
+      } else if (fits.low > kSmallestArea) {
+        report.add(Finding{Level::kWarning, input.name() + ": " + pair + "below " +
+                                                area_text(fits.low) + " km²" + refuses});
+      }
+    }
     if (t.given[alpha_at(k)] && !(c.alpha[k] > 0)) {
       low_alpha.add([&] { return names[alpha_at(k)] + " " + number_text(c.alpha[k]); });
     }
@@ -138,6 +179,11 @@ void report_estimates(const CommandLine& line, const std::string& table, const C
                          "and depth blank"});
     }
   }
+  if (!line.has("-s") && !line.has("-e") && !line.has("-S")) {
+    report.add(Finding{Level::kNote,
+                       "no -s, -e or -S; netbuild takes each slope from the Z values of the "
+                       "lines, and stops when the layer has none"});
+  }
   if (!line.has("-D") && !depth) {
     report.add(Finding{Level::kNote,
                        "no -D field, and no estimate of BF_DEPTH for the threshold channel; "
@@ -149,6 +195,13 @@ void report_estimates(const CommandLine& line, const std::string& table, const C
 
 Report check_netbuild(const CommandLine& line) {
   Report report;
+  // The settings netbuild reads first, with its own message.
+  const std::string fault = read_netbuild_settings(line, nullptr);
+  if (!fault.empty()) {
+    report.add(
+        Finding{Level::kError, fault + "; netbuild refuses the command line and changes no file"});
+    return report;
+  }
   check_results(kProgram, netbuild_inputs(line), netbuild_results(line), report);
   const std::string path = netbuild_option(line, "-c");
   CoefficientTable table = read_coefficient_rows({});

@@ -46,6 +46,9 @@ void check_results(const std::string& program, const std::vector<TablePath>& inp
       if (S_ISDIR(st.st_mode)) {
         report.add(Finding{Level::kError, name + ": the result path is a folder; " + program +
                                               " cannot write its result there"});
+      } else if (S_ISCHR(st.st_mode)) {
+        report.add(Finding{Level::kNote, name + ": a character device, which " + program +
+                                             " writes in place (/dev/null discards the result)"});
       } else if (::access(result.path.c_str(), W_OK) != 0) {
         report.add(Finding{Level::kError, name + ": the existing file may not be written; " +
                                               program + " fails and leaves it as it is"});

@@ -6,6 +6,7 @@
 
 #include <cpl_error.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -84,18 +85,13 @@ std::string with_extension(const std::string& path, const char* extension) {
 // Writes bytes as the result at path (result_file.h), to be completed with
 // the run's other results: path holds the old report or the whole new one,
 // never part of one.
+// Raises result_file_error, with the reason (result_file.h), when it cannot.
 std::unique_ptr<ResultFile> write_aside(const std::string& path, const std::string& bytes) {
-  const program_failure failure{"cannot write the report \"" + path + "\""};
-  try {
-    auto result = std::make_unique<ResultFile>(path);
-    if (!write_at(result->descriptor(), bytes.data(), bytes.size(), 0)) throw failure;
-    return result;
-  } catch (const result_file_error& e) {
-    if (e.cause() == result_file_error::cannot_create ||
-        e.cause() == result_file_error::cannot_write)
-      throw failure;
-    throw;
+  auto result = std::make_unique<ResultFile>(path);
+  if (!write_at(result->descriptor(), bytes.data(), bytes.size(), 0)) {
+    throw result_file_error(result_file_error::cannot_write, path, write_failure_reason(errno));
   }
+  return result;
 }
 
 // Stops when most arcs of the per-arc table are not among known, the arcs
@@ -306,7 +302,9 @@ int make_report(const CommandLine& command_line) {
     tables.sensitivity = inputs.has_sensitivity ? &inputs.sensitivity : nullptr;
     tables.sources = sources;
     tables.program = program_name_and_version;
-    unmatched = write_result_geopackage(geopackage->dataset(), *line_layer, tables, &renamed);
+    geopackage->write([&](GDALDataset& dataset) {
+      unmatched = write_result_geopackage(dataset, *line_layer, tables, &renamed);
+    });
     geopackage->close();
     written.push_back(&geopackage->file());
   }

@@ -44,6 +44,9 @@ void check_result_paths(const std::vector<TablePath>& inputs,
     const std::string& path = results[r].path;
     for (const TablePath& input : inputs)
       if (same_file(path, input.path)) throw result_path_clash(path, "input", input.option);
+    // A character device (/dev/null) is written in place, as often as named.
+    std::error_code error;
+    if (fs::is_character_file(path, error)) continue;
     for (size_t earlier = 0; earlier < r; ++earlier)
       if (same_file(path, results[earlier].path))
         throw result_path_clash(path, "result", results[earlier].option);

@@ -40,7 +40,8 @@ bool same_file(const std::string& a, const std::string& b);
 
 // Raises result_path_clash for the first result, in the order given, that
 // names the same file as any input (the first such input is named) or as an
-// earlier result. Touches no file.
+// earlier result, except that results may share a character device such as
+// /dev/null, which each writes in place. Touches no file.
 void check_result_paths(const std::vector<TablePath>& inputs,
                         const std::vector<TablePath>& results);
 

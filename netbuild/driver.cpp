@@ -127,13 +127,29 @@ void write_columns(DBFTable& table, const std::vector<DBFFieldDesc>& usual,
   cursor.flush();
 }
 
+// The sources of a reach's slope, in the order they are taken.
+enum SlopeSource { kSlopeField, kSlopeDem, kSlopeZ, kSlopeGiven, kSlopeSources };
+const char* const kSlopeSourceNames[kSlopeSources] = {"", "the elevation model", "Z values", "-S"};
+
 struct Channel {
   std::vector<double> slope, size[kChannelSizes], d50;
-  int64_t clipped = 0;
+  int64_t clipped = 0;                      // slopes raised to the minimum
+  int64_t slopes_from[kSlopeSources] = {};  // slopes given by each source
+};
+
+// A numeric field of the layer: per feature, NaN where it has no data.
+struct FieldValues {
+  const char* option;  // "-s"
+  std::string name;
+  std::vector<double> values;
+  int64_t no_data = 0;  // features without a value: null, negative or a -n value
 };
 
 int run(const CommandLine& line) {
   CPLSetErrorHandler(CPLQuietErrorHandler);
+  NetbuildSettings settings;
+  const std::string settings_fault = read_netbuild_settings(line, &settings);
+  if (!settings_fault.empty()) throw program_failure{settings_fault};
   const std::string lines_path = line.first("-l");
   const std::string topology_path = line.first("-t");
   const std::string geomorphology_path = line.first("-g");
@@ -154,26 +170,14 @@ int run(const CommandLine& line) {
     }
   }
 
-  if (line.has("-A") && line.has("-L")) {
-    throw program_failure{"give the drainage area with -A or the local area with -L, not both"};
-  }
-  double tolerance = 0;
-  if (line.has("-d")) {
-    tolerance = number_argument(line.first("-d"), "snap tolerance");
-    if (tolerance < 0) throw program_failure{"snap tolerance " + line.first("-d") + " is below 0"};
-  }
+  const double tolerance = settings.tolerance;
   LineLayerRequest request;
   request.path = lines_path;
   request.layer = netbuild_option(line, "-y");
   request.id_field = netbuild_option(line, "-k");
   request.no_channel = netbuild_option(line, "-z");
   request.left_out = netbuild_option(line, "-w");
-  if (line.has("-u")) {
-    request.metres_per_unit = number_argument(line.first("-u"), "metres per unit");
-    if (!(request.metres_per_unit > 0)) {
-      throw program_failure{"metres per unit " + line.first("-u") + " is not above 0"};
-    }
-  }
+  request.metres_per_unit = settings.metres_per_unit;
   // The numeric fields read per feature, in this order when given.
   const std::string area_field = line.has("-A") ? line.first("-A") : netbuild_option(line, "-L");
   const std::string slope_field = netbuild_option(line, "-s");
@@ -194,13 +198,34 @@ int run(const CommandLine& line) {
   }
   check_result_paths(inputs, results);
   const std::vector<double>& ids = layer.ids();
+  if (slope_field.empty() && !dem && !layer.parts().has_z() && std::isnan(settings.slope)) {
+    throw program_failure{"\"" + lines_path +
+                          "\" gives no slope: name a slope field with -s, an elevation model "
+                          "with -e, give lines with Z values, or one slope for every reach "
+                          "with -S <slope>"};
+  }
+  // The fields, their values of no data (null, negative, a -n value) made
+  // NaN; an infinite value is refused.
+  std::vector<FieldValues> fields;
   size_t next_field = 0;
-  const std::vector<double>* area_of_feature =
-      area_field.empty() ? nullptr : &layer.numbers(next_field++);
-  const std::vector<double>* slope_of_feature =
-      slope_field.empty() ? nullptr : &layer.numbers(next_field++);
-  const std::vector<double>* d50_of_feature =
-      d50_field.empty() ? nullptr : &layer.numbers(next_field++);
+  auto take_field = [&](const char* option, const std::string& name) -> std::vector<double>* {
+    if (name.empty()) return nullptr;
+    FieldValues f{option, name, layer.numbers(next_field++)};
+    for (size_t i = 0; i < f.values.size(); ++i) {
+      if (std::isinf(f.values[i])) {
+        throw program_failure{"the field \"" + name + "\" (" + option + ") of line " +
+                              text_of(ids[i]) + " is " + text_of(f.values[i]) +
+                              "; give a number, or a value of no data (-n)"};
+      }
+    }
+    f.no_data = clear_no_data(f.values, settings.no_data);
+    fields.push_back(std::move(f));
+    return &fields.back().values;
+  };
+  fields.reserve(3);
+  const std::vector<double>* area_of_feature = take_field(line.has("-A") ? "-A" : "-L", area_field);
+  const std::vector<double>* slope_of_feature = take_field("-s", slope_field);
+  const std::vector<double>* d50_of_feature = take_field("-D", d50_field);
   const GroundMetric& metric = layer.metric();
 
   const BuiltNetwork net = build_network(layer.parts(), metric, tolerance);
@@ -328,24 +353,72 @@ int run(const CommandLine& line) {
   const std::vector<uint8_t>& flip = orientation.flip;
   const ReachKeys keys = reach_keys(net, flip, ids, length);
 
-  // The channel.
+  // The channel. Each value is checked where it is made: one that no
+  // result field holds (infinite, or too many digits) stops the run with
+  // the reach and where the value came from.
+  auto reach_name = [&](int32_t r) {
+    const double line_id = ids[size_t(net.lines.feature[size_t(r)])];
+    const double arc_id = keys.arc_id[size_t(r)];
+    return "ARC_ID " + text_of(arc_id) +
+           (arc_id == line_id ? std::string() : " (line " + text_of(line_id) + ")");
+  };
+  // from() tells where the value came from, asked only for a refusal.
+  auto check_value = [&](const char* name, int decimals, int32_t r, double value, auto&& from) {
+    if (std::isnan(value) || fits_result_field(value, decimals)) return;
+    throw program_failure{
+        std::string(name) + " of " + reach_name(r) + " is " + text_of(value) + " (" + from() +
+        "); a result field holds values below 1e" +
+        std::to_string(int(std::lround(std::log10(result_field_limit(decimals)))))};
+  };
   Channel channel;
   channel.slope.assign(size_t(reaches), kNaN);
+  // Where a slope came from, for the line that refuses it.
+  auto slope_origin = [&](SlopeSource source) -> std::string {
+    switch (source) {
+      case kSlopeField:
+        return "from the field \"" + slope_field + "\" (-s)";
+      case kSlopeDem:
+        return "from the elevation model \"" + dem_path + "\" at its ends";
+      case kSlopeZ:
+        return "from the Z values of its ends";
+      default:
+        return "from -S";
+    }
+  };
   for (int32_t r = 0; r < reaches; ++r) {
     const size_t i = size_t(r);
     double s = kNaN;
+    SlopeSource source = kSlopeSources;
     if (slope_of_feature != nullptr) {
       s = (*slope_of_feature)[size_t(net.lines.feature[i])];
-    } else if (length[i] > 0) {
-      const int32_t up = flip[i] ? net.to[i] : net.from[i],
-                    down = flip[i] ? net.from[i] : net.to[i];
-      if (dem) {
-        s = (node_elevation[size_t(up)] - node_elevation[size_t(down)]) / length[i];
-      } else if (net.lines.has_z()) {
-        const size_t b = size_t(net.lines.begin(r)), e = size_t(net.lines.end(r) - 1);
-        s = (flip[i] ? net.lines.z[e] - net.lines.z[b] : net.lines.z[b] - net.lines.z[e]) /
-            length[i];
+      source = kSlopeField;
+    }
+    const int32_t up = flip[i] ? net.to[i] : net.from[i], down = flip[i] ? net.from[i] : net.to[i];
+    if (std::isnan(s) && length[i] > 0 && dem) {
+      s = (node_elevation[size_t(up)] - node_elevation[size_t(down)]) / length[i];
+      source = kSlopeDem;
+    }
+    if (std::isnan(s) && length[i] > 0 && net.lines.has_z()) {
+      const size_t b = size_t(net.lines.begin(r)), e = size_t(net.lines.end(r) - 1);
+      s = (flip[i] ? net.lines.z[e] - net.lines.z[b] : net.lines.z[b] - net.lines.z[e]) / length[i];
+      if (std::isnan(s) && (std::isinf(net.lines.z[b]) || std::isinf(net.lines.z[e]))) {
+        s = INFINITY;  // inf - inf: refused below as the infinity it comes from
       }
+      source = kSlopeZ;
+    }
+    if (std::isnan(s) && !std::isnan(settings.slope)) {
+      s = settings.slope;
+      source = kSlopeGiven;
+    }
+    if (std::isnan(s)) {
+      channel.slope[i] = s;
+      continue;
+    }
+    ++channel.slopes_from[source];
+    // Below the minimum, however far, a slope is raised to it; an infinite
+    // one is refused whatever its sign.
+    if (std::isinf(s) || (s > 0 && !fits_result_field(s, 6))) {
+      check_value("SLOPE", 6, r, std::fabs(s), [&] { return slope_origin(source); });
     }
     if (s < coefficients.min_slope) {
       s = coefficients.min_slope;
@@ -368,23 +441,40 @@ int run(const CommandLine& line) {
     }
     area = accumulate_area(graph, flip, local);
   }
+  const std::string coefficients_name = "\"" + coefficients_path + "\"";
   for (int k = 0; k < kChannelSizes; ++k) {
     channel.size[k].resize(static_cast<size_t>(reaches));
     for (int32_t r = 0; r < reaches; ++r) {
       // Lines of -z (lakes, reservoirs) lead fish through but hold no channel.
-      channel.size[k][size_t(r)] =
-          layer.no_channel()[size_t(net.lines.feature[size_t(r)])]
-              ? 0
-              : hydraulic_geometry(coefficients.alpha[k], coefficients.beta[k], area[size_t(r)]);
+      if (layer.no_channel()[size_t(net.lines.feature[size_t(r)])]) {
+        channel.size[k][size_t(r)] = 0;
+        continue;
+      }
+      const double a = area[size_t(r)];
+      const double v = hydraulic_geometry(coefficients.alpha[k], coefficients.beta[k], a);
+      check_value(kChannelSizeNames[k], 3, r, v, [&] {
+        return std::string(kChannelSizeNames[k]) + "_A " + text_of(coefficients.alpha[k]) +
+               " and " + kChannelSizeNames[k] + "_B " + text_of(coefficients.beta[k]) + " of " +
+               coefficients_name + " at a drainage area of " + text_of(a) + " km²";
+      });
+      channel.size[k][size_t(r)] = v;
     }
   }
+  // D50 from its field, or where the field has none, estimated for the
+  // threshold channel.
   channel.d50 = d50_of_feature != nullptr ? per_reach(*d50_of_feature)
                                           : std::vector<double>(size_t(reaches), kNaN);
-  if (d50_of_feature == nullptr) {
-    for (int32_t r = 0; r < reaches; ++r) {
-      channel.d50[size_t(r)] =
-          threshold_d50(channel.size[1][size_t(r)], channel.slope[size_t(r)], coefficients);
+  for (int32_t r = 0; r < reaches; ++r) {
+    double& d50 = channel.d50[size_t(r)];
+    if (!std::isnan(d50)) {
+      check_value("D50", 2, r, d50, [&] { return "from the field \"" + d50_field + "\" (-D)"; });
+      continue;
     }
+    d50 = threshold_d50(channel.size[1][size_t(r)], channel.slope[size_t(r)], coefficients);
+    check_value("D50", 2, r, d50, [&] {
+      return "the threshold channel's, of BF_DEPTH " + text_of(channel.size[1][size_t(r)]) +
+             " and SLOPE " + text_of(channel.slope[size_t(r)]);
+    });
   }
 
   // The findings: the network's, then the flow's.
@@ -393,12 +483,16 @@ int run(const CommandLine& line) {
 
   // The results, each written aside and put in place together.
   StagedGeoPackage oriented(oriented_path);
-  const std::vector<std::string> renamed =
-      write_stream_lines(oriented.dataset(), stem(oriented_path), layer, net, flip, keys);
+  std::vector<std::string> renamed;
+  oriented.write([&](GDALDataset& dataset) {
+    renamed = write_stream_lines(dataset, stem(oriented_path), layer, net, flip, keys);
+  });
   std::optional<StagedGeoPackage> findings_layer;
   if (!findings_path.empty()) {
     findings_layer.emplace(findings_path);
-    write_findings(findings_layer->dataset(), stem(findings_path), layer, findings, ids);
+    findings_layer->write([&](GDALDataset& dataset) {
+      write_findings(dataset, stem(findings_path), layer, findings, ids);
+    });
   }
   StagedTable topology(topology_path);
   write_columns(topology.table(),
@@ -498,6 +592,22 @@ int run(const CommandLine& line) {
   count_blank("SLOPE", channel.slope);
   for (int k = 0; k < kChannelSizes; ++k) count_blank(kChannelSizeNames[k], channel.size[k]);
   count_blank("D50", channel.d50);
+  if (!fields.empty()) {
+    std::string no_data;
+    for (const FieldValues& f : fields) {
+      no_data += std::string(no_data.empty() ? "" : ", ") + f.option + " " + f.name + " " +
+                 std::to_string(f.no_data);
+    }
+    report += "no data (null, negative or a -n value): " + no_data + "\n";
+  }
+  std::string sources;
+  for (int k = 0; k < kSlopeSources; ++k) {
+    if (channel.slopes_from[k] == 0) continue;
+    sources += std::string(sources.empty() ? "" : ", ") +
+               (k == kSlopeField ? slope_field : std::string(kSlopeSourceNames[k])) + " " +
+               std::to_string(channel.slopes_from[k]);
+  }
+  report += "slopes from: " + (sources.empty() ? std::string("none") : sources) + "\n";
   report += "fields left blank: " + (blank.empty() ? std::string("none") : blank) + "\n";
   report += "slopes raised to the minimum " + text_of(coefficients.min_slope) + ": " +
             std::to_string(channel.clipped) + "\n";

@@ -1,5 +1,6 @@
 #include "report/map_style.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -33,10 +34,22 @@ std::string rgba(const char* hex) {
   return std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) + ",255";
 }
 
+// text as the value of an XML attribute in double quotes. REQUIRES: no
+// control character but tab, line feed and carriage return, which XML
+// carries only as references.
 std::string escaped(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
+      case '\t':
+        out += "&#9;";
+        break;
+      case '\n':
+        out += "&#10;";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;
       case '&':
         out += "&amp;";
         break;
@@ -54,6 +67,38 @@ std::string escaped(const std::string& text) {
     }
   }
   return out;
+}
+
+bool is_control(char c) { return (static_cast<unsigned char>(c) < 0x20) || c == 0x7f; }
+
+// The field in a QGIS expression: "NAME" (a double quote in it doubled);
+// a name with a control character, which no XML attribute may hold, as
+// attribute('A' || char(1) || 'B'), built from its characters.
+std::string field_reference(const std::string& field) {
+  if (std::none_of(field.begin(), field.end(), is_control)) {
+    std::string quoted = "\"";
+    for (char c : field) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+  }
+  std::string parts, literal;
+  auto flush = [&] {
+    if (literal.empty()) return;
+    parts += (parts.empty() ? "'" : " || '") + literal + "'";
+    literal.clear();
+  };
+  for (char c : field) {
+    if (is_control(c)) {
+      flush();
+      parts += std::string(parts.empty() ? "" : " || ") + "char(" +
+               std::to_string(static_cast<unsigned char>(c)) + ")";
+    } else if (c == '\'' || c == '\\') {
+      literal += std::string("\\") + c;
+    } else {
+      literal += c;
+    }
+  }
+  flush();
+  return "attribute(" + parts + ")";
 }
 
 std::string line_symbol(int name, const char* colour, double width_mm) {
@@ -100,24 +145,42 @@ const char* field_class_colour(const std::string& field, const QuantileClasses& 
   return class_colour(k, int(classes.upper.size()));
 }
 
-std::string class_label(const std::string& field, const QuantileClasses& classes, int k) {
-  if (is_no_fish_class(field, classes, k)) return field + ": 0, no fish";
+// The field's name as a label shows it: a control character, which no XML
+// attribute may hold, as \xHH.
+std::string printable_name(const std::string& field) {
+  std::string out;
+  for (char c : field) {
+    if (is_control(c)) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02X", unsigned(static_cast<unsigned char>(c)));
+      out += code;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string class_label(const std::string& field_name, const QuantileClasses& classes, int k) {
+  const std::string field = printable_name(field_name);
+  if (is_no_fish_class(field_name, classes, k)) return field + ": 0, no fish";
   const double lower = k == 0 ? classes.min : classes.upper[size_t(k) - 1];
   const double upper = classes.upper[size_t(k)];
-  std::string label = field + (counts_fish_per_length(field) ? " per m: " : ": ") + shown(lower);
+  std::string label =
+      field + (counts_fish_per_length(field_name) ? " per m: " : ": ") + shown(lower);
   if (upper != lower) label += " \xe2\x80\x93 " + shown(upper);
   return label;
 }
 
 std::string line_style_qml(const std::string& field, const QuantileClasses& classes) {
   const int count = int(classes.upper.size());
-  const std::string name = "&quot;" + escaped(field) + "&quot;";
+  const std::string name = field_reference(field);
   std::string rules, symbols;
   for (int k = 0; k < count; ++k) {
     const double lower = k == 0 ? classes.min : classes.upper[size_t(k) - 1];
     const double upper = classes.upper[size_t(k)];
-    const std::string filter = name + (k == 0 ? " &gt;= " : " &gt; ") + exact(lower) + " AND " +
-                               name + " &lt;= " + exact(upper);
+    const std::string filter = escaped(name + (k == 0 ? " >= " : " > ") + exact(lower) + " AND " +
+                                       name + " <= " + exact(upper));
     rules += "      <rule key=\"{class-" + std::to_string(k) + "}\" symbol=\"" + std::to_string(k) +
              "\" label=\"" + escaped(class_label(field, classes, k)) + "\" filter=\"" + filter +
              "\"/>\n";

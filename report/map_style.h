@@ -48,7 +48,11 @@ const char* class_colour(int k, int count);
 // holds the values above classes.upper[k - 1] up to classes.upper[k], the
 // lowest from classes.min, its rule's filter comparing with those limits
 // exactly (every digit of the double); labelled by class_label, coloured by
-// field_class_colour; values in no class (null) drawn grey.
+// field_class_colour; values in no class (null) drawn grey. The field
+// may have any name: a double quote or an XML character in it is escaped,
+// and a name with a control character, which XML cannot hold, is built in
+// the filter's expression from char() of its codes, so that the style is
+// well-formed and finds the field.
 std::string line_style_qml(const std::string& field, const QuantileClasses& classes);
 
 #endif  // REPORT_MAP_STYLE_H_

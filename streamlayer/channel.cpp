@@ -1,7 +1,11 @@
 #include "streamlayer/channel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+
+#include "dbf/fitted_field.h"
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -47,4 +51,44 @@ std::vector<double> accumulate_area(const ReachGraph& graph, const std::vector<u
     }
   }
   return area;
+}
+
+bool is_no_data(double value, const std::vector<double>& no_data) {
+  return std::isnan(value) || value < 0 ||
+         std::find(no_data.begin(), no_data.end(), value) != no_data.end();
+}
+
+int64_t clear_no_data(std::vector<double>& values, const std::vector<double>& no_data) {
+  int64_t count = 0;
+  for (double& v : values) {
+    if (is_no_data(v, no_data)) {
+      v = kNaN;
+      ++count;
+    }
+  }
+  return count;
+}
+
+double result_field_limit(int decimals) {
+  // The integer digits left beside the point and the decimals.
+  return std::pow(10.0, kMaxFittedWidth - 1 - decimals);
+}
+
+bool fits_result_field(double value, int decimals) {
+  if (!std::isfinite(value)) return false;
+  if (std::fabs(value) < result_field_limit(decimals) / 10) return true;
+  char text[400];
+  const int length = std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return length > 0 && length <= kMaxFittedWidth;
+}
+
+AreaRange fitting_areas(double alpha, double beta, int decimals) {
+  if (std::isnan(alpha) || std::isnan(beta)) return {kNaN, kNaN};
+  const double limit = result_field_limit(decimals) / (alpha < 0 ? 10 : 1);
+  const double inf = std::numeric_limits<double>::infinity();
+  if (alpha == 0 || beta == 0) return {0, std::fabs(alpha) < limit ? inf : 0};
+  // |alpha| A^beta < limit: A < (limit / |alpha|)^(1 / beta) for beta > 0,
+  // A > that for beta < 0.
+  const double bound = std::exp(std::log(limit / std::fabs(alpha)) / beta);
+  return beta > 0 ? AreaRange{0, bound} : AreaRange{bound, inf};
 }

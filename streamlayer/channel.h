@@ -9,6 +9,7 @@
 #ifndef STREAMLAYER_CHANNEL_H_
 #define STREAMLAYER_CHANNEL_H_
 
+#include <cstdint>
 #include <vector>
 
 #include "spawnrun/reach_graph.h"
@@ -29,5 +30,34 @@ double threshold_d50(double depth, double slope, const ChannelCoefficients& c);
 // flip as the orientation gives it.
 std::vector<double> accumulate_area(const ReachGraph& graph, const std::vector<uint8_t>& flip,
                                     const std::vector<double>& local_area);
+
+// Whether a value of a field of the layer (a slope, an area, a grain size)
+// stands for no value: null (NaN), below 0 (hydrography marks a missing
+// slope -9998), or equal to one of no_data, the values the user names
+// (netbuild -n).
+bool is_no_data(double value, const std::vector<double>& no_data);
+
+// Clears every value of a field that is_no_data to NaN; returns how many
+// were not null before (the no-data values proper) plus the nulls, i.e.
+// how many of values are NaN afterwards.
+int64_t clear_no_data(std::vector<double>& values, const std::vector<double>& no_data);
+
+// The magnitude from which a value written with decimals decimals no longer
+// fits the widest field of a result table (kMaxFittedWidth characters):
+// 1e16 for 3 decimals.
+double result_field_limit(int decimals);
+
+// Whether value is finite and its text with decimals decimals fits the
+// widest field of a result table.
+bool fits_result_field(double value, int decimals);
+
+// The range of drainage areas (km², over 0) for which alpha * area^beta
+// fits a result field of decimals decimals: [low, high], low 0 and high
+// infinity when every area gives a value that fits. NaN bounds when alpha
+// or beta is NaN.
+struct AreaRange {
+  double low, high;
+};
+AreaRange fitting_areas(double alpha, double beta, int decimals);
 
 #endif  // STREAMLAYER_CHANNEL_H_

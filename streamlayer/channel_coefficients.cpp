@@ -80,8 +80,17 @@ CoefficientTable read_coefficient_rows(const std::vector<ParameterRecord>& rows)
     f.missing = names[lacks];
     t.faults.push_back(f);
   }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const double value = value_of(t.coefficients, i);
+    if (t.given[i] && std::isinf(value)) {
+      CoefficientFault f{CoefficientFault::kNotFinite, names[i]};
+      f.value = value;
+      t.faults.push_back(f);
+    }
+  }
   const ChannelCoefficients& c = t.coefficients;
   auto refuse = [&](const char* name, double value, const char* limit) {
+    if (std::isinf(value)) return;  // a fault of its own
     CoefficientFault f{CoefficientFault::kOutOfRange, name};
     f.value = value;
     f.limit = limit;
@@ -90,7 +99,7 @@ CoefficientTable read_coefficient_rows(const std::vector<ParameterRecord>& rows)
   if (!(c.min_slope >= 0)) refuse("MIN_SLOPE", c.min_slope, "0 or more");
   if (!(c.critical_shields > 0)) refuse("TAU_C", c.critical_shields, "above 0");
   if (!(c.water_density > 0)) refuse("WATER_DENSITY", c.water_density, "above 0");
-  if (!(c.sediment_density > c.water_density)) {
+  if (std::isfinite(c.water_density) && !(c.sediment_density > c.water_density)) {
     refuse("SEDIMENT_DENSITY", c.sediment_density, "above WATER_DENSITY");
   }
   return t;
@@ -114,6 +123,8 @@ std::string fault_message(const CoefficientFault& fault, const std::string& tabl
     case CoefficientFault::kUnpaired:
       return table + " gives " + fault.name + " without " + fault.missing +
              "; give both or neither";
+    case CoefficientFault::kNotFinite:
+      return fault.name + " in " + table + " is infinite; give a finite number";
     case CoefficientFault::kOutOfRange:
       break;
   }

@@ -48,13 +48,14 @@ struct CoefficientFault {
     kTwice,       // a NAME given again: once per name, at its second row
     kUnpaired,    // an alpha without its beta or a beta without its alpha
     kOutOfRange,  // a constant outside its limit
+    kNotFinite,   // a value that is infinite (a text such as 1e999)
   };
   Kind kind;
   std::string name;           // the row's NAME; the coefficient given; the constant
   int32_t record = -1;        // kUnknown, kTwice: the row, from 0
   int32_t first_record = -1;  // kTwice: the name's first row
   std::string missing = {};   // kUnpaired: the coefficient not given ("BF_WIDTH_B")
-  double value = 0;           // kOutOfRange: the constant's value, given or default
+  double value = 0;           // kOutOfRange, kNotFinite: the value, given or default
   const char* limit = "";     // kOutOfRange: "0 or more", "above 0", "above WATER_DENSITY"
 };
 
@@ -66,7 +67,8 @@ struct CoefficientTable {
   std::vector<bool> given;  // by index in channel_coefficient_names()
   // Every fault, in the order netbuild looks for them: the rows in table
   // order (unknown names, repeats), then the pairs in size order, then the
-  // limits of MIN_SLOPE, TAU_C, WATER_DENSITY and SEDIMENT_DENSITY.
+  // values that are not finite in name order, then the limits of the finite
+  // MIN_SLOPE, TAU_C, WATER_DENSITY and SEDIMENT_DENSITY.
   std::vector<CoefficientFault> faults;
 };
 

@@ -69,6 +69,21 @@ TEST(ChannelCoefficients, RowsGiveEveryFaultInOrder) {
   EXPECT_EQ(given, (std::vector<std::string>{"WB_DEPTH_B", "TAU_C", "WATER_DENSITY"}));
 }
 
+// A value that is infinite (a text such as 1e999) is a fault of its own,
+// after the pairs and before the limits, and no limit's besides.
+TEST(ChannelCoefficients, InfiniteValuesAreFaultsOfTheirOwn) {
+  const CoefficientTable t = read_coefficient_rows({{"MIN_SLOPE", -INFINITY},
+                                                    {"BF_DEPTH_B", INFINITY},
+                                                    {"BF_DEPTH_A", 0.3},
+                                                    {"WATER_DENSITY", INFINITY},
+                                                    {"SL_WIDTH_A", 2}});
+  std::vector<std::string> faults;
+  for (const CoefficientFault& f : t.faults)
+    faults.push_back(std::to_string(int(f.kind)) + " " + f.name + " " + std::to_string(f.value));
+  EXPECT_EQ(faults, (std::vector<std::string>{"2 SL_WIDTH_A 0.000000", "4 BF_DEPTH_B inf",
+                                              "4 MIN_SLOPE -inf", "4 WATER_DENSITY inf"}));
+}
+
 // netbuild's one line for each fault of a table, the first fault found
 // when there are several: rows in table order, then pairs, then limits.
 struct Refusal {

@@ -35,4 +35,50 @@ TEST(Channel, AreaIsUnknownInALoop) {
   for (double a : area) EXPECT_TRUE(std::isnan(a));
 }
 
+// Null, negative and named values are no data; 0 and other values are
+// values.
+TEST(Channel, NoDataIsNullNegativeOrNamed) {
+  std::vector<double> slopes{0.01, -9998, NAN, 0, 7777, -0.0, 5e-5, -1e-300};
+  EXPECT_EQ(clear_no_data(slopes, {7777, 12}), 4);
+  const std::vector<bool> blank{false, true, true, false, true, false, false, true};
+  for (size_t i = 0; i < slopes.size(); ++i) EXPECT_EQ(std::isnan(slopes[i]), blank[i]) << i;
+  EXPECT_EQ(slopes[0], 0.01);
+  EXPECT_EQ(slopes[6], 5e-5);
+  EXPECT_FALSE(is_no_data(7777, {}));
+}
+
+// A result field holds at most 20 characters: with 3 decimals, 16 integer
+// digits, 15 beside a minus sign.
+TEST(Channel, ResultFieldsHoldTwentyCharacters) {
+  EXPECT_EQ(result_field_limit(3), 1e16);
+  EXPECT_EQ(result_field_limit(6), 1e13);
+  EXPECT_TRUE(fits_result_field(999999999999999.875, 3));   // 19 characters
+  EXPECT_TRUE(fits_result_field(-999999999999999.875, 3));  // 20
+  EXPECT_TRUE(fits_result_field(9999999999999998, 3));      // 20
+  EXPECT_FALSE(fits_result_field(1e16, 3));                 // 21
+  EXPECT_FALSE(fits_result_field(-1e15, 3));                // 21
+  EXPECT_FALSE(fits_result_field(1e300, 3));
+  EXPECT_FALSE(fits_result_field(INFINITY, 3));
+  EXPECT_FALSE(fits_result_field(-INFINITY, 2));
+  EXPECT_FALSE(fits_result_field(NAN, 2));
+  EXPECT_TRUE(fits_result_field(0.000001, 6));
+}
+
+// alpha A^beta < 1e16 (3 decimals): 2 A^500 up to (5e15)^(1/500) =
+// e^(36.1482 / 500) = 1.074974 km²; 1e12 A^-2 from 0.01 km²; a constant
+// alpha for every area or none.
+TEST(Channel, AreasWhoseSizesFitAField) {
+  const AreaRange steep = fitting_areas(2, 500, 3);
+  EXPECT_EQ(steep.low, 0);
+  EXPECT_NEAR(steep.high, 1.074974, 1e-6);
+  EXPECT_TRUE(fits_result_field(hydraulic_geometry(2, 500, steep.high * 0.9999), 3));
+  EXPECT_FALSE(fits_result_field(hydraulic_geometry(2, 500, steep.high * 1.0001), 3));
+  const AreaRange falling = fitting_areas(1e12, -2, 3);
+  EXPECT_NEAR(falling.low, 0.01, 1e-12);
+  EXPECT_EQ(falling.high, INFINITY);
+  EXPECT_EQ(fitting_areas(3, 0, 3).high, INFINITY);
+  EXPECT_EQ(fitting_areas(1e17, 0, 3).high, 0);
+  EXPECT_TRUE(std::isnan(fitting_areas(NAN, 0.3, 3).high));
+}
+
 }  // namespace

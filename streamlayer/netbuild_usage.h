@@ -5,6 +5,7 @@
 #ifndef STREAMLAYER_NETBUILD_USAGE_H_
 #define STREAMLAYER_NETBUILD_USAGE_H_
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,23 @@ std::vector<TablePath> netbuild_inputs(const CommandLine& line);
 
 // The files it writes: -t, -g, -o, then -f when given.
 std::vector<TablePath> netbuild_results(const CommandLine& line);
+
+// The settings netbuild takes from its command line beside the files.
+struct NetbuildSettings {
+  double tolerance = 0;        // -d, metres, 0 or more
+  double metres_per_unit = 0;  // -u, above 0; 0 when not given
+  // -S: the slope of each reach that no other source gives one; NaN when
+  // not given.
+  double slope = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> no_data;  // -n: the values that stand for no value in a field
+};
+
+// Reads the settings of line as netbuild does, into *settings (when not
+// null). Returns the first fault netbuild refuses the command line for, as
+// the one line it prints ("snap tolerance -5 is below 0", "give the
+// drainage area with -A or the local area with -L, not both", "-t names no
+// file: give a path"), or "" when there is none. The one definition that
+// netbuild and cohocheck netbuild share.
+std::string read_netbuild_settings(const CommandLine& line, NetbuildSettings* settings);
 
 #endif  // STREAMLAYER_NETBUILD_USAGE_H_

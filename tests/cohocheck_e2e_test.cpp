@@ -1,5 +1,8 @@
 // cohocheck run as a program on small basins, each broken in one way: the
 // finding, the exit status, and every file of the folder left as it was.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -811,6 +814,64 @@ const NetbuildCase kNetbuildCases[] = {
      {"-f", "out/found.gpkg"},
      2,
      "error: -f out/found.gpkg: the folder out does not exist; netbuild cannot create the result"},
+    // Widths and depths that no field holds: an infinite alpha is refused
+    // with the table; a beta of 500 gives 2 A^500 >= 1e16 above
+    // (5e15)^(1/500) = e^(36.148 / 500) = 1.07 km².
+    {"infinite alpha",
+     {{"BF_WIDTH_A", "1e999"}, {"BF_WIDTH_B", "0.3"}},
+     {},
+     2,
+     "error: -c coef.dbf: BF_WIDTH_A is inf, not a finite number; netbuild refuses the table"},
+    {"widths overflow above an area",
+     {{"BF_WIDTH_A", "2"}, {"BF_WIDTH_B", "500"}},
+     {},
+     1,
+     "warning: -c coef.dbf: BF_WIDTH_A 2 and BF_WIDTH_B 500 give a BF_WIDTH that no result field "
+     "holds (1e16 or more) for drainage areas above 1.07 km²; netbuild stops at a reach of such "
+     "an area"},
+    // 0.001 A^-2 >= 1e16 below (1e-19)^(1/2) = 3.16e-10 km²: no real reach.
+    {"widths of a negative beta fit real areas",
+     {{"BF_DEPTH_A", "0.001"}, {"BF_DEPTH_B", "-2"}},
+     {},
+     0,
+     "note: -c coef.dbf: beta outside about 0.2 to 0.4, where published fits lie; alpha and beta "
+     "are regional: take your region's: 1 coefficient: BF_DEPTH_B -2"},
+    {"negative beta overflows below an area",
+     {{"BF_DEPTH_A", "1e12"}, {"BF_DEPTH_B", "-2"}},
+     {},
+     1,
+     "warning: -c coef.dbf: BF_DEPTH_A 1000000000000 and BF_DEPTH_B -2 give a BF_DEPTH that no "
+     "result field holds (1e16 or more) for drainage areas below 0.01 km²; netbuild stops at a "
+     "reach of such an area"},
+    // What netbuild refuses on its command line, from the one definition.
+    {"negative snap tolerance",
+     {},
+     {"-d", "-5"},
+     2,
+     "error: snap tolerance -5 is below 0; netbuild refuses the command line and changes no file"},
+    {"both areas",
+     {},
+     {"-A", "AREA", "-L", "LOCAL"},
+     2,
+     "error: give the drainage area with -A or the local area with -L, not both; netbuild refuses "
+     "the command line and changes no file"},
+    {"negative slope",
+     {},
+     {"-S", "-0.01"},
+     2,
+     "error: slope -S -0.01 is below 0; netbuild refuses the command line and changes no file"},
+    {"no-data value not a number",
+     {},
+     {"-n", "-9998", "none"},
+     2,
+     "error: no-data value -n \"none\" is not a number; netbuild refuses the command line and "
+     "changes no file"},
+    {"no slope source",
+     {},
+     {"-A", "AREA"},
+     0,
+     "note: no -s, -e or -S; netbuild takes each slope from the Z values of the lines, and stops "
+     "when the layer has none"},
     {"no coefficient table",
      {},
      {},
@@ -863,8 +924,29 @@ TEST(CohocheckReport, NetbuildNotesExactly) {
             "fields blank\n"
             "note: -c coef.dbf: constants not given, for which netbuild uses its defaults: "
             "MIN_SLOPE 0.0001, SEDIMENT_DENSITY 2650, WATER_DENSITY 1000\n"
-            "0 errors, 0 warnings, 3 notes\n");
+            "note: no -s, -e or -S; netbuild takes each slope from the Z values of the lines, and "
+            "stops when the layer has none\n"
+            "0 errors, 0 warnings, 4 notes\n");
   EXPECT_EQ(folder_snapshot(dir.path()), before);
+}
+
+// Results discarded into one character device (the null device's numbers,
+// made in the test's folder): no clash, a note each, as netbuild writes
+// them in place.
+TEST(CohocheckReport, NetbuildResultsIntoOneDevice) {
+  ScratchDir dir;
+  if (mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    GTEST_SKIP() << "only root may make a device node";
+  std::vector<std::string> args{"netbuild", "-l", "streams.gpkg", "-t", "null", "-g",
+                                "null",     "-o", "null",         "-S", "0.01"};
+  const RunResult r = run(COHOCHECK_PATH, args, dir.path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("note: -g null: a character device, which netbuild writes in place "
+                       "(/dev/null discards the result)\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("error:"), std::string::npos) << r.out;
 }
 
 TEST(CohocheckCommandLine, FitsOnlyWithTheProgramsOwnArguments) {
@@ -916,7 +998,8 @@ TEST(CohocheckCommandLine, FitsOnlyWithTheProgramsOwnArguments) {
                          "field>\n\t-d <snap metres>\n\t-a <outlet ARC_ID> [...]\n\t-x <X,Y> "
                          "[...]\n\t-e <dem>\n\t-A <area field>\n\t-L <local area field>\n\t-s "
                          "<slope field>\n\t-D <D50 field>\n\t-c <coefficients dbf>\n\t-u <metres "
-                         "per unit>\n\t-z <no-channel filter>\n\t-w <left-out filter>\n");
+                         "per unit>\n\t-z <no-channel filter>\n\t-w <left-out filter>"
+                         "\n\t-n <no-data value> [...]\n\t-S <slope>\n");
   }
   EXPECT_TRUE(folder_snapshot(dir.path()).empty());
 }

@@ -707,7 +707,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ReportInAMissingFolder",
                     {"-r", "no/report.html"},
                     nullptr,
-                    "cannot write the report \"no/report.html\""}),
+                    "cannot create the result \"no/report.html\"\ncohoreport: "
+                    "\"no/report.html\" (-r) cannot be created: the folder no/ does not exist"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The topology table in a folder the user may not enter: the shapefile

@@ -3,9 +3,15 @@
 // lengths against geodesics worked independently; basingen's lines turned,
 // moved and split coming back as basingen's network; and each failure one
 // line, exit 1, nothing written.
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -155,6 +161,8 @@ TEST_F(Netbuild, HandMadeLayerGivesTheHandWorkedNetworkChannelAndFindings) {
             // parts.
             "free ends with another line within 1, 2, 5, 10, 20, 50 m: 0, 0, 1, 1, 1, 1 of 5\n"
             "suggested tolerance: -d 3 (free ends joined: 1; connected parts 2 -> 1)\n"
+            "no data (null, negative or a -n value): -A AREA 0, -s SLOPE 1\n"
+            "slopes from: SLOPE 5\n"
             "fields left blank: SLOPE 1, SL_WIDTH 6, SL_DEPTH 6, WB_WIDTH 6, WB_DEPTH 6, D50 1\n"
             "slopes raised to the minimum 0.0001: 1\n");
   // Nodes by first end in input order: mouth 1, confluence 2, 11's head 3,
@@ -215,8 +223,8 @@ TEST_F(Netbuild, GeographicLengthsAreGeodesicsOnTheEllipsoid) {
   write_geojson(
       dir / "lines.geojson",
       {{"[[0, 0], [0, 0.5], [0, 1]]", R"("ID": 1)"}, {"[[10, 0], [11, 0]]", R"("ID": 2)"}}, "");
-  const RunResult r = netbuild(
-      {"-l", "lines.geojson", "-k", "ID", "-t", "topo.dbf", "-g", "geo.dbf", "-o", "lines.gpkg"});
+  const RunResult r = netbuild({"-l", "lines.geojson", "-k", "ID", "-S", "0.01", "-t", "topo.dbf",
+                                "-g", "geo.dbf", "-o", "lines.gpkg"});
   ASSERT_EQ(r.status, 0) << r.err;
   // The meridian arc from the equator to 1 degree north on WGS84, and one
   // degree of the equator (6378137 m * pi / 180), worked independently.
@@ -310,8 +318,8 @@ TEST_F(Netbuild, CurvesAreMeasuredAlongTheLinesThatApproximateThem) {
   FILE* csv = std::fopen((dir / "arc.csv").c_str(), "w");
   std::fputs("WKT,ID\n\"CIRCULARSTRING (0 0,50 50,100 0)\",1\n", csv);
   std::fclose(csv);
-  const RunResult r =
-      netbuild({"-l", "arc.csv", "-u", "1", "-t", "topo.dbf", "-g", "geo.dbf", "-o", "arc.gpkg"});
+  const RunResult r = netbuild({"-l", "arc.csv", "-u", "1", "-S", "0.01", "-t", "topo.dbf", "-g",
+                                "geo.dbf", "-o", "arc.gpkg"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NEAR(std::stod(column(dir / "topo.dbf", 28, 12)[0]), 50 * M_PI, 50 * M_PI * 0.001);
 }
@@ -338,7 +346,7 @@ TEST_F(Netbuild, TakesTheLayerNamedInAFileOfSeveral) {
   GDALClose(file);
 
   const std::vector<std::string> results{"-t", "topo.dbf", "-g", "geo.dbf", "-o", "out.gpkg"};
-  std::vector<std::string> args{"-l", "two.gpkg"};
+  std::vector<std::string> args{"-l", "two.gpkg", "-S", "0.01"};
   args.insert(args.end(), results.begin(), results.end());
   const RunResult unnamed = netbuild(args);
   EXPECT_EQ(unnamed.status, 1);
@@ -451,9 +459,9 @@ TEST_F(Netbuild, BasingenLinesTurnedMovedAndSplitComeBackAsItsNetwork) {
     }
   }
   write_geojson(dir / "moved.geojson", features);
-  std::vector<std::string> args{"-l", "moved.geojson", "-k", "ARC_ID",        "-d", "0.05",
-                                "-t", "built.dbf",     "-g", "built_geo.dbf", "-o", "built.gpkg",
-                                "-a"};
+  std::vector<std::string> args{"-l", "moved.geojson", "-k", "ARC_ID",    "-S", "0.01",
+                                "-d", "0.05",          "-t", "built.dbf", "-g", "built_geo.dbf",
+                                "-o", "built.gpkg",    "-a"};
   args.insert(args.end(), outlets.begin(), outlets.end());
   const RunResult r = netbuild(args);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -490,8 +498,9 @@ TEST_F(Netbuild, TurnedLinesGiveSpawnrunTheSameResults) {
   // the same topology, node numbers aside.
   const StreamLines lines = read_stream_lines(dir / "lines.shp");
   const std::map<long, long> original = downstream_of(dir / "topo.dbf");
-  std::vector<std::string> args{"-l", "lines.geojson", "-k", "ARC_ID",     "-t", "built.dbf",
-                                "-g", "built_geo.dbf", "-o", "built.gpkg", "-a"};
+  std::vector<std::string> args{"-l", "lines.geojson", "-k", "ARC_ID",        "-S", "0.01",
+                                "-t", "built.dbf",     "-g", "built_geo.dbf", "-o", "built.gpkg",
+                                "-a"};
   for (const auto& [arc, below] : original)
     if (below == 0) args.push_back(std::to_string(arc));
   std::vector<Feature> features;
@@ -609,7 +618,7 @@ TEST_F(Netbuild, APartWithoutAnAreaTakesItsOutletAsDigitised) {
                  {"[[500000, 5000100], [500000, 5000200]]", R"("ID": 2, "AREA": 5)"},
                  {"[[600000, 5000200], [600000, 5000100]]", R"("ID": 5, "AREA": null)"},
                  {"[[600000, 5000100], [600000, 5000000]]", R"("ID": 6, "AREA": null)"}});
-  const RunResult r = netbuild({"-l", "parts.geojson", "-k", "ID", "-A", "AREA", "-t", "topo.dbf",
+  const RunResult r = netbuild({"-l", "parts.geojson", "-k", "ID", "-A", "AREA", "-S", "0.01", "-t", "topo.dbf",
                                 "-g", "geo.dbf", "-o", "parts.gpkg"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("outlets: 2 (free end of each part's reach of largest drainage area)\n"
@@ -635,11 +644,174 @@ TEST_F(Netbuild, ManyLinesAtOneNodeAreNamedByTheirFirstFewIds) {
   lines.push_back({"[[500000, 5000000], [500000, 4999900]]", R"("ID": 9)"});
   write_geojson(dir / "star.geojson", lines);
   const RunResult r = netbuild(
-      {"-l", "star.geojson", "-k", "ID", "-t", "topo.dbf", "-g", "geo.dbf", "-o", "star.gpkg"});
+      {"-l", "star.geojson", "-k", "ID", "-S", "0.01", "-t", "topo.dbf", "-g", "geo.dbf", "-o",
+       "star.gpkg"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("  more than two inflows: 1 (lines 1, 2, 3, 4, 5 and 3 more)\n"),
             std::string::npos)
       << r.out;
+}
+
+// Values that are no values: a slope of -9998 (hydrography's mark of a
+// missing slope), a value the user names with -n, a negative area or grain
+// size. Lines drawn upstream from the mouth at (500000, 5000000), Z 10, 20,
+// 35 and 55 m at 0, 100, 200 and 300 m up:
+// - 1: SLOPE 0.00002, raised to the minimum 0.0001; AREA 16; GRAIN 30;
+// - 2: SLOPE -9998, no data: 15 m / 100 m from Z (0.1 from the elevation
+//   model, 10 m plus 0.1 m per metre north); AREA -5, no data: no widths;
+// - 3: SLOPE 7777, named by -n: 20 m / 100 m from Z (0.1 from the model);
+//   GRAIN -9998: estimated for the threshold channel, BF_DEPTH
+//   0.25 * 4^0.5 = 0.5 m, D50 = 0.5 S / (1.65 * 0.047) m: S = 0.2 gives
+//   1289.49 mm, S = 0.1 gives 644.75 mm.
+struct NoDataCase {
+  const char* name;
+  std::vector<std::string> extra;
+  const char* slopes;  // the SLOPE texts of lines 2 and 3
+  const char* d50;     // line 3's D50
+  const char* from;    // the report's line of where slopes came from
+};
+
+class NoData : public Netbuild, public testing::WithParamInterface<NoDataCase> {};
+
+TEST_P(NoData, IsTakenFromTheNextSourceAndCountedApart) {
+  const NoDataCase& c = GetParam();
+  write_geojson(dir / "chain.geojson", {{"[[500000, 5000000, 10], [500000, 5000100, 20]]",
+                                         R"("ID": 1, "SLOPE": 0.00002, "AREA": 16, "GRAIN": 30)"},
+                                        {"[[500000, 5000100, 20], [500000, 5000200, 35]]",
+                                         R"("ID": 2, "SLOPE": -9998, "AREA": -5, "GRAIN": 20)"},
+                                        {"[[500000, 5000200, 35], [500000, 5000300, 55]]",
+                                         R"("ID": 3, "SLOPE": 7777, "AREA": 4, "GRAIN": -9998)"}});
+  FILE* dem = std::fopen((dir / "dem.asc").c_str(), "w");
+  std::fputs(
+      "ncols 2\nnrows 4\nxllcorner 499950\nyllcorner 4999950\ncellsize 100\n"
+      "40 40\n30 30\n20 20\n10 10\n",
+      dem);
+  std::fclose(dem);
+  write_parameters(
+      dir / "coef.dbf",
+      {{"BF_WIDTH_A", "2"}, {"BF_WIDTH_B", "0.5"}, {"BF_DEPTH_A", "0.25"}, {"BF_DEPTH_B", "0.5"}});
+  std::vector<std::string> args{"-l", "chain.geojson", "-k", "ID",        "-x", "500000,5000000",
+                                "-s", "SLOPE",         "-A", "AREA",      "-D", "GRAIN",
+                                "-n", "7777",          "-c", "coef.dbf",  "-t", "topo.dbf",
+                                "-g", "geo.dbf",       "-o", "chain.gpkg"};
+  args.insert(args.end(), c.extra.begin(), c.extra.end());
+  const RunResult r = netbuild(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("no data (null, negative or a -n value): -A AREA 1, -s SLOPE 2, "
+                       "-D GRAIN 1\n" +
+                       std::string(c.from) +
+                       "fields left blank: BF_WIDTH 1, BF_DEPTH 1, SL_WIDTH 3, SL_DEPTH 3, "
+                       "WB_WIDTH 3, WB_DEPTH 3\n"
+                       "slopes raised to the minimum 0.0001: 1\n"),
+            std::string::npos)
+      << r.out;
+  const std::string slopes = c.slopes;
+  EXPECT_EQ(column(dir / "geo.dbf", 22, 10),
+            (std::vector<std::string>{"   .000100", slopes.substr(0, 10), slopes.substr(10)}));
+  const std::string blank(10, ' ');
+  EXPECT_EQ(column(dir / "geo.dbf", 32, 10),
+            (std::vector<std::string>{"     8.000", blank, "     4.000"}));
+  EXPECT_EQ(column(dir / "geo.dbf", 92, 10),
+            (std::vector<std::string>{"     30.00", "     20.00", c.d50}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, NoData,
+    testing::Values(NoDataCase{"z_values",
+                               {},
+                               "   .150000   .200000",
+                               "   1289.49",
+                               "slopes from: SLOPE 1, Z values 2\n"},
+                    NoDataCase{"elevation_model",
+                               {"-e", "dem.asc"},
+                               "   .100000   .100000",
+                               "    644.75",
+                               "slopes from: SLOPE 1, the elevation model 2\n"},
+                    // -S after every other source: Z values give both.
+                    NoDataCase{"z_values_before_one_slope",
+                               {"-S", "0.5"},
+                               "   .150000   .200000",
+                               "   1289.49",
+                               "slopes from: SLOPE 1, Z values 2\n"}),
+    [](const testing::TestParamInfo<NoDataCase>& info) { return info.param.name; });
+
+TEST_F(Netbuild, OneSlopeForEveryReachOfALayerWithoutAny) {
+  write_geojson(dir / "two.geojson",
+                {{"[[500000, 5000000], [500000, 5000100]]", R"("ID": 7, "SLOPE": -9998)"},
+                 {"[[500000, 5000200], [500000, 5000100]]", R"("ID": 8, "SLOPE": null)"}});
+  const std::vector<std::string> results{"-t", "topo.dbf", "-g", "geo.dbf", "-o", "two.gpkg"};
+  std::vector<std::string> args{"-l", "two.geojson", "-k", "ID", "-a", "7"};
+  args.insert(args.end(), results.begin(), results.end());
+  // Without -S: a field without values gives blank slopes, as said.
+  std::vector<std::string> field = args;
+  field.insert(field.end(), {"-s", "SLOPE"});
+  const RunResult blank = netbuild(field);
+  ASSERT_EQ(blank.status, 0) << blank.err;
+  EXPECT_NE(blank.out.find("no data (null, negative or a -n value): -s SLOPE 2\n"
+                           "slopes from: none\n"
+                           "fields left blank: SLOPE 2, "),
+            std::string::npos)
+      << blank.out;
+  args.insert(args.end(), {"-S", "0.003"});
+  const RunResult given = netbuild(args);
+  ASSERT_EQ(given.status, 0) << given.err;
+  EXPECT_NE(given.out.find("slopes from: -S 2\n"), std::string::npos) << given.out;
+  EXPECT_EQ(column(dir / "geo.dbf", 22, 10),
+            (std::vector<std::string>{"   .003000", "   .003000"}));
+}
+
+// An empty result path is refused before anything is read: the layer
+// named does not even exist.
+TEST_F(Netbuild, RefusesAnEmptyPathBeforeReading) {
+  for (const char* option : {"-t", "-g", "-o"}) {
+    std::vector<std::string> args{"-l", "none.geojson", "-S", "0.01"};
+    for (const char* result : {"-t", "-g", "-o"})
+      args.insert(args.end(), {result, result == std::string(option) ? "" : "x.out"});
+    const RunResult r = netbuild(args);
+    EXPECT_EQ(r.status, 1) << option;
+    EXPECT_EQ(r.err, "netbuild: " + std::string(option) + " names no file: give a path\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  }
+}
+
+// Every result discarded into one character device (the null device's
+// numbers, made in the test's folder): written in place, no clash of the
+// same-file guard, nothing else made.
+TEST_F(Netbuild, WritesEveryResultIntoOneDeviceInPlace) {
+  write_geojson(dir / "chain.geojson", chain_with_z());
+  if (mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    GTEST_SKIP() << "only root may make a device node";
+  const RunResult r = netbuild({"-l", "chain.geojson", "-k", "ID", "-a", "1", "-t", "null", "-g",
+                                "null", "-o", "null", "-f", "null"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("reaches turned: 2 of 2\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(std::filesystem::is_character_file(dir / "null"));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"chain.geojson", "null"}));
+}
+
+// A full disk under a GeoPackage result: the reason, as a table's, and
+// nothing left in the folder.
+TEST_F(Netbuild, SaysTheDiskIsFullUnderAGeoPackage) {
+  write_geojson(dir / "chain.geojson", chain_with_z());
+  std::filesystem::create_directory(dir / "full");
+  if (mount("tmpfs", (dir / "full").c_str(), "tmpfs", 0, "size=32k") != 0)
+    GTEST_SKIP() << "mounting a small file system is not permitted here";
+  const RunResult r = netbuild({"-l", "chain.geojson", "-k", "ID", "-a", "1", "-t", "topo.dbf",
+                                "-g", "geo.dbf", "-o", "full/o.gpkg"});
+  const bool empty = std::filesystem::is_empty(dir / "full");
+  umount((dir / "full").c_str());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "netbuild: cannot write the result \"full/o.gpkg\"\n"
+            "netbuild: \"full/o.gpkg\" (-o) cannot be written: the disk is full\n");
+  EXPECT_TRUE(empty);
+  EXPECT_FALSE(file_exists(dir / "topo.dbf"));
 }
 
 // Each failure: one line naming what to fix, exit 1, the folder as it was
@@ -770,6 +942,8 @@ TEST_P(Fails, WithOneLineAndNothingWritten) {
   std::fputs("WKT,ID\n\"LINESTRING (0 0,10 0)\",1\n", csv);
   std::fclose(csv);
   write_parameters(dir / "coef.dbf", {{"BF_WIDTH_A", "2"}, {"BF_WIDHT_B", "0.3"}});
+  write_parameters(dir / "wide.dbf", {{"BF_WIDTH_A", "2"}, {"BF_WIDTH_B", "500"}});
+  write_parameters(dir / "inf.dbf", {{"BF_WIDTH_A", "1e999"}, {"BF_WIDTH_B", "0.3"}});
   FILE* earlier = std::fopen((dir / "topo.dbf").c_str(), "w");
   std::fputs("an earlier result", earlier);
   std::fclose(earlier);
@@ -816,7 +990,7 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"infinite_length",
                 {{"[[-1.7e308, 5000000], [1.7e308, 5000000]]", R"("ID": 7)"}},
                 kUtm10,
-                {"-l", "in.geojson"},
+                {"-l", "in.geojson", "-S", "0.01"},
                 "the line of ARC_ID 1 of \"in.geojson\" is too long to measure: its coordinates "
                 "are too large"},
         Failure{"nan_vertex",
@@ -845,6 +1019,45 @@ INSTANTIATE_TEST_SUITE_P(
             "BF_WIDTH_A, BF_WIDTH_B, BF_DEPTH_A, BF_DEPTH_B, SL_WIDTH_A, SL_WIDTH_B, SL_DEPTH_A, "
             "SL_DEPTH_B, WB_WIDTH_A, WB_WIDTH_B, WB_DEPTH_A, WB_DEPTH_B, MIN_SLOPE, TAU_C, "
             "SEDIMENT_DENSITY, WATER_DENSITY"},
+        Failure{"no_slope",
+                kTwo,
+                kUtm10,
+                {"-l", "in.geojson", "-k", "ID", "-a", "7"},
+                "\"in.geojson\" gives no slope: name a slope field with -s, an elevation model "
+                "with -e, give lines with Z values, or one slope for every reach with -S <slope>"},
+        // Values no result field holds: refused where they are made.
+        Failure{"infinite_slope_field",
+                {{"[[500000, 5000000], [500000, 5000100]]", R"("ID": 7, "SLOPE": 0.01)"},
+                 {"[[500000, 5000200], [500000, 5000100]]", R"("ID": 8, "SLOPE": 1e999)"}},
+                kUtm10,
+                {"-l", "in.geojson", "-k", "ID", "-a", "7", "-s", "SLOPE"},
+                "the field \"SLOPE\" (-s) of line 8 is inf; give a number, or a value of no data "
+                "(-n)"},
+        Failure{"slope_field_too_large",
+                {{"[[500000, 5000000], [500000, 5000100]]", R"("ID": 7, "SLOPE": 1e300)"}},
+                kUtm10,
+                {"-l", "in.geojson", "-k", "ID", "-s", "SLOPE"},
+                "SLOPE of ARC_ID 7 is 1e+300 (from the field \"SLOPE\" (-s)); a result field "
+                "holds values below 1e13"},
+        Failure{"infinite_z",
+                {{"[[500000, 5000000, 10], [500000, 5000100, 20]]", R"("ID": 7)"},
+                 {"[[500000, 5000100, 20], [500000, 5000200, 1e999]]", R"("ID": 8)"}},
+                kUtm10,
+                {"-l", "in.geojson", "-k", "ID", "-a", "7"},
+                "SLOPE of ARC_ID 8 is inf (from the Z values of its ends); a result field holds "
+                "values below 1e13"},
+        Failure{"infinite_coefficient",
+                kTwo,
+                kUtm10,
+                {"-l", "in.geojson", "-S", "0.01", "-a", "7", "-c", "inf.dbf"},
+                "BF_WIDTH_A in \"inf.dbf\" is infinite; give a finite number"},
+        // 2 * 16^500 is far beyond any double.
+        Failure{"infinite_width",
+                {{"[[500000, 5000000], [500000, 5000100]]", R"("ID": 7, "AREA": 16)"}},
+                kUtm10,
+                {"-l", "in.geojson", "-k", "ID", "-S", "0.01", "-A", "AREA", "-c", "wide.dbf"},
+                "BF_WIDTH of ARC_ID 7 is inf (BF_WIDTH_A 2 and BF_WIDTH_B 500 of \"wide.dbf\" at a "
+                "drainage area of 16 km²); a result field holds values below 1e16"},
         // Lines 7 and 8 both drawn away from the node they share: two
         // outlets as digitised in their part, none named.
         Failure{"direction_unclear",
@@ -852,7 +1065,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"[[500000, 5000100], [500000, 5000200]]", R"("ID": 8)"},
                  {"[[600000, 5000000], [600000, 5000100]]", R"("ID": 9)"}},
                 kUtm10,
-                {"-l", "in.geojson", "-k", "ID"},
+                {"-l", "in.geojson", "-k", "ID", "-S", "0.01"},
                 "the direction is unclear: 1 of 2 connected parts have not exactly one outlet as "
                 "digitised (ARC_ID 7 with 2); name the outlets with -a or -x, or orient by -e "
                 "<dem> or -A <area field>"},
@@ -863,7 +1076,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"[[500000, 5000100], [500000, 5000200]]", R"("ID": 8)"},
                  {"[[600000, 5000000], [600000, 5000100]]", R"("ID": 9, "AREA": 3)"}},
                 kUtm10,
-                {"-l", "in.geojson", "-k", "ID", "-A", "AREA"},
+                {"-l", "in.geojson", "-k", "ID", "-A", "AREA", "-S", "0.01"},
                 "the part of ARC_ID 7 has no reach with a drainage area and a free end, and 2 "
                 "outlets as digitised; name its outlet with -a or -x"}),
     [](const testing::TestParamInfo<Failure>& info) { return info.param.name; });

@@ -201,7 +201,9 @@ TEST_F(ReportResult, FifoIsRefusedReadOnlyIsKept) {
           true);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "cohoreport: cannot write the report \"kept.html\"\n");
+  EXPECT_EQ(r.err,
+            "cohoreport: cannot create the result \"kept.html\"\n"
+            "cohoreport: \"kept.html\" (-r) is read-only\n");
   EXPECT_EQ(folder_snapshot(dir.path()), before);
 }
 
@@ -216,6 +218,24 @@ TEST_F(ReportResult, CharacterDeviceIsWrittenInPlace) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out + r.err, "");
   EXPECT_TRUE(fs::is_character_file(dir / "null.html"));
+  EXPECT_EQ(folder_snapshot(dir.path()), before);
+}
+
+// A device that is always full (the numbers of /dev/full, made in the
+// test's folder): the report cannot be written, and says why.
+// The snapshots leave the device out: reading it never ends.
+TEST_F(ReportResult, FullDeviceSaysTheDiskIsFull) {
+  const auto before = folder_snapshot(dir.path());
+  if (mknod((dir / "full.html").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+    GTEST_SKIP() << "only root may make a device node";
+  const RunResult r = report("full.html");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "cohoreport: cannot write the result \"full.html\"\n"
+            "cohoreport: \"full.html\" (-r) cannot be written: the disk is full\n");
+  EXPECT_TRUE(fs::is_character_file(dir / "full.html"));
+  fs::remove(dir / "full.html");
   EXPECT_EQ(folder_snapshot(dir.path()), before);
 }
 
