@@ -16,6 +16,7 @@
 #include "dbf/result_paths.h"
 #include "dbf/staged_table.h"
 #include "dbf/typed_table.h"
+#include "failure/quoted.h"
 #include "program/number_argument.h"
 #include "program/program.h"
 #include "spawnrun/field_exchange.h"
@@ -43,8 +44,6 @@ std::string number_text(double value) {
   const auto result = std::to_chars(text, text + sizeof text, value);
   return std::string(text, result.ptr);
 }
-
-std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 
 // The topology table's columns, one value per reach in table order.
 struct Topology {
