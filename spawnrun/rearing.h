@@ -10,8 +10,7 @@
 #ifndef SPAWNRUN_REARING_H_
 #define SPAWNRUN_REARING_H_
 
-#include <cmath>
-
+#include "spawnrun/arc_kernels.h"
 #include "spawnrun/arc_vector.h"
 #include "spawnrun/records.h"
 #include "spawnrun/sp_relation.h"
@@ -50,12 +49,12 @@ template <class Form>
 double rear_arc(const Form& form, const RearingRule& rule, double q, double x, double K,
                 double length, double& downstream) {
   const double s = rule.background_survival;
-  const double threshold = q * (K / s);
+  const double threshold = crowding_threshold(q, K, s);
   if (x > threshold) {
-    downstream += (x - threshold) * std::exp(-(length * rule.decay_rate));
+    downstream += emigrants(x, threshold, passage_of(length, rule.decay_rate));
     x = threshold;
   }
-  return K > 0 ? K * form.production((x * s) / K) : 0.0;
+  return K > 0 ? survivors(x, s, K, [&](double u) { return form.production(u); }) : 0.0;
 }
 
 #endif  // SPAWNRUN_REARING_H_
