@@ -17,16 +17,20 @@
 #include "spawnrun/records.h"
 #include "spawnrun/stage_density.h"
 
-// The redds made when spawners × fraction_female females enter at the outlets
-// and climb, splitting at every arc in proportion to the spawning capacity
-// (SPAWNER_KL × LENGTH) of the arc itself and of each branch above it. With
-// no positive capacity in the network every density is 0.
+// The redds made when spawners × fraction_female (a fraction) females enter
+// at the outlets and climb, splitting at every arc in proportion to the
+// spawning capacity (SPAWNER_KL, redds per unit of LENGTH, × LENGTH) of the
+// arc itself and of each branch above it; one female makes one redd. Redds
+// per unit of LENGTH. With no positive capacity in the network every
+// density is 0.
 StageDensity spawn(double spawners, const ArcVector<CapacityRecord>& habitat,
                    double fraction_female);
 
 // The fry from redds: fry_density of each arc's redd density with K =
 // SPAWNER_KL and egg_factor = EGG_GRAV_R × eggs_per_female ×
-// embryo_background_survival.
+// embryo_background_survival; densities and SPAWNER_KL per unit of LENGTH,
+// EGG_GRAV_R a factor without unit (reachcap writes 1), eggs_per_female eggs per female
+// and embryo_background_survival a fraction.
 StageDensity incubate(const StageDensity& redds, const ArcVector<CapacityRecord>& habitat,
                       double eggs_per_female, double embryo_background_survival);
 
