@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "reachcap/driver.h"
-#include "spawnrun/driver.h"
+#include "reachcap/usage.h"
+#include "spawnrun/usage.h"
 #include "streamlayer/netbuild_usage.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include "checks/input_table.h"
 #include "checks/parameter_check.h"
 #include "checks/result_check.h"
-#include "reachcap/driver.h"
 #include "reachcap/habitat_parameter_names.h"
 #include "reachcap/reach_capacity.h"
 #include "reachcap/records.h"
+#include "reachcap/usage.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "dbf/table_halves.h"
 #include "spawnrun/arc_array.h"
 #include "spawnrun/arc_id_index.h"
-#include "spawnrun/driver.h"
 #include "spawnrun/records.h"
 #include "spawnrun/stream_network.h"
+#include "spawnrun/usage.h"
 
 namespace {
 

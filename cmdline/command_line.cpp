@@ -5,6 +5,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "failure/quoted.h"
+
 namespace {
 
 bool is_option(const char* argument) {
@@ -71,7 +73,8 @@ std::string shown(const std::string& name, const std::string& terms) {
   return terms.empty() ? name : name + " " + terms;
 }
 
-std::string quoted(const std::string& value) { return "\"" + escaped_argument(value) + "\""; }
+// value as the user typed it, escaped, between double quotes.
+std::string quoted_argument(const std::string& value) { return quoted(escaped_argument(value)); }
 
 // The largest member of counts below n, or n when there is none.
 std::size_t largest_below(const CountSet& counts, std::size_t n) {
@@ -97,7 +100,7 @@ std::string CommandLine::mismatch(const char* usage, const char* optional) const
   for (const std::string& name : order_) {
     if (declaring(name) != nullptr) continue;
     if (name != "-") return "unknown option " + escaped_argument(name);
-    return "unexpected " + quoted(options_.find(name)->second.values.front()) +
+    return "unexpected " + quoted_argument(options_.find(name)->second.values.front()) +
            " before the first option";
   }
   for (const std::string& name : order_) {
@@ -114,7 +117,7 @@ std::string CommandLine::mismatch(const char* usage, const char* optional) const
       if (single && entry.times == 2) return name + " given twice";
       if (single && entry.times > 2)
         return name + " given " + std::to_string(entry.times) + " times";
-      return "unexpected " + quoted(entry.values[fits]) + " after " + declaration;
+      return "unexpected " + quoted_argument(entry.values[fits]) + " after " + declaration;
     }
     if (name == "-") return "too few arguments: " + declaration;
     if (count == 0) return name + " needs a value: " + declaration;

@@ -1,7 +1,6 @@
 #include "netorient/driver.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -16,6 +15,8 @@
 #include "dbf/result_paths.h"
 #include "dbf/staged_table.h"
 #include "dbf/typed_table.h"
+#include "failure/number_in_message.h"
+#include "failure/quoted.h"
 #include "program/number_argument.h"
 #include "program/program.h"
 #include "spawnrun/field_exchange.h"
@@ -36,15 +37,6 @@ const char kNetorientElevationUsage[] =
     "\n\t-e <FNODE_ elevation field> <TNODE_ elevation field>";
 
 namespace {
-
-// The shortest text that reads back as value: 1187, 12.5, -3.
-std::string number_text(double value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
-
-std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 
 // The topology table's columns, one value per reach in table order.
 struct Topology {
@@ -128,7 +120,7 @@ Outlets find_outlets(const CommandLine& command_line, const ReachGraph& graph,
                                     [](const Keyed& k, uint64_t v) { return k.key < v; });
       auto last = std::upper_bound(first, index.end(), key,
                                    [](uint64_t v, const Keyed& k) { return v < k.key; });
-      const std::string name = "outlet ARC_ID " + number_text(arc_id);
+      const std::string name = "outlet ARC_ID " + number_round_trip(arc_id);
       if (first == last) throw program_failure{name + " is not in " + quoted(path)};
       if (last - first > 1) {
         throw program_failure{name + " names " + std::to_string(last - first) + " reaches of " +
@@ -138,12 +130,13 @@ Outlets find_outlets(const CommandLine& command_line, const ReachGraph& graph,
       const int32_t node = outlet_end(graph, reach);
       if (node < 0) {
         throw program_failure{name + " is joined to other reaches at both ends (nodes " +
-                              number_text(graph.value(graph.from(reach))) + " and " +
-                              number_text(graph.value(graph.to(reach))) +
+                              number_round_trip(graph.value(graph.from(reach))) + " and " +
+                              number_round_trip(graph.value(graph.to(reach))) +
                               "); name its outlet node with -n instead"};
       }
       outlets.nodes.push_back(node);
-      describe("ARC_ID " + number_text(arc_id) + " to node " + number_text(graph.value(node)));
+      describe("ARC_ID " + number_round_trip(arc_id) + " to node " +
+               number_round_trip(graph.value(node)));
     }
   }
   if (command_line.has("-n")) {
@@ -151,11 +144,11 @@ Outlets find_outlets(const CommandLine& command_line, const ReachGraph& graph,
       const double value = number_argument(text, "outlet node");
       const int32_t node = graph.find(value);
       if (node < 0) {
-        throw program_failure{"outlet node " + number_text(value) + " is the end of no reach in " +
-                              quoted(path)};
+        throw program_failure{"outlet node " + number_round_trip(value) +
+                              " is the end of no reach in " + quoted(path)};
       }
       outlets.nodes.push_back(node);
-      describe("node " + number_text(value));
+      describe("node " + number_round_trip(value));
     }
   }
   return outlets;
@@ -166,8 +159,9 @@ void check_lengths(const Topology& topology) {
   for (size_t r = 0; r < topology.length.size(); ++r) {
     const double length = topology.length[r];
     if (!(length >= 0) || !std::isfinite(length)) {
-      throw program_failure{"reach ARC_ID " + number_text(topology.arc_id[r]) + " has LENGTH " +
-                            number_text(length) + "; lengths must be 0 or more"};
+      throw program_failure{"reach ARC_ID " + number_round_trip(topology.arc_id[r]) +
+                            " has LENGTH " + number_round_trip(length) +
+                            "; lengths must be 0 or more"};
     }
   }
 }
@@ -184,7 +178,7 @@ std::string counted_list(const std::vector<int32_t>& reaches, const Topology& to
   text += remark + " (ARC_ID ";
   for (size_t i = 0; i < reaches.size() && i < kListed; ++i) {
     if (i > 0) text += ", ";
-    text += number_text(topology.arc_id[reaches[i]]);
+    text += number_round_trip(topology.arc_id[reaches[i]]);
   }
   if (reaches.size() > kListed) text += ", ...";
   return text + ")";
@@ -238,8 +232,9 @@ void write_oriented(DBFTable& input, DBFTable& result, const std::vector<uint8_t
     if (flip[i]) {
       for (const FieldExchange& exchange : exchanges) {
         if (const auto misfit = exchange.exchange(copy)) {
-          throw program_failure{"cannot turn reach ARC_ID " + number_text(topology.arc_id[i]) +
-                                ": " + number_text(misfit->value) + " does not fit its " +
+          throw program_failure{"cannot turn reach ARC_ID " +
+                                number_round_trip(topology.arc_id[i]) + ": " +
+                                number_round_trip(misfit->value) + " does not fit its " +
                                 field_format(*misfit->field) + " field; widen the field"};
         }
       }

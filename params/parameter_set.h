@@ -10,6 +10,9 @@
 // One row of a parameter table.
 struct ParameterRecord {
   std::string NAME;
+  // In the unit that the model reading NAME gives it
+  // (reachcap/habitat_parameters.h, spawnrun/population_parameters.h); the
+  // table carries no unit and nothing converts one.
   double VALUE = 0;
 };
 

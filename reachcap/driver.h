@@ -3,14 +3,7 @@
 #ifndef REACHCAP_DRIVER_H_
 #define REACHCAP_DRIVER_H_
 
-#include "cmdline/table_options.h"
-
-// The command line that reachcap accepts; also printed in its usage line.
-extern const char kReachcapUsage[];
-
-// The options of its usage text that name the tables it reads and the
-// results it writes.
-extern const TableOptions kReachcapTables;
+#include "reachcap/usage.h"
 
 // The text that --help prints, made from man/reachcap.1 when building.
 extern const char kReachcapHelp[];

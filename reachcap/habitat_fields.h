@@ -13,8 +13,9 @@ namespace habitat_fields {
 // The keys, widened to the values of the run (HabitatKeyFields).
 constexpr FieldLayout kArcId{"ARC_ID", 'N', 9, 0};
 constexpr FieldLayout kLength{"LENGTH", 'N', 9, 3};
-// The capacities of the four life stages (fish per m of stream) and the egg
-// survival factor.
+// The capacities of the four life stages (fish per m of stream: redds for
+// the spawners; weighted density in fish per m² times a width in m) and the
+// egg survival factor (no unit).
 constexpr FieldLayout kSpawnerKl{"SPAWNER_KL", 'N', 13, 5};
 constexpr FieldLayout kEggGravR{"EGG_GRAV_R", 'N', 13, 5};
 constexpr FieldLayout kSummer0Kl{"SUMMER0_KL", 'N', 13, 5};

@@ -4,18 +4,20 @@
 // a slope class and a channel unit, kept as tables indexed by stage and slope
 // class, with the density weighted over the channel units derived on reading.
 //
-// Names (words joined exactly as shown):
-//   <slope>.slope_break                      5
-//   <unit>.<slope>.area_frac                 20
-//   <stage>.<slope>.min_width / .max_width   40
-//   <stage>.<slope>.min_depth / .max_depth   40
-//   <stage>.<unit>.<slope>.usable_frac       80
-//   <stage>.<unit>.<slope>.density           80
-//   <stage>.min_d50 / .max_d50               8
+// Names (words joined exactly as shown), with the unit of their values:
+//   <slope>.slope_break                      5   gradient, m of drop per m
+//   <unit>.<slope>.area_frac                 20  share of the channel area, 0-1
+//   <stage>.<slope>.min_width / .max_width   40  m
+//   <stage>.<slope>.min_depth / .max_depth   40  m
+//   <stage>.<unit>.<slope>.usable_frac       80  share of the unit's area, 0-1
+//   <stage>.<unit>.<slope>.density           80  fish per m² of usable area
+//   <stage>.min_d50 / .max_d50               8   mm
 // with <stage> "coho.spawner", "coho.summer0", "coho.winter0" or
 // "coho.summer1"; <slope> "slope1" to "slope5"; <unit> "pool", "riffle",
 // "glide" or "cascade". Area fractions, usable fractions and densities are read only to
-// derive weighted_density and are not kept.
+// derive weighted_density and are not kept. The units are those of the
+// geomorphology table (GeomorphologyRecord): the code takes the values as
+// they are, so a window is only right in the unit of the field it bounds.
 #ifndef REACHCAP_HABITAT_PARAMETERS_H_
 #define REACHCAP_HABITAT_PARAMETERS_H_
 
@@ -38,17 +40,18 @@ struct HabitatParameters {
   // No value is validated.
   explicit HabitatParameters(const ParameterSet& parameters);
 
-  double slope_break[kSlopeClasses] = {};
-  double min_width[kStages][kSlopeClasses] = {};
-  double max_width[kStages][kSlopeClasses] = {};
-  double min_depth[kStages][kSlopeClasses] = {};
-  double max_depth[kStages][kSlopeClasses] = {};
+  double slope_break[kSlopeClasses] = {};         // m/m
+  double min_width[kStages][kSlopeClasses] = {};  // m
+  double max_width[kStages][kSlopeClasses] = {};  // m
+  double min_depth[kStages][kSlopeClasses] = {};  // m
+  double max_depth[kStages][kSlopeClasses] = {};  // m
   // Sum over the units, pool to cascade, of
-  // (area fraction × usable fraction) × density: fish per unit of channel
-  // area, so a capacity is weighted_density × width.
+  // (area fraction × usable fraction) × density: fish per m² of channel
+  // area, so a capacity, weighted_density × width (m), is fish per m of
+  // stream.
   double weighted_density[kStages][kSlopeClasses] = {};
-  double min_d50[kStages] = {};
-  double max_d50[kStages] = {};
+  double min_d50[kStages] = {};  // mm
+  double max_d50[kStages] = {};  // mm
 };
 
 #endif  // REACHCAP_HABITAT_PARAMETERS_H_

@@ -44,8 +44,9 @@ StageRule stage_rule(const HabitatParameters& parameters, const GeomorphologyRec
                      int stage, int slope_class);
 
 // The habitat record of reach: ARC_ID and LENGTH copied, EGG_GRAV_R 1.0, and
-// for each stage weighted_density × width of its slope class when stage_rule
-// admits the reach, else 0. Pure; no allocation.
+// for each stage weighted_density (fish per m² of channel) × width (m) of
+// its slope class, fish per m of stream, when stage_rule admits the reach,
+// else 0. Pure; no allocation.
 HabitatRecord reach_capacity(const HabitatParameters& parameters, const GeomorphologyRecord& reach);
 
 #endif  // REACHCAP_REACH_CAPACITY_H_

@@ -16,27 +16,27 @@
 // One row of the geomorphology table: one stream reach (arc).
 struct GeomorphologyRecord {
   double ARC_ID = 0;
-  double LENGTH = 0;
-  double SLOPE = 0;
-  double BF_WIDTH = 0;  // bankfull; required in the table, not used
-  double BF_DEPTH = 0;
-  double SL_WIDTH = 0;  // summer low flow
-  double SL_DEPTH = 0;
-  double WB_WIDTH = 0;  // winter base flow
-  double WB_DEPTH = 0;
-  double D50 = 0;  // median grain size
+  double LENGTH = 0;    // m, copied to the habitat table, not used
+  double SLOPE = 0;     // gradient, m of drop per m of channel
+  double BF_WIDTH = 0;  // bankfull, m; required in the table, not used
+  double BF_DEPTH = 0;  // m
+  double SL_WIDTH = 0;  // summer low flow, m
+  double SL_DEPTH = 0;  // m
+  double WB_WIDTH = 0;  // winter base flow, m
+  double WB_DEPTH = 0;  // m
+  double D50 = 0;       // median grain size of the bed, mm
 };
 
 // One row of the habitat table that reachcap writes and spawnrun reads
 // (habitat_fields.h has its fields).
 struct HabitatRecord {
   double ARC_ID = 0;
-  double LENGTH = 0;
-  double SPAWNER_KL = 0;
-  double EGG_GRAV_R = 0;
-  double SUMMER0_KL = 0;
-  double WINTER0_KL = 0;
-  double SUMMER1_KL = 0;
+  double LENGTH = 0;      // m, as the geomorphology table gives it
+  double SPAWNER_KL = 0;  // redds per m of stream
+  double EGG_GRAV_R = 0;  // egg survival factor, no unit; always 1
+  double SUMMER0_KL = 0;  // summer fry per m of stream
+  double WINTER0_KL = 0;  // winter juveniles per m of stream
+  double SUMMER1_KL = 0;  // yearlings per m of stream
 };
 
 template <>

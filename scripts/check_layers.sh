@@ -6,7 +6,14 @@
 #   - program/, the entry skeleton, is included only by the tool folders, the
 #     two programs' entry files (spawnrun/main.cpp, spawnrun/driver.*,
 #     reachcap/main.cpp, reachcap/driver.*), tests and program/ itself;
-#     library code that fails includes failure/ instead.
+#     library code that fails includes failure/ instead;
+#   - spawnrun/ and reachcap/, the two programs, include nothing above the
+#     bottom: only dbf/, cmdline/, params/, failure/ and each other (spawnrun
+#     reads the habitat table that reachcap writes), and program/ in their
+#     entry files as above;
+#   - a program's or tool's driver.h (its entry function) is included by its
+#     own folder and tests only: what another program or a library needs of a
+#     command line, its usage text, lives in the folder's usage.h.
 # Prints one line per include that breaks a rule and exits 1; silent and 0
 # when the tree keeps its layers.
 #   scripts/check_layers.sh
@@ -29,10 +36,25 @@ includes() {
   fi
 }
 
-includes | awk -v tools="$tools" '
+# The folders of the tree, to tell a project header from a system one
+# (<sys/...>, <gtest/...>).
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  folders=$(git ls-files | sed -n 's@/.*@@p' | sort -u | tr '\n' ' ')
+else
+  folders=$(find . -mindepth 1 -maxdepth 1 -type d | sed 's@^\./@@' | tr '\n' ' ')
+fi
+
+# The folders the two programs may include from besides their own.
+bottom="dbf cmdline params failure spawnrun reachcap"
+
+includes | awk -v tools="$tools" -v folders="$folders" -v bottom="$bottom" '
   BEGIN {
     n = split(tools, list, " ")
     for (i = 1; i <= n; i++) tool[list[i]] = 1
+    n = split(folders, list, " ")
+    for (i = 1; i <= n; i++) project[list[i]] = 1
+    n = split(bottom, list, " ")
+    for (i = 1; i <= n; i++) low[list[i]] = 1
     bad = 0
   }
   {
@@ -50,11 +72,21 @@ includes | awk -v tools="$tools" '
         file, line, header, target, target
       bad = 1
     }
-    if (target == "program" && folder != "program" && !(folder in tool) && folder != "tests" &&
-        base !~ /_test\.(cpp|cc)$/ &&
-        file !~ /^(spawnrun|reachcap)\/(main\.cpp|driver\.(h|cpp))$/) {
+    test = folder == "tests" || base ~ /_test\.(cpp|cc)$/
+    entry = file ~ /^(spawnrun|reachcap)\/(main\.cpp|driver\.(h|cpp))$/
+    if (target == "program" && folder != "program" && !(folder in tool) && !test && !entry) {
       printf "%s:%s: library code includes %s, the entry skeleton; throw from failure/ instead\n", \
         file, line, header
+      bad = 1
+    } else if ((folder == "spawnrun" || folder == "reachcap") && (target in project) &&
+               !(target in low) && !(target == "program" && entry)) {
+      printf "%s:%s: %s/ includes %s from above the bottom layers (%s)\n", \
+        file, line, folder, header, bottom
+      bad = 1
+    }
+    if (header ~ /^[a-z_0-9]+\/driver\.h$/ && folder != target && !(target in tool) && !test) {
+      printf "%s:%s: includes %s, the entry function of %s; include %s/usage.h instead\n", \
+        file, line, header, target, target
       bad = 1
     }
   }

@@ -3,14 +3,7 @@
 #ifndef SPAWNRUN_DRIVER_H_
 #define SPAWNRUN_DRIVER_H_
 
-#include "cmdline/table_options.h"
-
-// The command line that spawnrun accepts; also printed in its usage line.
-extern const char kSpawnrunUsage[];
-
-// The options of its usage text that name the tables it reads and the
-// results it writes.
-extern const TableOptions kSpawnrunTables;
+#include "spawnrun/usage.h"
 
 // The text that --help prints, made from man/spawnrun.1 when building.
 extern const char kSpawnrunHelp[];

@@ -34,10 +34,10 @@ struct HabitatColumns {
     WINTER0_KL[position] = row.WINTER0_KL;
   }
 
-  ArcArray<double> SPAWNER_KL;
-  ArcArray<double> EGG_GRAV_R;
-  ArcArray<double> SUMMER0_KL;
-  ArcArray<double> WINTER0_KL;
+  ArcArray<double> SPAWNER_KL;  // redds per unit of LENGTH
+  ArcArray<double> EGG_GRAV_R;  // egg survival factor, no unit
+  ArcArray<double> SUMMER0_KL;  // summer juveniles per unit of LENGTH
+  ArcArray<double> WINTER0_KL;  // winter juveniles per unit of LENGTH
 };
 
 #endif  // SPAWNRUN_HABITAT_COLUMNS_H_

@@ -7,6 +7,7 @@
 #ifndef SPAWNRUN_LANES_H_
 #define SPAWNRUN_LANES_H_
 
+#include <cmath>
 #include <cstddef>
 
 // Each operation is a few instructions: inlined always, as a compiler
@@ -172,5 +173,21 @@ bool any_of(const std::array<bool, N>& mask) {
 }
 
 #endif
+
+// mask ? a : b in every lane, as choose (arc_kernels.h) is for one run.
+template <std::size_t N, class Mask>
+SPAWNRUN_LANES_INLINE Lanes<N> choose(const Mask& mask, const Lanes<N>& a, const Lanes<N>& b) {
+  return select<N>(mask, a, b);
+}
+
+// std::exp in every lane, one lane at a time, as exp_of (arc_kernels.h) is
+// for one run.
+template <std::size_t N>
+SPAWNRUN_LANES_INLINE Lanes<N> exp_of(const Lanes<N>& a) {
+  double lanes[N];
+  a.store(lanes);
+  for (std::size_t r = 0; r < N; ++r) lanes[r] = std::exp(lanes[r]);
+  return Lanes<N>::load(lanes);
+}
 
 #endif  // SPAWNRUN_LANES_H_

@@ -1,6 +1,5 @@
 #include "spawnrun/life_cycle_batch.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <typeinfo>
@@ -8,7 +7,6 @@
 #include "spawnrun/lanes.h"
 
 #include "spawnrun/arc_array.h"
-#include "spawnrun/life_cycle_model.h"
 #include "spawnrun/rearing.h"
 #include "spawnrun/spawning.h"
 #include "spawnrun/stage_density.h"
@@ -17,12 +15,12 @@
 // per-arc values are rows of kBatchRuns doubles (element arc × kBatchRuns +
 // run), and a pass does, for every run, the operations that the model does
 // for it in the same order, on rows that the compiler can work on several
-// lanes at a time. Nothing is reordered: each run's sums are made in the
-// model's order, from 0, and every conditional of the model chooses between
-// values computed in full (both sides of it are computed for every lane, the
-// one the model takes is kept). The model works on two halves at once; its
-// sums across the halves are made as one pass makes them, so one pass here
-// gives the same results.
+// lanes at a time. Every formula is the model's own kernel (arc_kernels.h)
+// called on lanes; this file holds only the walks over the network. Nothing is reordered: each
+// run's sums are made in the model's order, from 0, and every conditional of the model chooses
+// between values computed in full (both sides of it are computed for every lane, the one the model
+// takes is kept). The model works on two halves at once; its sums across the halves are made as one
+// pass makes them, so one pass here gives the same results.
 
 namespace {
 
@@ -54,16 +52,15 @@ LaneColumn lane_column(std::size_t n, Function&& function, Same&& same) {
   return column;
 }
 
-// The normalised production of u in every lane, with the operations of the
-// form's production (linear, hockey stick and Beverton-Holt lane-wide; any
-// other lane by lane).
+// The normalised production of u in every lane: the form's own kernel
+// lane-wide for the four forms, a relation of any other form lane by lane.
 template <class Form>
 Vec production(const Form& form, const Vec& u) {
+  return form.production_of(u);
+}
+Vec production(const SPRelation& form, const Vec& u) {
   return Vec::each(u, [&](double v) { return form.production(v); });
 }
-Vec production(const SPLinear&, const Vec& u) { return u; }
-Vec production(const SPHockey&, const Vec& u) { return select(u < Vec(1.0), u, Vec(1.0)); }
-Vec production(const SPBevHolt&, const Vec& u) { return u / (Vec(1.0) + u); }
 
 // The constants of one season for every run.
 struct Season {
@@ -88,7 +85,7 @@ class Batch {
           n_,
           [&](std::size_t r, std::size_t i) {
             const double v = ((*habitat[r]).*field)[i];
-            return by_length ? v * length[i] : v;
+            return by_length ? capacity_in_arc(v, length[i]) : v;
           },
           same_habitat);
     };
@@ -101,7 +98,8 @@ class Batch {
     std::array<ArcArray<std::uint8_t>, S> takes;
     for (std::size_t r = 0; r < (shared_habitat ? 1 : S); ++r) {
       ArcArray<double> capacity(n_);
-      for (std::size_t i = 0; i < n_; ++i) capacity[i] = (*habitat[r]).SPAWNER_KL[i] * length[i];
+      for (std::size_t i = 0; i < n_; ++i)
+        capacity[i] = capacity_in_arc((*habitat[r]).SPAWNER_KL[i], length[i]);
       spawning_shares(offset_, std::move(capacity), shares[r], takes[r]);
     }
     share_ = lane_column(
@@ -111,11 +109,11 @@ class Batch {
     Vec smolt_k;
     for (std::size_t r = 0; r < S; ++r) {
       const PopulationValues& p = *values[r];
-      egg_[r] = p.eggs_per_female * p.embryo_survival;
+      egg_[r] = fry_per_redd(p.eggs_per_female, p.embryo_survival);
       fraction_female_[r] = p.fraction_female;
       smolt_survival_[r] = p.smolt_survival;
       ocean_survival_[r] = p.ocean_survival;
-      smolt_k[r] = -(std::log(0.5) / p.smolt_L50);
+      smolt_k[r] = decay_rate_of(p.smolt_L50);
     }
     smolt_passage_ = passage(smolt_k);
     season(summer_, summer_capacity_, [](const PopulationValues& p) {
@@ -127,11 +125,11 @@ class Batch {
   }
 
   void run(std::vector<CycleTotals>& totals) {
-    Vec spawners(LifeCycleModel::kFirstSpawners);
+    Vec spawners(kFirstSpawners);
     const SPRelation& summer_form = *values_[0]->summer_relation;
     const SPRelation& winter_form = *values_[0]->winter_relation;
-    for (int cycle = 0; cycle < LifeCycleModel::kCycles; ++cycle) {
-      hand_out(spawners * fraction_female_);
+    for (int cycle = 0; cycle < kLifeCycles; ++cycle) {
+      hand_out(females_of(spawners, fraction_female_));
       Vec redds(0.0), fry(0.0), juveniles(0.0), smolts(0.0);
       incubate(redds, fry);
       with_form(summer_form, [&](const auto& form) { rear(form, summer_capacity_, summer_); });
@@ -139,7 +137,7 @@ class Batch {
       with_form(winter_form, [&](const auto& form) { rear(form, winter_capacity_, winter_); });
       end_season(smolt_survival_, smolts);
       const Vec production = migrate();
-      spawners = production * ocean_survival_;
+      spawners = surviving(production, ocean_survival_);
       for (std::size_t r = 0; r < totals.size(); ++r) {
         CycleRecord& record = totals[r][std::size_t(cycle)];
         record.CYCLE = cycle;
@@ -157,7 +155,7 @@ class Batch {
   // exp(−(LENGTH × k)) of every run in every arc.
   LaneColumn passage(const Vec& k) {
     return lane_column(
-        n_, [&](std::size_t r, std::size_t i) { return std::exp(-(length_[i] * k[r])); },
+        n_, [&](std::size_t r, std::size_t i) { return passage_of(length_[i], k[r]); },
         [&](std::size_t r) { return same_bits(k[r], k[0]); });
   }
 
@@ -176,7 +174,8 @@ class Batch {
     season.threshold = lane_column(
         n_,
         [&](std::size_t r, std::size_t i) {
-          return q[r] * (capacity.values[capacity.shared ? i : i * S + r] / s[r]);
+          return crowding_threshold<double>(q[r], capacity.values[capacity.shared ? i : i * S + r],
+                                            s[r]);
         },
         [&](std::size_t r) {
           return capacity.shared && same_bits(q[r], q[0]) && same_bits(s[r], s[0]);
@@ -191,12 +190,12 @@ class Batch {
     Vec pool = females;
     for (std::size_t i = 0; i < n_; ++i) {
       const std::int32_t d = offset_[i];
-      const Vec source = d != 0 ? Vec::load(row(i + d)) : pool;
-      const Vec fish = select(takes_share_.at(i) != Vec(0.0), share_.at(i) * source, Vec(0.0));
+      Vec source = d != 0 ? Vec::load(row(i + d)) : pool;
+      const Vec fish = take_divided_share(takes_share_.at(i) != Vec(0.0), share_.at(i), source);
       if (d != 0)
-        (source - fish).store(row(i + d));
+        source.store(row(i + d));
       else
-        pool = source - fish;
+        pool = source;
       fish.store(row(i));
     }
   }
@@ -205,22 +204,18 @@ class Batch {
   void incubate(Vec& redds, Vec& fry) {
     for (std::size_t i = 0; i < n_; ++i) {
       const Vec length(length_[i]);
-      const Vec count = Vec::load(row(i));
-      const Vec redd = length_[i] > 0 ? count / length : Vec(0.0);
-      redds = redds + length * redd;
+      const Vec redd = density_of(Vec::load(row(i)), length_[i]);
+      redds = redds + fish_of(length, redd);
       // fry_density in every lane: 0 where there is no spawning capacity.
       const Vec K = spawner_kl_.at(i);
       const auto has_capacity = K > Vec(0.0);
       Vec hatched(0.0);
       if (any_of(has_capacity)) {
-        const Vec egg_factor = egg_grav_.at(i) * egg_;
-        double decline[S];
-        (-redd / K).store(decline);
-        for (std::size_t r = 0; r < S; ++r) decline[r] = std::exp(decline[r]);
-        hatched = select(has_capacity, (egg_factor * K) * (Vec(1.0) - Vec::load(decline)), hatched);
+        const Vec egg_factor = egg_factor_of(egg_grav_.at(i), egg_);
+        hatched = select(has_capacity, fry_of_redds(redd, K, egg_factor), hatched);
       }
-      fry = fry + length * hatched;
-      (length * hatched).store(row(i));
+      fry = fry + fish_of(length, hatched);
+      fish_of(length, hatched).store(row(i));
     }
   }
 
@@ -237,14 +232,16 @@ class Batch {
       const auto leave = x > threshold;
       if (any_of(leave)) {
         const Vec down = d != 0 ? Vec::load(row(i + d)) : lost;
-        const Vec arriving = select(leave, down + (x - threshold) * season.passage.at(i), down);
+        const Vec arriving =
+            select(leave, down + emigrants(x, threshold, season.passage.at(i)), down);
         if (d != 0)
           arriving.store(row(i + d));
         else
           lost = arriving;
         x = select(leave, threshold, x);
       }
-      select(K > Vec(0.0), K * production(form, (x * s) / K), Vec(0.0)).store(row(i));
+      const Vec kept = survivors(x, s, K, [&](const Vec& u) { return production(form, u); });
+      select(K > Vec(0.0), kept, Vec(0.0)).store(row(i));
     }
   }
 
@@ -252,10 +249,9 @@ class Batch {
   void end_season(const Vec& next_survival, Vec& total) {
     for (std::size_t i = 0; i < n_; ++i) {
       const Vec length(length_[i]);
-      const Vec count = Vec::load(row(i));
-      const Vec density = length_[i] > 0 ? count / length : Vec(0.0);
-      total = total + length * density;
-      (length * density * next_survival).store(row(i));
+      const Vec density = density_of(Vec::load(row(i)), length_[i]);
+      total = total + fish_of(length, density);
+      surviving(fish_of(length, density), next_survival).store(row(i));
     }
   }
 
@@ -264,7 +260,7 @@ class Batch {
     Vec production(0.0);
     for (std::size_t i = n_; i-- > 0;) {
       const std::int32_t d = offset_[i];
-      const Vec moved = Vec::load(row(i)) * smolt_passage_.at(i);
+      const Vec moved = surviving(Vec::load(row(i)), smolt_passage_.at(i));
       if (d != 0)
         (Vec::load(row(i + d)) + moved).store(row(i + d));
       else

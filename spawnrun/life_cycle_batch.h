@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "spawnrun/arc_kernels.h"
 #include "spawnrun/habitat_columns.h"
 #include "spawnrun/population_parameters.h"
 #include "spawnrun/records.h"
@@ -27,7 +28,7 @@ struct BatchRun {
 };
 
 // The cycle totals of one run, cycles 0 to 19.
-using CycleTotals = std::array<CycleRecord, 20>;
+using CycleTotals = std::array<CycleRecord, kLifeCycles>;
 
 // Whether two runs may share a batch: the same summer form and the same
 // winter form.

@@ -1,7 +1,6 @@
 #include "spawnrun/life_cycle_model.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -37,15 +36,15 @@ struct ArcColumns {
         winter_capacity(std::move(habitat.WINTER0_KL)) {
     ArcArray<double> capacity(size);  // SPAWNER_KL × LENGTH
     smolt_passage.resize(size);
-    const double e = p.eggs_per_female * p.embryo_survival;
-    const double smolt_k = -(std::log(0.5) / p.smolt_L50);
+    const double e = fry_per_redd(p.eggs_per_female, p.embryo_survival);
+    const double smolt_k = decay_rate_of(p.smolt_L50);
     for (std::size_t i = 0; i < size; ++i) {
       const double arc_length = length[i];
-      capacity[i] = spawner_kl[i] * arc_length;
-      egg_factor[i] = egg_factor[i] * e;
-      summer_capacity[i] = summer_capacity[i] * arc_length;
-      winter_capacity[i] = winter_capacity[i] * arc_length;
-      smolt_passage[i] = std::exp(-(arc_length * smolt_k));
+      capacity[i] = capacity_in_arc(spawner_kl[i], arc_length);
+      egg_factor[i] = egg_factor_of(egg_factor[i], e);
+      summer_capacity[i] = capacity_in_arc(summer_capacity[i], arc_length);
+      winter_capacity[i] = capacity_in_arc(winter_capacity[i], arc_length);
+      smolt_passage[i] = passage_of(arc_length, smolt_k);
     }
     spawning_shares(offset, std::move(capacity), share, takes_share);
   }
@@ -69,7 +68,7 @@ struct MeanFold {
   double w;  // 1 / (n + 1)
 
   void operator()(std::size_t i, double density) const {
-    if (mean) mean[i] = mean[i] * (1 - w) + density * w;
+    if (mean) mean[i] = running_mean(mean[i], density, w);
   }
 };
 
@@ -166,12 +165,12 @@ void incubate_redds(const ArcColumns& c, const Part& part, ArcArray<double>& cou
   for (std::size_t i = part.begin; i < part.end; ++i) {
     const double length = c.length[i];
     const double redd = density_of(counts[i], length);
-    redds.add(i, length * redd);
+    redds.add(i, fish_of(length, redd));
     redd_mean(i, redd);
     const double hatched = fry_density(redd, c.spawner_kl[i], c.egg_factor[i]);
-    fry.add(i, length * hatched);
+    fry.add(i, fish_of(length, hatched));
     fry_mean(i, hatched);
-    counts[i] = length * hatched;
+    counts[i] = fish_of(length, hatched);
   }
 }
 
@@ -196,9 +195,9 @@ void end_season(const ArcColumns& c, const Part& part, ArcArray<double>& counts,
   for (std::size_t i = part.begin; i < part.end; ++i) {
     const double length = c.length[i];
     const double density = density_of(counts[i], length);
-    total.add(i, length * density);
+    total.add(i, fish_of(length, density));
     mean(i, density);
-    counts[i] = length * density * next_survival;
+    counts[i] = surviving(fish_of(length, density), next_survival);
   }
 }
 
@@ -208,7 +207,7 @@ double migrate(const ArcColumns& c, const Part& part, ArcArray<double>& counts) 
   double production = 0;
   for (std::size_t i = part.end; i-- > part.begin;) {
     const std::int32_t d = c.offset[i];
-    (d != 0 ? counts[i + d] : production) += counts[i] * c.smolt_passage[i];
+    (d != 0 ? counts[i + d] : production) += surviving(counts[i], c.smolt_passage[i]);
   }
   return production;
 }
@@ -221,7 +220,7 @@ double production_after(const ArcColumns& c, const Split& split, const ArcArray<
   double production = second_production;
   for (std::size_t k = split.first_outlets.size(); k-- > 0;) {
     const std::int32_t i = split.first_outlets[k];
-    production += counts[i] * c.smolt_passage[i];
+    production += surviving(counts[i], c.smolt_passage[i]);
   }
   return production;
 }
@@ -279,14 +278,14 @@ void LifeCycleModel::run(HabitatColumns& habitat, const ParameterSet& parameters
     double spawners = kFirstSpawners;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
       const bool average = cycle >= kFirstAveragedCycle;
-      const double w = 1.0 / (static_cast<double>(averaged) + 1.0);
+      const double w = mean_weight(averaged);
       auto fold = [&](ArcArray<double>& mean) {
         return MeanFold{average ? mean.data() : nullptr, w};
       };
 
       CycleRecord record;
       record.CYCLE = cycle;
-      const double females = spawners * p.fraction_female;
+      const double females = females_of(spawners, p.fraction_female);
       const double second_pool = pool_after(columns, split, females);
       on_both_parts(split, [&](const Part& part, bool second) {
         hand_out_females(columns, part, second ? second_pool : females, counts);
@@ -324,7 +323,7 @@ void LifeCycleModel::run(HabitatColumns& habitat, const ParameterSet& parameters
         if (second) second_production = part_production;
       });
       record.PRODUCTION = production_after(columns, split, counts, second_production);
-      record.SPAWNER = record.PRODUCTION * p.ocean_survival;
+      record.SPAWNER = surviving(record.PRODUCTION, p.ocean_survival);
       spawners = record.SPAWNER;
       cycles.push_back(record);
       if (average) ++averaged;

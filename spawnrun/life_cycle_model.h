@@ -10,6 +10,7 @@
 
 #include "params/parameter_set.h"
 #include "spawnrun/arc_array.h"
+#include "spawnrun/arc_kernels.h"
 #include "spawnrun/habitat_columns.h"
 #include "spawnrun/records.h"
 #include "spawnrun/stream_network.h"
@@ -18,9 +19,10 @@
 // model only hands out its results.
 class LifeCycleModel {
  public:
-  static constexpr int kCycles = 20;
-  static constexpr int kFirstAveragedCycle = 10;
-  static constexpr double kFirstSpawners = 2.0;
+  // The constants of the cycles (arc_kernels.h).
+  static constexpr int kCycles = kLifeCycles;
+  static constexpr int kFirstAveragedCycle = ::kFirstAveragedCycle;
+  static constexpr double kFirstSpawners = ::kFirstSpawners;
 
   // Runs every cycle on network with the capacities of habitat (one value per
   // arc in each column) and the fourteen population parameters, read in a

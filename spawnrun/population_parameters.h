@@ -11,21 +11,24 @@
 #include "params/parameter_set.h"
 #include "spawnrun/sp_relation.h"
 
+// With the unit of each value: a fraction is a share from 0 to 1, a
+// distance is in units of LENGTH (the unit of the topology table's LENGTH,
+// metres as netbuild writes it).
 enum PopulationParameter {
-  kFractionFemale,
-  kEggsPerFemale,
-  kEmbryoSurvival,
-  kSummerSpForm,
-  kSummerSurvival,
-  kSummerCritical,
-  kSummerL50,
-  kWinterSpForm,
-  kWinterSurvival,
-  kWinterCritical,
-  kWinterL50,
-  kSmoltSurvival,
-  kSmoltL50,
-  kOceanSurvival,
+  kFractionFemale,  // fraction_female: share of the spawners that are female, fraction
+  kEggsPerFemale,   // eggs_per_female: eggs per female spawner
+  kEmbryoSurvival,  // embryo_background_survival: share of eggs that hatch as fry, fraction
+  kSummerSpForm,    // summer_sp_form: the summer's stock-production form, a code 0 to 3
+  kSummerSurvival,  // summer_background_survival: density-independent survival, fraction
+  kSummerCritical,  // summer_critical_survival: lowest survival per fish juveniles stay for
+  kSummerL50,       // summer_migration_L50: distance half the emigrants survive, units of LENGTH
+  kWinterSpForm,    // winter_sp_form: as summer_sp_form, for the winter
+  kWinterSurvival,  // winter_background_survival: fraction
+  kWinterCritical,  // winter_critical_survival: fraction
+  kWinterL50,       // winter_migration_L50: units of LENGTH
+  kSmoltSurvival,   // smolt_background_survival: share of winter juveniles leaving as smolts
+  kSmoltL50,        // smolt_migration_L50: distance half the smolts survive, units of LENGTH
+  kOceanSurvival,   // ocean_survival: share of the smolts at sea that return to spawn, fraction
   kPopulationParameters
 };
 
@@ -47,6 +50,8 @@ struct PopulationValues {
   // bad_parameter_exception for a form value that selects no form.
   explicit PopulationValues(const ParameterSet& set);
 
+  // Fractions but eggs_per_female (eggs per female) and the three L50s
+  // (units of LENGTH), as listed above.
   double fraction_female, eggs_per_female, embryo_survival;
   std::unique_ptr<SPRelation> summer_relation;
   double summer_survival, summer_critical, summer_L50;

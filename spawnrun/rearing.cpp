@@ -5,7 +5,7 @@ RearingRule::RearingRule(const SPRelation& relation, double background_survival,
     : relation(&relation),
       background_survival(background_survival),
       critical_survival(critical_survival),
-      decay_rate(-(std::log(0.5) / migration_L50)) {}
+      decay_rate(decay_rate_of(migration_L50)) {}
 
 double RearingRule::crowding_stock() const {
   return relation->stock_at_rate(critical_survival / background_survival);
@@ -18,7 +18,7 @@ StageDensity rear(const StageDensity& input, const ArcVector<CapacityRecord>& ha
   double lost = 0;  // emigrants leaving through an outlet
   const double* length = habitat.network().lengths().data();
   downstream_pass(counts, lost, [&](std::size_t i, double& count, double& downstream) {
-    const double K = habitat[i].*capacity * length[i];
+    const double K = capacity_in_arc(habitat[i].*capacity, length[i]);
     count = rear_arc(*rule.relation, rule, q, count, K, length[i], downstream);
   });
   return to_densities(counts);

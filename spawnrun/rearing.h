@@ -10,8 +10,7 @@
 #ifndef SPAWNRUN_REARING_H_
 #define SPAWNRUN_REARING_H_
 
-#include <cmath>
-
+#include "spawnrun/arc_kernels.h"
 #include "spawnrun/arc_vector.h"
 #include "spawnrun/records.h"
 #include "spawnrun/sp_relation.h"
@@ -19,8 +18,10 @@
 
 // The constants of one season.
 struct RearingRule {
-  // decay_rate = −(ln 0.5 / migration_L50). relation is used, not owned, and
-  // must outlive the rule.
+  // decay_rate = decay_rate_of(migration_L50) (arc_kernels.h), with
+  // migration_L50 in units of LENGTH, the distance over which half of the
+  // emigrants die; the survivals are fractions. relation is used, not owned,
+  // and must outlive the rule.
   RearingRule(const SPRelation& relation, double background_survival, double critical_survival,
               double migration_L50);
 
@@ -29,20 +30,21 @@ struct RearingRule {
   double crowding_stock() const;
 
   const SPRelation* relation;
-  double background_survival;  // s, density-independent survival
-  double critical_survival;    // c, the lowest survival per fish juveniles accept
-  double decay_rate;           // k: emigrants survive a distance d with exp(−d × k)
+  double background_survival;  // s, density-independent survival, fraction
+  double critical_survival;    // c, the lowest survival per fish juveniles accept, fraction
+  double decay_rate;  // k, per unit of LENGTH: emigrants survive a distance d with exp(−d × k)
 };
 
-// The survivors of a season that starts from input, where capacity (&
-// CapacityRecord::SUMMER0_KL or WINTER0_KL) gives each arc's K = capacity ×
-// LENGTH fish. Arcs are visited downstream, each by rear_arc, so a surplus
-// can cascade through several arcs; surplus leaving an outlet is lost.
+// The survivors of a season that starts from input (fish per unit of
+// LENGTH), where capacity (&CapacityRecord::SUMMER0_KL or WINTER0_KL, fish
+// per unit of LENGTH) gives each arc's K = capacity × LENGTH fish. Arcs are visited downstream,
+// each by rear_arc, so a surplus can cascade through several arcs; surplus leaving an outlet is
+// lost.
 StageDensity rear(const StageDensity& input, const ArcVector<CapacityRecord>& habitat,
                   const RearingRule& rule, double CapacityRecord::*capacity);
 
 // One arc's turn in rearing: x fish in an arc of capacity K fish and this
-// length, with q = rule.crowding_stock(). Fish above T = q × (K / s) leave,
+// length (units of LENGTH), with q = rule.crowding_stock(). Fish above T = q × (K / s) leave,
 // adding (x − T) × exp(−(length × k)) to downstream; the rest survive as
 // K × production((x × s) / K), or 0 where K is not positive. Returns the
 // survivors. Form is SPRelation or one of its concrete forms.
@@ -50,12 +52,12 @@ template <class Form>
 double rear_arc(const Form& form, const RearingRule& rule, double q, double x, double K,
                 double length, double& downstream) {
   const double s = rule.background_survival;
-  const double threshold = q * (K / s);
+  const double threshold = crowding_threshold(q, K, s);
   if (x > threshold) {
-    downstream += (x - threshold) * std::exp(-(length * rule.decay_rate));
+    downstream += emigrants(x, threshold, passage_of(length, rule.decay_rate));
     x = threshold;
   }
-  return K > 0 ? K * form.production((x * s) / K) : 0.0;
+  return K > 0 ? survivors(x, s, K, [&](double u) { return form.production(u); }) : 0.0;
 }
 
 #endif  // SPAWNRUN_REARING_H_

@@ -18,6 +18,9 @@ struct TopologyRecord {
   double ARC_ID = 0;
   double TNODE_ = 0;  // node at the downstream end
   double FNODE_ = 0;  // node at the upstream end
+  // The arc's length, in the unit of the table, which every density, capacity
+  // and migration distance of the run is in turn measured by ("units of
+  // LENGTH"); metres as netbuild writes it and as the checks expect.
   double LENGTH = 0;
 };
 
@@ -25,32 +28,34 @@ struct TopologyRecord {
 // has its fields).
 struct CapacityRecord {
   double ARC_ID = 0;
-  double SPAWNER_KL = 0;
-  double EGG_GRAV_R = 0;
-  double SUMMER0_KL = 0;
-  double WINTER0_KL = 0;
-  double SUMMER1_KL = 0;
+  double SPAWNER_KL = 0;  // redds an arc holds per unit of LENGTH
+  double EGG_GRAV_R = 0;  // egg survival factor, no unit (reachcap writes 1)
+  double SUMMER0_KL = 0;  // summer juveniles per unit of LENGTH
+  double WINTER0_KL = 0;  // winter juveniles per unit of LENGTH
+  double SUMMER1_KL = 0;  // yearlings per unit of LENGTH; read, not used by the run
 };
 
-// One row of the per-arc result table: mean densities over cycles 10 to 19.
+// One row of the per-arc result table: mean densities over cycles 10 to 19,
+// each per unit of LENGTH.
 struct PopulationRecord {
   double ARC_ID = 0;
-  double LENGTH = 0;
-  double REDD = 0;
-  double FRY = 0;
-  double JUVENILE = 0;
-  double SMOLT = 0;
+  double LENGTH = 0;    // as the topology table gives it
+  double REDD = 0;      // redds
+  double FRY = 0;       // fry
+  double JUVENILE = 0;  // juveniles at the end of the summer
+  double SMOLT = 0;     // juveniles at the end of the winter
 };
 
-// One row of the per-cycle result table: network totals of one cycle.
+// One row of the per-cycle result table: network totals of one cycle, each a
+// count (the sum over the arcs of LENGTH × density).
 struct CycleRecord {
-  double CYCLE = 0;
-  double REDD = 0;
-  double FRY = 0;
-  double JUVENILE = 0;
-  double SMOLT = 0;
-  double PRODUCTION = 0;
-  double SPAWNER = 0;
+  double CYCLE = 0;       // 0 to 19
+  double REDD = 0;        // redds
+  double FRY = 0;         // fry
+  double JUVENILE = 0;    // juveniles at the end of the summer
+  double SMOLT = 0;       // juveniles at the end of the winter, before smolt survival
+  double PRODUCTION = 0;  // smolts reaching the sea
+  double SPAWNER = 0;     // spawners returning, PRODUCTION × ocean_survival
 };
 
 template <>

@@ -11,11 +11,14 @@
 
 #include "spawnrun/stage_density.h"
 
-// The number of smolts that reach the sea from the winter stage: each arc's
-// fish (LENGTH × density) times smolt_background_survival, then carried down
-// arc by arc, keeping exp(−(LENGTH × k)) of them on each arc they leave, with
-// k = −(ln 0.5 / smolt_migration_L50). Arcs without a downstream arc deliver
-// to the sea.
+// The number of smolts that reach the sea from the winter stage (fish per
+// unit of LENGTH): each arc's fish (LENGTH × density) times
+// smolt_background_survival (a fraction), then carried down arc by arc,
+// keeping exp(−(LENGTH × k)) of them on each arc they leave, with k =
+// −(ln 0.5 / smolt_migration_L50) per unit of LENGTH and
+// smolt_migration_L50 in units of LENGTH, the distance over which half of
+// the smolts die (arc_kernels.h). Arcs without a downstream arc deliver to
+// the sea.
 double migrate_smolts(const StageDensity& winter, double smolt_background_survival,
                       double smolt_migration_L50);
 

@@ -34,7 +34,7 @@ double SPBevHolt::stock_at_rate(double r) const {
   return r;
 }
 
-double SPSuper::production(double u) const { return 1 - std::exp(-u); }
+double SPSuper::production(double u) const { return production_of(u); }
 
 double SPSuper::inverse_production(double p) const { return p < 1 ? -std::log(1 - p) : kInfinity; }
 

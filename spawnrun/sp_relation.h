@@ -10,6 +10,7 @@
 #include <string>
 
 #include "params/parameter_set.h"
+#include "spawnrun/arc_kernels.h"
 
 // Raised when a parameter's value cannot be used, e.g. a form code that
 // selects no form.
@@ -21,7 +22,10 @@ struct bad_parameter_exception {
 };
 
 // A stock-production relation normalised by capacity. Stateless. For every
-// form production(u) / u starts at 1 and does not rise with u.
+// form production(u) / u starts at 1 and does not rise with u. Each of the
+// four forms below writes its production once, as production_of, a
+// template that one run calls on a double and the batched run on lanes
+// (arc_kernels.h).
 class SPRelation {
  public:
   virtual ~SPRelation() = default;
@@ -37,7 +41,11 @@ class SPRelation {
 // production(u) = u.
 class SPLinear final : public SPRelation {
  public:
-  double production(double u) const override { return u; }
+  template <class T>
+  static T production_of(const T& u) {
+    return u;
+  }
+  double production(double u) const override { return production_of(u); }
   double inverse_production(double p) const override { return p; }
   double stock_at_rate(double r) const override;
 };
@@ -45,7 +53,11 @@ class SPLinear final : public SPRelation {
 // production(u) = min(u, 1); NaN gives 1.
 class SPHockey final : public SPRelation {
  public:
-  double production(double u) const override { return u < 1 ? u : 1.0; }
+  template <class T>
+  static T production_of(const T& u) {
+    return choose(u < T(1.0), u, T(1.0));
+  }
+  double production(double u) const override { return production_of(u); }
   double inverse_production(double p) const override;
   double stock_at_rate(double r) const override;
 };
@@ -53,7 +65,11 @@ class SPHockey final : public SPRelation {
 // Beverton-Holt: production(u) = u / (1 + u).
 class SPBevHolt final : public SPRelation {
  public:
-  double production(double u) const override { return u / (1 + u); }
+  template <class T>
+  static T production_of(const T& u) {
+    return u / (T(1.0) + u);
+  }
+  double production(double u) const override { return production_of(u); }
   double inverse_production(double p) const override;
   double stock_at_rate(double r) const override;
 };
@@ -62,6 +78,10 @@ class SPBevHolt final : public SPRelation {
 // by at most 20 Newton steps, stopping once the ratio is within 1e-5 of r.
 class SPSuper final : public SPRelation {
  public:
+  template <class T>
+  static T production_of(const T& u) {
+    return T(1.0) - exp_of(-u);
+  }
   double production(double u) const override;
   double inverse_production(double p) const override;
   double stock_at_rate(double r) const override;

@@ -14,8 +14,8 @@ StageDensity spawn(double spawners, const ArcVector<CapacityRecord>& habitat,
   const StreamNetwork& network = habitat.network();
   ArcVector<Pool> pools(network, Pool{});
   for (std::size_t i = 0; i < network.size(); ++i)
-    pools[i].capacity = habitat[i].SPAWNER_KL * network.lengths()[i];
-  Pool outlets{0.0, spawners * fraction_female};
+    pools[i].capacity = capacity_in_arc(habitat[i].SPAWNER_KL, network.lengths()[i]);
+  Pool outlets{0.0, females_of(spawners, fraction_female)};
 
   downstream_pass(pools, outlets,
                   [](std::size_t, Pool& arc, Pool& down) { down.capacity += arc.capacity; });
@@ -30,11 +30,12 @@ StageDensity spawn(double spawners, const ArcVector<CapacityRecord>& habitat,
 
 StageDensity incubate(const StageDensity& redds, const ArcVector<CapacityRecord>& habitat,
                       double eggs_per_female, double embryo_background_survival) {
-  const double e = eggs_per_female * embryo_background_survival;
+  const double e = fry_per_redd(eggs_per_female, embryo_background_survival);
   StageDensity fry(habitat.network());
   for (std::size_t i = 0; i < habitat.size(); ++i) {
     const CapacityRecord& row = habitat[i];
-    fry.density[i] = fry_density(redds.density[i], row.SPAWNER_KL, row.EGG_GRAV_R * e);
+    fry.density[i] =
+        fry_density(redds.density[i], row.SPAWNER_KL, egg_factor_of(row.EGG_GRAV_R, e));
   }
   fry.compute_total();
   return fry;

@@ -10,40 +10,36 @@
 #ifndef SPAWNRUN_SPAWNING_H_
 #define SPAWNRUN_SPAWNING_H_
 
-#include <cmath>
 #include <cstdint>
 
+#include "spawnrun/arc_kernels.h"
 #include "spawnrun/arc_vector.h"
 #include "spawnrun/records.h"
 #include "spawnrun/stage_density.h"
 
-// The redds made when spawners × fraction_female females enter at the outlets
-// and climb, splitting at every arc in proportion to the spawning capacity
-// (SPAWNER_KL × LENGTH) of the arc itself and of each branch above it. With
-// no positive capacity in the network every density is 0.
+// The redds made when spawners × fraction_female (a fraction) females enter
+// at the outlets and climb, splitting at every arc in proportion to the
+// spawning capacity (SPAWNER_KL, redds per unit of LENGTH, × LENGTH) of the
+// arc itself and of each branch above it; one female makes one redd. Redds
+// per unit of LENGTH. With no positive capacity in the network every
+// density is 0.
 StageDensity spawn(double spawners, const ArcVector<CapacityRecord>& habitat,
                    double fraction_female);
 
 // The fry from redds: fry_density of each arc's redd density with K =
 // SPAWNER_KL and egg_factor = EGG_GRAV_R × eggs_per_female ×
-// embryo_background_survival.
+// embryo_background_survival; densities and SPAWNER_KL per unit of LENGTH,
+// EGG_GRAV_R a factor without unit (reachcap writes 1), eggs_per_female eggs per female
+// and embryo_background_survival a fraction.
 StageDensity incubate(const StageDensity& redds, const ArcVector<CapacityRecord>& habitat,
                       double eggs_per_female, double embryo_background_survival);
-
-// The hand-out of take_share below, its division made beforehand
-// (spawning_shares): where takes_share, the arc takes share × the fish its
-// source still holds, and the source keeps the rest. Returns the arc's fish. The fused run hands
-// out through this kernel.
-inline double take_divided_share(bool takes_share, double share, double& source_fish) {
-  const double fish = takes_share ? share * source_fish : 0.0;
-  source_fish -= fish;
-  return fish;
-}
 
 // One arc's turn in spawning: the arc, whose capacity (its own and all
 // upstream) is arc_capacity, takes its share of the fish that its source (the
 // downstream arc or the outlet pool) still holds, divided first and then
-// multiplied; the source keeps the running remainders. Returns the share.
+// multiplied (take_divided_share, arc_kernels.h, through which the fused
+// and batched runs hand out with the division made beforehand); the source
+// keeps the running remainders. Returns the share.
 inline double take_share(double arc_capacity, double& source_capacity, double& source_fish) {
   const bool takes_share = source_capacity > 0;
   const double share = take_divided_share(
@@ -63,10 +59,10 @@ void spawning_shares(const ArcArray<std::int32_t>& offset, ArcArray<double> capa
                      ArcArray<double>& share, ArcArray<std::uint8_t>& takes_share);
 
 // Fry per unit of LENGTH from r redds per unit of LENGTH in an arc holding K
-// redds per unit of LENGTH: (egg_factor × K) × (1 − exp(−r / K)), 0 where K
-// is not positive.
+// redds per unit of LENGTH: fry_of_redds (arc_kernels.h), 0 where K is not
+// positive.
 inline double fry_density(double r, double K, double egg_factor) {
-  return K > 0 ? (egg_factor * K) * (1 - std::exp(-r / K)) : 0.0;
+  return K > 0 ? fry_of_redds(r, K, egg_factor) : 0.0;
 }
 
 #endif  // SPAWNRUN_SPAWNING_H_

@@ -3,14 +3,14 @@
 void StageDensity::compute_total() {
   const double* length = network().lengths().data();
   double sum = 0;
-  for (std::size_t i = 0; i < density.size(); ++i) sum += length[i] * density[i];
+  for (std::size_t i = 0; i < density.size(); ++i) sum += fish_of(length[i], density[i]);
   total = sum;
 }
 
 ArcVector<double> to_counts(const StageDensity& stage) {
   ArcVector<double> counts(stage.network(), 0.0);
   const double* length = stage.network().lengths().data();
-  for (std::size_t i = 0; i < counts.size(); ++i) counts[i] = length[i] * stage.density[i];
+  for (std::size_t i = 0; i < counts.size(); ++i) counts[i] = fish_of(length[i], stage.density[i]);
   return counts;
 }
 
@@ -25,8 +25,8 @@ StageDensity to_densities(const ArcVector<double>& counts) {
 }
 
 void StageMean::add(const StageDensity& stage) {
-  const double w = 1.0 / (static_cast<double>(n_) + 1.0);
+  const double w = mean_weight(n_);
   for (std::size_t i = 0; i < mean_.size(); ++i)
-    mean_[i] = mean_[i] * (1 - w) + stage.density[i] * w;
+    mean_[i] = running_mean(mean_[i], stage.density[i], w);
   ++n_;
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "spawnrun/arc_kernels.h"
 #include "spawnrun/arc_vector.h"
 #include "spawnrun/stream_network.h"
 
@@ -29,13 +30,9 @@ struct StageDensity {
 // Fish in each arc: LENGTH × density.
 ArcVector<double> to_counts(const StageDensity& stage);
 
-// The stage whose density is density_of(count, LENGTH) in each arc, with its
-// total.
+// The stage whose density is density_of(count, LENGTH) (arc_kernels.h) in
+// each arc, with its total.
 StageDensity to_densities(const ArcVector<double>& counts);
-
-// The density of count fish in an arc of this length: count / length where
-// length > 0, else 0 (NaN length included).
-inline double density_of(double count, double length) { return length > 0 ? count / length : 0.0; }
 
 // Running mean of one stage's densities over the stages added so far.
 class StageMean {

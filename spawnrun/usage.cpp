@@ -1,6 +1,6 @@
 // The usage text and table options of spawnrun, apart from its entry function, for the programs
 // whose command lines embed spawnrun's.
-#include "spawnrun/driver.h"
+#include "spawnrun/usage.h"
 
 const char kSpawnrunUsage[] =
     "\n\t-t <topology dbf>\n\t-i <coho habitat dbf>\n\t-o <coho pop dbf>"
