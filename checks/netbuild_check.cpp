@@ -10,9 +10,9 @@
 #include "checks/parameter_check.h"
 #include "checks/result_check.h"
 #include "dbf/fitted_field.h"
+#include "network/channel.h"
+#include "network/channel_coefficients.h"
 #include "params/name_suggestion.h"
-#include "streamlayer/channel.h"
-#include "streamlayer/channel_coefficients.h"
 #include "streamlayer/netbuild_usage.h"
 
 namespace {

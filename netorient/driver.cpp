@@ -17,12 +17,12 @@
 #include "dbf/typed_table.h"
 #include "failure/number_in_message.h"
 #include "failure/quoted.h"
+#include "network/field_exchange.h"
+#include "network/orientation.h"
+#include "network/reach_graph.h"
 #include "program/number_argument.h"
 #include "program/program.h"
-#include "spawnrun/field_exchange.h"
 #include "spawnrun/order_key.h"
-#include "spawnrun/orientation.h"
-#include "spawnrun/reach_graph.h"
 #include "spawnrun/records.h"
 
 const char kNetorientArcUsage[] =

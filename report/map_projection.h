@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "shapes/stream_lines.h"
+#include "network/stream_lines.h"
 
 // The lines (x the longitude, y the latitude, both degrees_per_unit degrees
 // per unit) in a local equirectangular projection about the centre of their

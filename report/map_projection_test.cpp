@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "streamlayer/ground_metric.h"
+#include "network/ground_metric.h"
 
 namespace {
 

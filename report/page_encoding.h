@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "shapes/stream_lines.h"
+#include "network/stream_lines.h"
 
 void append_varint(uint64_t value, std::string& out);
 inline uint64_t zigzag(int64_t v) { return (uint64_t(v) << 1) ^ uint64_t(v >> 63); }

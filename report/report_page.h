@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "network/stream_lines.h"
 #include "report/arc_table.h"
-#include "shapes/stream_lines.h"
 #include "spawnrun/records.h"
 #include "sweep/records.h"
 

@@ -5,7 +5,7 @@
 #ifndef REPORT_SCHEMATIC_H_
 #define REPORT_SCHEMATIC_H_
 
-#include "shapes/stream_lines.h"
+#include "network/stream_lines.h"
 #include "spawnrun/stream_network.h"
 
 // One line per arc, in network order, tagged with its ARC_ID. x is the

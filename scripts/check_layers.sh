@@ -13,7 +13,9 @@
 #     entry files as above;
 #   - a program's or tool's driver.h (its entry function) is included by its
 #     own folder and tests only: what another program or a library needs of a
-#     command line, its usage text, lives in the folder's usage.h.
+#     command line, its usage text, lives in the folder's usage.h;
+#   - network/, the geometry of river networks, includes no GDAL header and
+#     nothing of streamlayer/, the GDAL layer above it.
 # Prints one line per include that breaks a rule and exits 1; silent and 0
 # when the tree keeps its layers.
 #   scripts/check_layers.sh
@@ -84,6 +86,11 @@ includes | awk -v tools="$tools" -v folders="$folders" -v bottom="$bottom" '
         file, line, folder, header, bottom
       bad = 1
     }
+    if (folder == "network" && target == "streamlayer") {
+      printf "%s:%s: network/ includes %s from streamlayer/, the GDAL layer above it\n", \
+        file, line, header
+      bad = 1
+    }
     if (header ~ /^[a-z_0-9]+\/driver\.h$/ && folder != target && !(target in tool) && !test) {
       printf "%s:%s: includes %s, the entry function of %s; include %s/usage.h instead\n", \
         file, line, header, target, target
@@ -92,3 +99,11 @@ includes | awk -v tools="$tools" -v folders="$folders" -v bottom="$bottom" '
   }
   END { exit bad }
 '
+
+# GDAL's headers (gdal*.h, ogr*.h, cpl_*.h) in network/.
+gdal=$(grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](gdal|ogr|cpl_)[a-z_0-9]*\.h' \
+  network/*.cpp network/*.h 2>/dev/null || true)
+if [ -n "$gdal" ]; then
+  echo "$gdal" | sed 's/$/: network\/ includes GDAL; reading and writing layers is streamlayer\/'"'"'s/'
+  exit 1
+fi

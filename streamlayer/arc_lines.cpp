@@ -7,8 +7,8 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include "network/layer_error.h"
 #include "streamlayer/dataset_files.h"
-#include "streamlayer/layer_error.h"
 #include "streamlayer/layer_reading.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shapes/stream_lines.h"
+#include "network/stream_lines.h"
 
 #include <functional>
 #include <memory>

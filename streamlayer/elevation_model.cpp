@@ -8,8 +8,8 @@
 #include <ogr_spatialref.h>
 
 #include "failure/number_in_message.h"
+#include "network/layer_error.h"
 #include "streamlayer/dataset_files.h"
-#include "streamlayer/layer_error.h"
 #include "streamlayer/layer_reading.h"
 
 ElevationModel::ElevationModel(const std::string& path, const OGRSpatialReference* layer_srs)

@@ -5,7 +5,7 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
-#include "streamlayer/layer_error.h"
+#include "network/layer_error.h"
 
 namespace {
 

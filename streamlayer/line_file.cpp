@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "dbf/descriptor_io.h"
+#include "network/layer_error.h"
 #include "streamlayer/arc_lines.h"
-#include "streamlayer/layer_error.h"
 #include "streamlayer/staged_geopackage.h"
 
 namespace fs = std::filesystem;

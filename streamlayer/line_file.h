@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dbf/result_file.h"
-#include "shapes/stream_lines.h"
+#include "network/stream_lines.h"
 
 class StagedGeoPackage;
 

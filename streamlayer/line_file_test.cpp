@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "streamlayer/layer_error.h"
+#include "network/layer_error.h"
 
 namespace fs = std::filesystem;
 

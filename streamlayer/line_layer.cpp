@@ -9,8 +9,8 @@
 #include <ogrsf_frmts.h>
 
 #include "failure/number_in_message.h"
+#include "network/layer_error.h"
 #include "streamlayer/dataset_files.h"
-#include "streamlayer/layer_error.h"
 #include "streamlayer/layer_reading.h"
 
 namespace {

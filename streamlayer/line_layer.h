@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "streamlayer/ground_metric.h"
-#include "streamlayer/line_parts.h"
+#include "network/ground_metric.h"
+#include "network/line_parts.h"
 
 class FeatureFields;
 class OGRSpatialReference;

@@ -17,9 +17,9 @@
 #include <functional>
 #include <iterator>
 
+#include "network/layer_error.h"
 #include "streamlayer/arc_lines.h"
 #include "streamlayer/elevation_model.h"
-#include "streamlayer/layer_error.h"
 #include "streamlayer/layer_reading.h"
 #include "streamlayer/line_file.h"
 

@@ -7,7 +7,7 @@
 #include <ogrsf_frmts.h>
 
 #include "failure/number_in_message.h"
-#include "streamlayer/layer_error.h"
+#include "network/layer_error.h"
 #include "streamlayer/layer_reading.h"
 
 namespace {

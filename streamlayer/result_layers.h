@@ -9,16 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "streamlayer/finding.h"
+#include "network/finding.h"
+#include "network/network_builder.h"
+#include "network/reach_keys.h"
 #include "streamlayer/line_layer.h"
-#include "streamlayer/network_builder.h"
 
 class GDALDataset;
-
-// The keys of each reach, in the network's reach order.
-struct ReachKeys {
-  std::vector<double> arc_id, parent, fnode, tnode, length;
-};
 
 // Writes layer_name into dataset: one line per reach of network, its points
 // reversed where flip is 1 (so that each runs downstream), with ARC_ID,

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "dbf/result_file.h"
-#include "streamlayer/layer_error.h"
+#include "network/layer_error.h"
 
 class GDALDataset;
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <map>
 
-#include "shapes/dendritic_layout.h"
+#include "network/dendritic_layout.h"
 #include "spawnrun/records.h"
 #include "streamlayer/line_file.h"
 #include "tests/e2e_support.h"

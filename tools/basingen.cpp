@@ -41,12 +41,12 @@
 #include "dbf/result_paths.h"
 #include "dbf/staged_table.h"
 #include "dbf/typed_table.h"
+#include "network/dendritic_layout.h"
+#include "network/layer_error.h"
 #include "program/program.h"
 #include "random/splitmix64.h"
 #include "reachcap/records.h"
-#include "shapes/dendritic_layout.h"
 #include "spawnrun/records.h"
-#include "streamlayer/layer_error.h"
 #include "streamlayer/line_file.h"
 
 // The text --help prints, made from man/basingen.1 when building.

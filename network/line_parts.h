@@ -1,0 +1,37 @@
+// Part of network/, a library the tools share: stream networks in the plane, without GDAL.
+// The lines of a stream layer as the program works on them: every part of
+// every feature a polyline, all points in contiguous arrays.
+#ifndef NETWORK_LINE_PARTS_H_
+#define NETWORK_LINE_PARTS_H_
+
+#include <cstdint>
+#include <vector>
+
+struct LineParts {
+  std::vector<double> x, y;
+  std::vector<double> z;          // one per point when the layer has Z, else empty
+  std::vector<int64_t> first{0};  // part i holds points [first[i], first[i + 1])
+  std::vector<int32_t> feature;   // per part: the feature's place in the layer
+
+  int32_t size() const { return int32_t(feature.size()); }
+  int64_t begin(int32_t part) const { return first[size_t(part)]; }
+  int64_t end(int32_t part) const { return first[size_t(part) + 1]; }
+  bool has_z() const { return !z.empty(); }
+
+  // Starts a new part of feature; points added next belong to it.
+  void begin_part(int32_t of_feature) {
+    feature.push_back(of_feature);
+    first.push_back(int64_t(x.size()));
+  }
+  void add_point(double px, double py) {
+    x.push_back(px);
+    y.push_back(py);
+    first.back() = int64_t(x.size());
+  }
+  void add_point(double px, double py, double pz) {
+    add_point(px, py);
+    z.push_back(pz);
+  }
+};
+
+#endif  // NETWORK_LINE_PARTS_H_
