@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,45 +13,47 @@
 
 namespace {
 
-// One <rule> of a style, its XML entities read back.
+// One <rule> of a style, as an XML parser reads it.
 struct Rule {
   std::string label, filter;
   int symbol = -1;
 };
 
-std::string unescaped(std::string text) {
-  const std::pair<const char*, const char*> entities[] = {
-      {"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}};
-  for (const auto& [entity, plain] : entities) {
-    for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at)) {
-      text.replace(at, std::string(entity).size(), plain);
-      at += std::string(plain).size();
+// What a style holds: its rules in order, and the line colour of each
+// symbol ("r,g,b,a") in order.
+struct Style {
+  std::vector<Rule> rules;
+  std::vector<std::string> colours;
+};
+
+Style style_of(const std::string& qml) {
+  Style style;
+  XML_Parser parser = XML_ParserCreate("UTF-8");
+  XML_SetUserData(parser, &style);
+  XML_SetStartElementHandler(parser, [](void* data, const XML_Char* name, const XML_Char** atts) {
+    Style& s = *static_cast<Style*>(data);
+    auto attribute = [&](const char* wanted) -> std::string {
+      for (int i = 0; atts[i] != nullptr; i += 2) {
+        if (std::string(atts[i]) == wanted) return atts[i + 1];
+      }
+      return "";
+    };
+    if (std::string(name) == "rule" && !attribute("filter").empty()) {
+      s.rules.push_back(
+          {attribute("label"), attribute("filter"), std::atoi(attribute("symbol").c_str())});
+    } else if (std::string(name) == "prop" && attribute("k") == "line_color") {
+      s.colours.push_back(attribute("v"));
     }
-  }
-  return text;
+  });
+  EXPECT_EQ(XML_Parse(parser, qml.data(), int(qml.size()), 1), XML_STATUS_OK) << qml;
+  XML_ParserFree(parser);
+  return style;
 }
 
-std::vector<Rule> rules_of(const std::string& qml) {
-  std::vector<Rule> rules;
-  const std::regex rule(
-      "<rule key=\"[^\"]*\" symbol=\"([0-9]+)\" label=\"([^\"]*)\" filter=\"([^\"]*)\"/>");
-  for (auto it = std::sregex_iterator(qml.begin(), qml.end(), rule); it != std::sregex_iterator();
-       ++it) {
-    rules.push_back({unescaped((*it)[2]), unescaped((*it)[3]), std::stoi((*it)[1])});
-  }
-  return rules;
-}
+std::vector<Rule> rules_of(const std::string& qml) { return style_of(qml).rules; }
 
 // The line colour of each symbol, by its name, as "r,g,b,a".
-std::vector<std::string> colours_of(const std::string& qml) {
-  std::vector<std::string> colours;
-  const std::regex colour("<prop k=\"line_color\" v=\"([0-9,]+)\"/>");
-  for (auto it = std::sregex_iterator(qml.begin(), qml.end(), colour); it != std::sregex_iterator();
-       ++it) {
-    colours.push_back((*it)[1]);
-  }
-  return colours;
-}
+std::vector<std::string> colours_of(const std::string& qml) { return style_of(qml).colours; }
 
 // A class filter '"F" >= a AND "F" <= b' (or '> a'): whether value passes,
 // read as QGIS reads its numbers.
@@ -63,13 +64,30 @@ struct Filter {
 };
 
 Filter parse_filter(const std::string& field, const std::string& text) {
-  const std::regex form("\"" + field + "\" (>=|>) ([-+0-9.eE]+) AND \"" + field +
-                        "\" <= ([-+0-9.eE]+)");
-  std::smatch m;
-  EXPECT_TRUE(std::regex_match(text, m, form)) << text;
-  if (m.empty()) return {};
-  return {m[1] == ">=", std::strtod(m[2].str().c_str(), nullptr),
-          std::strtod(m[3].str().c_str(), nullptr)};
+  const std::string name = "\"" + field + "\" ";
+  Filter filter;
+  size_t at = 0;
+  auto expect = [&](const std::string& part) {
+    const bool ok = text.compare(at, part.size(), part) == 0;
+    if (ok) at += part.size();
+    return ok;
+  };
+  auto number = [&](double& value) {
+    const char* begin = text.c_str() + at;
+    char* end = nullptr;
+    value = std::strtod(begin, &end);
+    at += size_t(end - begin);
+    return end != begin;
+  };
+  bool ok = expect(name);
+  if (ok) {
+    filter.from_lower = expect(">= ");
+    ok = filter.from_lower || expect("> ");
+  }
+  ok = ok && number(filter.lower) && expect(" AND " + name + "<= ") && number(filter.upper) &&
+       at == text.size();
+  EXPECT_TRUE(ok) << text;
+  return ok ? filter : Filter{};
 }
 
 std::string rgba(const char* hex) {
@@ -158,7 +176,6 @@ TEST(MapStyle, LabelsAndColours) {
   EXPECT_EQ(other[1].label, "EGG_GRAV_R: 0 \u2013 1");
   EXPECT_EQ(colours_of(line_style_qml("EGG_GRAV_R", ratio))[0], rgba(class_colour(0, 2)));
 }
-
 
 // The filter attributes of the rules of a QML text, as an XML parser reads
 // them; fails the test when the text is not well-formed XML.
