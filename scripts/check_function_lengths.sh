@@ -4,7 +4,8 @@
 # line of the body's closing brace less the line of its opening brace. A
 # lambda or a local class counts toward the function it stands in.
 # Test code is exempt: tests/, bench/, fuzz/, *_test.cpp and the test
-# support headers test_*.h; so are generated tables (*_table.inc).
+# support headers test_*.h; so is a generated file (one whose first five
+# lines say it is generated and not to be edited).
 #   scripts/check_function_lengths.sh [--list] [FILE...]
 # With no FILE it reads every tracked C++ source (every one under the tree
 # when it is not a git checkout). Prints one line per function that is too
@@ -48,8 +49,13 @@ def exempt(path):
     base = path.rsplit("/", 1)[-1]
     return (re.match(r"(\./)?(tests|bench|fuzz)/", path) is not None
             or re.search(r"_test\.(cpp|cc)$", base) is not None
-            or re.match(r"test_.*\.(h|hpp)$", base) is not None
-            or base.endswith("_table.inc"))
+            or re.match(r"test_.*\.(h|hpp)$", base) is not None)
+
+
+def generated(text):
+    """Whether the file says in its first lines that it is generated."""
+    head = "\n".join(text.split("\n", 5)[:5])
+    return re.search(r"generated\b.*\bdo not edit", head, re.IGNORECASE) is not None
 
 
 def blank(text):
@@ -157,6 +163,8 @@ def top_level_colon(head):
 
 
 def function_name(head):
+    """The function's name in head, its text up to the body, and the offset
+    of its last part (where clang-tidy places it)."""
     colon = top_level_colon(head)
     sig = head if colon < 0 else head[:colon]
     for m in re.finditer(r"((?:[A-Za-z_~][A-Za-z_0-9]*\s*(?:<[^;{}()]*?>)?\s*::\s*)*"
@@ -166,16 +174,20 @@ def function_name(head):
         if name.rsplit("::", 1)[-1] in ("decltype", "alignas", "__attribute__", "noexcept",
                                        "__declspec"):
             continue
-        return name
-    if re.search(r"\[[^\]]*\]\s*(\([^)]*\))?[^=]*$", sig):
-        m = re.search(r"([A-Za-z_][A-Za-z_0-9]*)\s*=\s*\[", sig)
-        return (m.group(1) if m else "") + "(lambda)"
-    return "(unnamed)"
+        last = m.group(1).rfind("::")
+        return name, m.start(1) + (0 if last < 0 else last + 2)
+    return "(unnamed)", 0
+
+
+# The end of a lambda's head: its introducer (after =, (, , or return) and
+# what may follow it before the body.
+LAMBDA = re.compile(r"(?:^|[=(,]|\breturn)\s*\[[^\[\]]*\]\s*(?:\((?:[^()]|\([^()]*\))*\))?"
+                    r"\s*(?:mutable|constexpr|noexcept|->\s*[^{};=]*?)*\s*$")
 
 
 def functions(code):
-    """(name, line of the opening brace, lines) of each function definition
-    at namespace or class scope."""
+    """(name, line of its name, lines) of each function definition at
+    namespace or class scope."""
     found = []
     n = len(code)
 
@@ -201,18 +213,28 @@ def functions(code):
                 close = match_close(code, i)
                 head = code[start:i]
                 flat = " ".join(head.split())
-                if parens > 0:
+                # Without attributes, whose parentheses are no parameter list.
+                bare = re.sub(r"\[\[.*?\]\]", " ", flat)
+                bare = re.sub(r"\b(alignas|__attribute__|__declspec)\s*\((?:[^()]|\([^()]*\))*\)",
+                              " ", bare)
+                if LAMBDA.search(flat):
+                    brace_line = line_of(i)
+                    named = re.findall(r"([A-Za-z_][A-Za-z_0-9]*)\s*=[^=]", flat)
+                    found.append(((named[-1] if named else "") + "(lambda)",
+                                  line_of(start + head.rfind("[")),
+                                  line_of(close) - brace_line))
+                    i = close
+                elif parens > 0:
                     i = close  # a braced expression inside parentheses
-                elif "(" not in flat and re.search(r"\b(namespace|extern)\b", flat):
+                elif "(" not in bare and re.search(r"\b(namespace|extern)\b", bare):
                     scope(i + 1, close)
                     start = close + 1
                     i = close
-                elif "(" not in flat and re.search(r"\b(class|struct|union)\b", flat):
+                elif "(" not in bare and re.search(r"\b(class|struct|union)\b", bare):
                     scope(i + 1, close)
                     start = close + 1
                     i = close
-                elif "(" not in flat or re.search(r"=\s*$", flat) or \
-                        re.search(r"\b(enum)\b", flat) and "(" not in flat:
+                elif "(" not in bare or re.search(r"=\s*$", flat):
                     i = close  # an initialiser or an enumeration: the statement goes on
                 elif (top_level_colon(flat) >= 0 and
                       re.search(r"[A-Za-z_0-9>]\s*$", flat) and
@@ -221,8 +243,8 @@ def functions(code):
                     i = close  # a member's braced initialiser in a constructor
                 else:
                     brace_line = line_of(i)
-                    found.append((function_name(flat), brace_line,
-                                  line_of(close) - brace_line))
+                    name, at = function_name(head)
+                    found.append((name, line_of(start + at), line_of(close) - brace_line))
                     start = close + 1
                     i = close
             i += 1
@@ -248,9 +270,11 @@ for path in files:
         continue
     try:
         with open(path, encoding="utf-8") as f:
-            code = blank(f.read())
-        found = functions(code)
-    except (SyntaxError, UnicodeDecodeError) as error:
+            text = f.read()
+        if generated(text):
+            continue
+        found = functions(blank(text))
+    except (SyntaxError, UnicodeDecodeError, OSError) as error:
         print(f"{path}: cannot be read as C++ ({error})")
         bad = 1
         continue
@@ -266,8 +290,8 @@ for path in files:
 if not list_only:
     for key, number in sorted(allowed.items(), key=lambda item: item[1]):
         if key not in long_ones and key.split(":", 1)[0] in files:
-            print(f"{allowed_path}:{number}: {key} is no longer over {LIMIT} lines; "
-                  "remove it from the list")
+            print(f"{allowed_path}:{number}: {key} is no longer over {LIMIT} lines "
+                  "(or is gone); remove it from the list")
             bad = 1
 sys.exit(bad)
 PYTHON
