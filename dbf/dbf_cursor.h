@@ -64,11 +64,12 @@ class DBFCursor {
   bool writable() const;
 
   DBFTable& table_;
-  int64_t position_;
+  int64_t position_;  // the current record's index
   bool loaded_ = false;
 
   // The block: block_len_ bytes of the file from block_start_; the bytes in
-  // [dirty_begin_, dirty_end_) were changed and not yet written. Its size is
+  // [dirty_begin_, dirty_end_) were changed and not yet written (offsets in
+  // bytes from the start of the file). Its size is
   // fixed at construction and reused for the cursor's life.
   std::vector<char> block_;
   int64_t block_start_ = 0;

@@ -47,6 +47,7 @@
 
 #include "dbf/dbf_error.h"
 
+// The sizes are in bytes.
 namespace dbf_format {
 constexpr int kHeaderSize = 32;
 constexpr int kDescriptorSize = 32;
@@ -66,8 +67,8 @@ constexpr int kMaxFields = (0xFFFF - kHeaderSize - 1) / kDescriptorSize;  // 204
 struct DBFFieldDesc {
   std::string name;
   char type = 'N';
-  int32_t width = 0;     // one byte in the file
-  int32_t decimals = 0;  // one byte in the file
+  int32_t width = 0;     // bytes (characters) in each record; one byte in the file
+  int32_t decimals = 0;  // digits after the point; one byte in the file
 };
 
 // One open table file. The file is opened once, when the table is, and every
@@ -147,8 +148,8 @@ class DBFTable {
   std::string shown_as_;
   std::ios_base::openmode mode_;
   int32_t record_count_ = 0;
-  uint16_t header_length_ = 0;
-  uint16_t record_length_ = 0;
+  uint16_t header_length_ = 0;  // bytes
+  uint16_t record_length_ = 0;  // bytes, deletion flag included
   std::vector<DBFFieldDesc> fields_;
   bool header_dirty_ = false;
   bool count_dirty_ = false;

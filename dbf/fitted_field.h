@@ -10,8 +10,8 @@
 
 #include "dbf/dbf_table.h"
 
-// The widest a fitted field grows: wider than any integer a double holds
-// exactly, so that no identifier loses digits.
+// The widest a fitted field grows, in characters: wider than any integer a
+// double holds exactly, so that no identifier loses digits.
 constexpr int kMaxFittedWidth = 20;
 
 class FittedField {

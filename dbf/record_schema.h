@@ -24,8 +24,8 @@ constexpr char kNumberKind = 'f';
 struct FieldLayout {
   const char* name;
   char type;
-  int width;
-  int decimals;
+  int width;     // bytes (characters)
+  int decimals;  // digits after the point
 
   DBFFieldDesc field() const { return DBFFieldDesc{name, type, width, decimals}; }
 };
@@ -155,10 +155,10 @@ class SchemaRegistration {
 struct BoundField {
   char kind;
   size_t member;
-  int offset;  // inside a record, counted from the deletion flag (so >= 1)
+  int offset;  // bytes inside a record, counted from the deletion flag (so >= 1)
   char type;
-  int width;
-  int decimals;
+  int width;     // bytes
+  int decimals;  // digits after the point
 };
 
 // A schema matched against one table's fields. Keeps no reference to the

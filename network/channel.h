@@ -5,7 +5,13 @@
 // median grain size of a threshold channel. Every value is an estimate that
 // the user replaces with survey data where they have it; NaN stands for a
 // value the inputs do not give. The coefficients come from
-// channel_coefficients.h.
+// channel_coefficients.h; the sources of both forms are listed under
+// References at the end of this header.
+//
+// Units: drainage areas in km², widths and depths in m, slopes in m of drop
+// per m of channel (dimensionless), grain sizes in mm, densities in kg/m³,
+// the critical Shields stress dimensionless. alpha is in m for A in km² (its
+// value depends on that unit; beta does not).
 #ifndef NETWORK_CHANNEL_H_
 #define NETWORK_CHANNEL_H_
 
@@ -59,5 +65,49 @@ struct AreaRange {
   double low, high;
 };
 AreaRange fitting_areas(double alpha, double beta, int decimals);
+
+// References
+//
+// Hydraulic geometry. Width and depth as powers of discharge, w = a·Q^b and
+// d = c·Q^f, measured downstream along rivers, are from
+//   L. B. Leopold and T. Maddock Jr., The hydraulic geometry of stream
+//   channels and some physiographic implications, U.S. Geological Survey
+//   Professional Paper 252 (1953).
+// Drainage area stands in for the bankfull discharge here, as in the
+// regional curves of bankfull width and depth against drainage area, e.g.
+//   T. Dunne and L. B. Leopold, Water in Environmental Planning
+//   (W. H. Freeman, San Francisco, 1978).
+// alpha and beta are therefore regional fits, not constants of the method.
+//
+// Threshold-channel grain size. In steady uniform flow the mean shear stress
+// on the bed is the depth-slope product, tau = rho·g·h·S (h the depth, taken
+// bankfull, S the slope). Shields' criterion puts the onset of motion of a
+// grain of size D where the dimensionless stress
+// tau* = tau / ((rho_s - rho)·g·D) reaches a critical value tau*_c. A
+// threshold channel is one whose bed grain just moves at bankfull flow, so
+//   D50 = h·S / (((rho_s - rho) / rho)·tau*_c),
+// g cancelling. The criterion is from
+//   A. Shields, Anwendung der Ähnlichkeitsmechanik und der Turbulenzforschung
+//   auf die Geschiebebewegung, Mitteilungen der Preußischen Versuchsanstalt
+//   für Wasserbau und Schiffbau 26, Berlin (1936);
+// how far tau*_c spreads between studies, and why, in gravel-bed rivers
+// above all, is reviewed in
+//   J. M. Buffington and D. R. Montgomery, A systematic analysis of eight
+//   decades of incipient motion studies, with special reference to
+//   gravel-bedded rivers, Water Resources Research 33(8), 1993–2029 (1997);
+// and a textbook treatment is
+//   M. H. García (ed.), Sedimentation Engineering: Processes, Measurements,
+//   Modeling, and Practice, ASCE Manuals and Reports on Engineering Practice
+//   110 (American Society of Civil Engineers, Reston, 2008).
+//
+// The constants (channel_coefficients.h). tau*_c = 0.047 is the threshold of
+// the bed-load formula of
+//   E. Meyer-Peter and R. Müller, Formulas for bed-load transport,
+//   Proceedings of the 2nd Meeting of the International Association for
+//   Hydraulic Structures Research, Stockholm (1948), 39–64.
+// rho_s = 2,650 kg/m³ is the density of quartz, the usual value for natural
+// sand and gravel; rho = 1,000 kg/m³ is that of fresh water. MIN_SLOPE
+// (0.0001) is this system's own floor: netbuild raises a slope below it to
+// it. It has no published source.
 
 #endif  // NETWORK_CHANNEL_H_

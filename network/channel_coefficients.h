@@ -4,6 +4,14 @@
 // defaults and the limits a table must keep. netbuild reads it with
 // read_channel_coefficients; cohocheck checks it with read_coefficient_rows,
 // so that both know the same names, defaults and faults.
+//
+// Units: NAME_A, alpha, in m for a drainage area in km² (w = alpha·A^beta
+// gives metres); NAME_B, beta, dimensionless; MIN_SLOPE in m of drop per m
+// of channel; TAU_C, the critical Shields stress, dimensionless;
+// SEDIMENT_DENSITY and WATER_DENSITY in kg/m³. The sizes are the bankfull
+// (BF_), summer low flow (SL_) and winter base flow (WB_) widths and depths,
+// in m. Where the forms and the default constants come from: the References
+// at the end of network/channel.h.
 #ifndef NETWORK_CHANNEL_COEFFICIENTS_H_
 #define NETWORK_CHANNEL_COEFFICIENTS_H_
 

@@ -11,10 +11,10 @@
 // A numeric field (type letter N or F) of a table's records.
 struct NumberField {
   std::string name;
-  int offset;  // inside a record, counted from the deletion flag
+  int offset;  // bytes inside a record, counted from the deletion flag
   char type;
-  int width;
-  int decimals;
+  int width;     // bytes
+  int decimals;  // digits after the point
 };
 
 // A number that the other field of an exchange cannot hold.

@@ -32,14 +32,15 @@ std::vector<std::vector<int32_t>> digitised_sinks(const ReachGraph& graph,
                                                   const NetworkParts& parts);
 
 // Per part, its lowest free end (a node of one reach end), or its lowest node
-// when it has no free end; elevation per node.
+// when it has no free end; elevation per node, in any one unit (metres from
+// an elevation model), only compared.
 std::vector<int32_t> lowest_outlets(const ReachGraph& graph, const NetworkParts& parts,
                                     const std::vector<double>& elevation);
 
 // Per part, the free end of its reach of largest area (the first such reach
 // in order at equal areas; outlet_end), or -1 for a part whose largest
-// reach has no free end. Reaches without an area (NaN) are passed over; a
-// part with none gets -1.
+// reach has no free end. area per reach, km² (only compared). Reaches
+// without an area (NaN) are passed over; a part with none gets -1.
 std::vector<int32_t> largest_area_outlets(const ReachGraph& graph, const NetworkParts& parts,
                                           const std::vector<double>& area);
 

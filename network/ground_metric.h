@@ -16,7 +16,8 @@ class GroundMetric {
   // Planar coordinates, metres_per_unit metres to one unit. REQUIRES: > 0.
   static GroundMetric planar(double metres_per_unit);
   // Longitude and latitude in degrees on the ellipsoid of that equatorial
-  // radius (metres) and flattening.
+  // radius (metres) and flattening (dimensionless: 1/298.257223563 for
+  // WGS 84).
   static GroundMetric geographic(double equatorial_radius, double flattening);
 
   GroundMetric(GroundMetric&&) noexcept;

@@ -8,8 +8,8 @@
 #include <vector>
 
 struct LineParts {
-  std::vector<double> x, y;
-  std::vector<double> z;          // one per point when the layer has Z, else empty
+  std::vector<double> x, y;  // per point, in the layer's coordinates and unit
+  std::vector<double> z;     // one per point when the layer has Z (its height unit), else empty
   std::vector<int64_t> first{0};  // part i holds points [first[i], first[i + 1])
   std::vector<int32_t> feature;   // per part: the feature's place in the layer
 

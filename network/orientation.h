@@ -35,6 +35,8 @@ struct Orientation {
 // then drains, reach by reach, to an outlet, and no ring is formed. A reach
 // whose two ends are one node is left as it was. Ties are reaches whose ends
 // are at exactly the same distance. O(n log n).
+// length: each reach's LENGTH, in metres as the topology table gives it (any
+// one unit orients alike: only sums of lengths are compared).
 // REQUIRES: length has one finite value >= 0 per reach; every outlet is a
 // node of graph (duplicates allowed).
 Orientation orient_from_outlets(const ReachGraph& graph, const std::vector<double>& length,
@@ -47,7 +49,8 @@ int32_t outlet_end(const ReachGraph& graph, int32_t r);
 
 // Orients each reach downhill: flipped when its FNODE_ end lies lower than
 // its TNODE_ end; a reach with equal elevations at both ends is a tie, left
-// as it was. Nothing is unreached and no loops are counted.
+// as it was. Nothing is unreached and no loops are counted. Elevations in
+// any one unit (metres from an elevation model): only compared.
 // REQUIRES: both vectors have one value per reach.
 Orientation orient_downhill(const std::vector<double>& fnode_elevation,
                             const std::vector<double>& tnode_elevation);

@@ -15,7 +15,8 @@ class StreamLines {
     arc_id_.push_back(arc_id);
     first_.push_back(uint32_t(x_.size()));
   }
-  // Appends a point to the line begun last. REQUIRES: a line was begun.
+  // Appends a point to the line begun last, in the coordinates (and unit)
+  // of the layer's reference system. REQUIRES: a line was begun.
   void add_point(double x, double y) {
     x_.push_back(x);
     y_.push_back(y);

@@ -25,10 +25,12 @@ class ElevationModel {
   ElevationModel(const std::string& path, const OGRSpatialReference* layer_srs);
   ~ElevationModel();
 
-  // The elevation at (x, y), the cells' values scaled and offset as the
-  // band says; NaN outside the raster or at a cell holding no data among
-  // the four. Raises stream_layer_error (with GDAL's reason) when the
-  // raster cannot be read there.
+  // The elevation at (x, y), in the layer's coordinates, the cells' values
+  // scaled and offset as the band says: metres, as netbuild takes them (a
+  // slope is the drop between a reach's ends over its length in metres).
+  // NaN outside the raster or at a cell holding no data among the four.
+  // Raises stream_layer_error (with GDAL's reason) when the raster cannot be
+  // read there.
   double at(double x, double y);
 
   const std::string& path() const { return path_; }
@@ -42,9 +44,9 @@ class ElevationModel {
   std::unique_ptr<ReadOnlyDataset> opened_;
   GDALDataset* dataset_ = nullptr;
   OGRCoordinateTransformation* transform_ = nullptr;
-  double inverse_[6];  // pixel and line from x and y
-  double nodata_ = 0;
-  double scale_ = 1, offset_ = 0;
+  double inverse_[6];              // pixel and line (cells) from x and y (the raster's coordinates)
+  double nodata_ = 0;              // as stored, before scale and offset
+  double scale_ = 1, offset_ = 0;  // elevation = stored value * scale_ + offset_
   bool has_nodata_ = false;
   int width_ = 0, height_ = 0;
 };

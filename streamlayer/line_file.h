@@ -16,18 +16,19 @@
 class StagedGeoPackage;
 
 // The lines of the file at path (its first layer), one line per part of
-// each feature, tagged with the feature's ARC_ID (a numeric field of that
-// name). Features without points or with an empty ARC_ID are skipped.
-// Raises stream_layer_error (layer_error.h) when the file cannot be read as
-// a vector layer, the features are not lines, there is no numeric ARC_ID
-// field, or a coordinate is infinite or NaN.
+// each feature, in the layer's coordinates, tagged with the feature's
+// ARC_ID (a numeric field of that name). Features without points or with
+// an empty ARC_ID are skipped. Raises stream_layer_error (layer_error.h)
+// when the file cannot be read as a vector layer, the features are not
+// lines, there is no numeric ARC_ID field, or a coordinate is infinite or
+// NaN.
 StreamLines read_stream_lines(const std::string& path);
 
 // A numeric attribute of every line written.
 struct LineAttribute {
-  std::string name;  // at most 10 characters
-  int width = 0;
-  int decimals = 0;            // 0: whole numbers
+  std::string name;            // at most 10 characters
+  int width = 0;               // characters
+  int decimals = 0;            // digits after the point; 0: whole numbers
   std::vector<double> values;  // one per line
 };
 

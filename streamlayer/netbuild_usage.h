@@ -31,9 +31,9 @@ std::vector<TablePath> netbuild_results(const CommandLine& line);
 // The settings netbuild takes from its command line beside the files.
 struct NetbuildSettings {
   double tolerance = 0;        // -d, metres, 0 or more
-  double metres_per_unit = 0;  // -u, above 0; 0 when not given
-  // -S: the slope of each reach that no other source gives one; NaN when
-  // not given.
+  double metres_per_unit = 0;  // -u, metres per unit of the layer, above 0; 0 when not given
+  // -S: the slope of each reach that no other source gives one, m of drop
+  // per m of channel; NaN when not given.
   double slope = std::numeric_limits<double>::quiet_NaN();
   std::vector<double> no_data;  // -n: the values that stand for no value in a field
 };

@@ -18,8 +18,9 @@ class GDALDataset;
 
 // Writes layer_name into dataset: one line per reach of network, its points
 // reversed where flip is 1 (so that each runs downstream), with ARC_ID,
-// PARENT, FNODE_, TNODE_, LENGTH and FEATURE_ID (the source feature's id as
-// GDAL numbers it: from 0 in a shapefile, from 1 in a GeoPackage), then
+// PARENT, FNODE_, TNODE_, LENGTH (metres) and FEATURE_ID (the source
+// feature's id as GDAL numbers it: from 0 in a shapefile, from 1 in a
+// GeoPackage), then
 // every field of the source feature whose name is not one of those, in the
 // source's reference system; a field named as the layer's FID or geometry
 // column (fid, geom, in any case) or as an earlier one is renamed
