@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "dbf/test_header_bytes.h"
 #include "reachcap/records.h"
 #include "spawnrun/records.h"
 #include "spawnrun/test_parameters.h"
@@ -275,7 +276,7 @@ TEST_F(SpawnrunRun, FirstParameterTableWins) {
   ASSERT_EQ(r.status, 0) << r.err;
   // No spawner returns: from cycle 1 on, nothing is left.
   std::string bytes = read_file(dir / "cycles.dbf");
-  const size_t header = 32 + 32 * 7 + 1, record = 1 + 9 + 6 * 16;
+  const size_t header = dbf_bytes::header_length_for(7), record = 1 + 9 + 6 * 16;
   EXPECT_EQ(bytes.substr(header + record + 1 + 9, 16), std::string(12, ' ') + " .00");
 }
 
