@@ -618,8 +618,8 @@ TEST_F(Netbuild, APartWithoutAnAreaTakesItsOutletAsDigitised) {
                  {"[[500000, 5000100], [500000, 5000200]]", R"("ID": 2, "AREA": 5)"},
                  {"[[600000, 5000200], [600000, 5000100]]", R"("ID": 5, "AREA": null)"},
                  {"[[600000, 5000100], [600000, 5000000]]", R"("ID": 6, "AREA": null)"}});
-  const RunResult r = netbuild({"-l", "parts.geojson", "-k", "ID", "-A", "AREA", "-S", "0.01", "-t",
-                                "topo.dbf", "-g", "geo.dbf", "-o", "parts.gpkg"});
+  const RunResult r = netbuild({"-l", "parts.geojson", "-k", "ID", "-A", "AREA", "-S", "0.01", "-t", "topo.dbf",
+                                "-g", "geo.dbf", "-o", "parts.gpkg"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("outlets: 2 (free end of each part's reach of largest drainage area)\n"
                        "outlets as digitised, for parts without a reach with a drainage area "
@@ -643,8 +643,9 @@ TEST_F(Netbuild, ManyLinesAtOneNodeAreNamedByTheirFirstFewIds) {
   }
   lines.push_back({"[[500000, 5000000], [500000, 4999900]]", R"("ID": 9)"});
   write_geojson(dir / "star.geojson", lines);
-  const RunResult r = netbuild({"-l", "star.geojson", "-k", "ID", "-S", "0.01", "-t", "topo.dbf",
-                                "-g", "geo.dbf", "-o", "star.gpkg"});
+  const RunResult r = netbuild(
+      {"-l", "star.geojson", "-k", "ID", "-S", "0.01", "-t", "topo.dbf", "-g", "geo.dbf", "-o",
+       "star.gpkg"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("  more than two inflows: 1 (lines 1, 2, 3, 4, 5 and 3 more)\n"),
             std::string::npos)
