@@ -1,6 +1,7 @@
 // Part of dbf/, the subsystem of dBase tables: every table is read and written through it.
 // Test helpers for table files: the scratch folder (scratch_dir.h), whole-file reads and writes,
-// and work done as an ordinary user, to whom file permissions apply.
+// the integers of a header (test_header_bytes.h), and work done as an ordinary user, to whom file
+// permissions apply.
 #ifndef DBF_TEST_FILES_H_
 #define DBF_TEST_FILES_H_
 
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "dbf/scratch_dir.h"
+#include "dbf/test_header_bytes.h"  // put_le, get_le
 
 inline std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios_base::binary);
@@ -26,16 +28,6 @@ inline std::string read_file(const std::string& path) {
 inline void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios_base::binary | std::ios_base::trunc);
   out.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-// Little-endian integers inside a file's bytes.
-inline void put_le(std::string& bytes, size_t offset, uint32_t value, int size) {
-  for (int i = 0; i < size; ++i) bytes[offset + size_t(i)] = char((value >> (8 * i)) & 0xFF);
-}
-inline uint32_t get_le(const std::string& bytes, size_t offset, int size) {
-  uint32_t value = 0;
-  for (int i = size - 1; i >= 0; --i) value = value << 8 | uint8_t(bytes[offset + size_t(i)]);
-  return value;
 }
 
 // What work returns, done in a child process as an ordinary user. Run as

@@ -18,28 +18,12 @@
 #include "spawnrun/spawning.h"
 #include "spawnrun/stage_density.h"
 #include "spawnrun/test_basin.h"
+#include "spawnrun/test_parameters.h"
 
 namespace {
 
 // The population parameters, in the order the run reads them.
 using Parameters = std::vector<std::pair<std::string, double>>;
-
-Parameters coho() {
-  return {{"fraction_female", 0.5},
-          {"eggs_per_female", 2500},
-          {"embryo_background_survival", 0.35},
-          {"summer_sp_form", 2},
-          {"summer_background_survival", 0.7},
-          {"summer_critical_survival", 0.3},
-          {"summer_migration_L50", 5000},
-          {"winter_sp_form", 2},
-          {"winter_background_survival", 0.6},
-          {"winter_critical_survival", 0.25},
-          {"winter_migration_L50", 5000},
-          {"smolt_background_survival", 0.8},
-          {"smolt_migration_L50", 50000},
-          {"ocean_survival", 0.03}};
-}
 
 ParameterSet parameter_set(const Parameters& parameters) {
   ParameterSet set;
@@ -74,7 +58,7 @@ struct SmallBasin : TestBasin {
 
 TEST(LifeCycleModel, CycleArithmetic) {
   const SmallBasin basin;
-  const Parameters p = coho();
+  const Parameters p = coho_population_values();
   const LifeCycleModel model(basin.network, basin.columns(), parameter_set(p));
   const std::vector<CycleRecord>& cycles = model.cycles();
   ASSERT_EQ(cycles.size(), 20u);
@@ -93,7 +77,8 @@ TEST(LifeCycleModel, CycleArithmetic) {
 TEST(LifeCycleModel, NoSpawningCapacityGivesZeros) {
   SmallBasin basin;
   basin.set(&CapacityRecord::SPAWNER_KL, {0, 0, 0, 0});
-  const LifeCycleModel model(basin.network, basin.columns(), parameter_set(coho()));
+  const LifeCycleModel model(basin.network, basin.columns(),
+                             parameter_set(coho_population_values()));
   ASSERT_EQ(model.cycles().size(), 20u);
   for (const CycleRecord& c : model.cycles()) {
     EXPECT_EQ(c.REDD, 0);
@@ -116,7 +101,8 @@ TEST(LifeCycleModel, ResultsFollowNetworkOrder) {
   TestBasin basin({{5, 5, 3, 100}, {3, 3, 0, 200}, {4, 4, 3, 300}});
   basin.row(3) = CapacityRecord{3, 0.05, 1, 0.5, 0.2, 0};
   basin.row(4) = CapacityRecord{4, 0.05, 1, 0.5, 0.2, 0};
-  const LifeCycleModel model(basin.network, basin.columns(), parameter_set(coho()));
+  const LifeCycleModel model(basin.network, basin.columns(),
+                             parameter_set(coho_population_values()));
   const std::vector<PopulationRecord> results = results_of(model);
   ASSERT_EQ(results.size(), 3u);
   const double ids[] = {3, 5, 4}, lengths[] = {200, 100, 300};
@@ -137,7 +123,7 @@ TEST(LifeCycleModel, ResultsFollowNetworkOrder) {
 TEST(LifeCycleModel, MeansCoverTheLastTenCycles) {
   TestBasin basin({{1, 1, 0, 250}});
   basin.row(1) = CapacityRecord{1, 1000, 1, 1000, 1000, 0};
-  Parameters slow = coho();
+  Parameters slow = coho_population_values();
   for (auto& [name, v] : slow)
     if (name == "ocean_survival") v = 0.008;
   const LifeCycleModel model(basin.network, basin.columns(), parameter_set(slow));
@@ -179,7 +165,7 @@ class LifeCycleModelParameters : public ::testing::TestWithParam<BadParameters> 
 
 TEST_P(LifeCycleModelParameters, FirstFailureInReadingOrderIsReported) {
   Parameters p;
-  for (const auto& [name, v] : coho()) {
+  for (const auto& [name, v] : coho_population_values()) {
     bool omit = false;
     for (const std::string& o : GetParam().omitted) omit = omit || o == name;
     double changed = v;

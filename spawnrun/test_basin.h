@@ -17,6 +17,7 @@
 #include "spawnrun/records.h"
 #include "spawnrun/stage_density.h"
 #include "spawnrun/stream_network.h"
+#include "spawnrun/test_parameters.h"
 
 class TestBasin {
  public:
@@ -125,20 +126,22 @@ inline std::vector<std::pair<std::string, double>> random_parameters(std::mt1993
                                                                      bool wild, int summer_form,
                                                                      int winter_form) {
   std::uniform_real_distribution<double> u(0, 1);
-  return {{"fraction_female", wild ? -0.5 + u(random) : 0.4 + 0.2 * u(random)},
-          {"eggs_per_female", 1000 + 3000 * u(random)},
-          {"embryo_background_survival", 0.2 + 0.3 * u(random)},
-          {"summer_sp_form", summer_form},
-          {"summer_background_survival", 0.5 + 0.5 * u(random)},
-          {"summer_critical_survival", u(random) < 0.1 ? 0 : 0.6 * u(random)},
-          {"summer_migration_L50", 100 + 5000 * u(random)},
-          {"winter_sp_form", winter_form},
-          {"winter_background_survival", 0.5 + 0.5 * u(random)},
-          {"winter_critical_survival", 0.6 * u(random)},
-          {"winter_migration_L50", 100 + 5000 * u(random)},
-          {"smolt_background_survival", 0.5 + 0.5 * u(random)},
-          {"smolt_migration_L50", 1000 + 50000 * u(random)},
-          {"ocean_survival", wild ? -0.05 + 0.1 * u(random) : 0.01 + 0.05 * u(random)}};
+  // Drawn left to right, in reading order.
+  return population_values_of(
+      {wild ? -0.5 + u(random) : 0.4 + 0.2 * u(random),             // fraction_female
+       1000 + 3000 * u(random),                                     // eggs_per_female
+       0.2 + 0.3 * u(random),                                       // embryo_background_survival
+       double(summer_form),                                         // summer_sp_form
+       0.5 + 0.5 * u(random),                                       // summer_background_survival
+       u(random) < 0.1 ? 0 : 0.6 * u(random),                       // summer_critical_survival
+       100 + 5000 * u(random),                                      // summer_migration_L50
+       double(winter_form),                                         // winter_sp_form
+       0.5 + 0.5 * u(random),                                       // winter_background_survival
+       0.6 * u(random),                                             // winter_critical_survival
+       100 + 5000 * u(random),                                      // winter_migration_L50
+       0.5 + 0.5 * u(random),                                       // smolt_background_survival
+       1000 + 50000 * u(random),                                    // smolt_migration_L50
+       wild ? -0.05 + 0.1 * u(random) : 0.01 + 0.05 * u(random)});  // ocean_survival
 }
 
 #endif  // SPAWNRUN_TEST_BASIN_H_

@@ -17,6 +17,7 @@
 #include <functional>
 #include <iterator>
 
+#include "dbf/test_header_bytes.h"
 #include "network/layer_error.h"
 #include "streamlayer/arc_lines.h"
 #include "streamlayer/elevation_model.h"
@@ -135,8 +136,7 @@ TEST_F(LineLayerTest, FewerFeaturesThanTheLayerHoldsIsAReadError) {
   // features: read whole without them.
   write_lines("lines.shp", 3);
   std::string dbf = bytes_of(path("lines.dbf"));
-  const size_t header = size_t(uint8_t(dbf[8])) | size_t(uint8_t(dbf[9])) << 8;
-  dbf[header] = '*';
+  dbf[dbf_bytes::record_at(dbf, 0)] = '*';
   std::ofstream(path("lines.dbf"), std::ios::binary) << dbf;
   LineLayerRequest request;
   request.path = path("lines.shp");
@@ -341,10 +341,8 @@ TEST_F(LineLayerTest, NumbersAreCheckedWhereTheyAreRead) {
   // as 0 and 1, and says so.
   write_lines("ids.shp", 3);
   std::string dbf = bytes_of(path("ids.dbf"));
-  const size_t header = size_t(uint8_t(dbf[8])) | size_t(uint8_t(dbf[9])) << 8;
-  const size_t record = size_t(uint8_t(dbf[10])) | size_t(uint8_t(dbf[11])) << 8;
-  dbf.replace(header + record + 1, 9, "      abc");
-  dbf.replace(header + 2 * record + 1, 9, "    1e300");
+  dbf.replace(dbf_bytes::record_at(dbf, 1) + 1, 9, "      abc");
+  dbf.replace(dbf_bytes::record_at(dbf, 2) + 1, 9, "    1e300");
   std::ofstream(path("ids.dbf"), std::ios::binary) << dbf;
   LineLayerRequest request;
   request.path = path("ids.shp");

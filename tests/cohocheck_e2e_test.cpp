@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 
+#include "dbf/test_header_bytes.h"
 #include "tests/model_tables.h"
 
 namespace {
@@ -19,9 +20,7 @@ namespace fs = std::filesystem;
 // Sets the deletion flag of record index (from 0) of the table at path.
 void mark_deleted(const std::string& path, int index) {
   std::string bytes = read_file(path);
-  const int header = uint8_t(bytes[8]) | uint8_t(bytes[9]) << 8;
-  const int record = uint8_t(bytes[10]) | uint8_t(bytes[11]) << 8;
-  bytes[size_t(header + index * record)] = '*';
+  bytes[dbf_bytes::record_at(bytes, size_t(index))] = '*';
   FILE* f = std::fopen(path.c_str(), "wb");
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "dbf/dbf_cursor.h"
+#include "dbf/test_header_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -118,33 +119,28 @@ void write_table(const std::string& path, const std::vector<DBFFieldDesc>& field
 }
 
 std::string table_bytes(const std::vector<DBFFieldDesc>& fields, const std::vector<Row>& rows) {
-  auto put16 = [](std::string& s, size_t at, unsigned v) {
-    s[at] = char(v & 0xFF);
-    s[at + 1] = char(v >> 8);
-  };
-  const unsigned header_length = 32 + 32 * unsigned(fields.size()) + 1;
   unsigned record_length = 1;
   for (const DBFFieldDesc& f : fields) record_length += unsigned(f.width);
-  std::string bytes(32, '\0');
-  bytes[0] = 3;
-  const unsigned count = unsigned(rows.size());
-  for (int i = 0; i < 4; ++i) bytes[4 + i] = char((count >> (8 * i)) & 0xFF);
-  put16(bytes, 8, header_length);
-  put16(bytes, 10, record_length);
+  std::string bytes(dbf_format::kHeaderSize, '\0');
+  bytes[0] = dbf_format::kVersion;
+  dbf_bytes::set_record_count(bytes, uint32_t(rows.size()));
+  dbf_bytes::set_header_length(bytes, uint32_t(dbf_bytes::header_length_for(fields.size())));
+  dbf_bytes::set_record_length(bytes, record_length);
   for (const DBFFieldDesc& f : fields) {
-    std::string d(32, '\0');
-    d.replace(0, std::min<size_t>(f.name.size(), 11), f.name, 0, 11);
-    d[11] = f.type;
-    d[16] = char(f.width);
-    d[17] = char(f.decimals);
+    std::string d(dbf_format::kDescriptorSize, '\0');
+    d.replace(0, std::min<size_t>(f.name.size(), dbf_format::kNameSize), f.name, 0,
+              dbf_format::kNameSize);
+    d[dbf_bytes::kTypeAt] = f.type;
+    d[dbf_bytes::kWidthAt] = char(f.width);
+    d[dbf_bytes::kDecimalsAt] = char(f.decimals);
     bytes += d;
   }
-  bytes += '\x0D';
+  bytes += dbf_format::kTerminator;
   for (const Row& row : rows) {
-    bytes += ' ';
+    bytes += dbf_format::kBlank;
     for (const std::string& text : row) bytes += text;
   }
-  if (!rows.empty()) bytes += '\x1A';
+  if (!rows.empty()) bytes += dbf_format::kEndMarker;
   return bytes;
 }
 

@@ -20,6 +20,7 @@
 #include <sstream>
 
 #include "dbf/dbf_cursor.h"
+#include "dbf/test_header_bytes.h"
 #include "tests/e2e_support.h"
 #include "tests/model_tables.h"
 
@@ -543,8 +544,8 @@ TEST_P(PeerWrittenInputs, GiveTheResultsOfOurOwnTables) {
   if (writer.pads_header) {
     const std::string topo = read_file(theirs / "topo.dbf");
     ASSERT_GE(topo.size(), 12u);
-    const unsigned header_length = uint8_t(topo[8]) | uint8_t(topo[9]) << 8;
-    EXPECT_GT(header_length, 32u + 32u * topology_table().fields.size() + 1u);
+    EXPECT_GT(dbf_bytes::header_length(topo),
+              dbf_bytes::header_length_for(topology_table().fields.size()));
   }
   const std::map<std::string, std::string> got = results(theirs);
   for (const auto& [file, bytes] : expected) EXPECT_EQ(got.at(file), bytes) << file;
@@ -558,44 +559,36 @@ INSTANTIATE_TEST_SUITE_P(Peers, PeerWrittenInputs, ::testing::ValuesIn(kWriters)
 // ---------------------------------------------------------------------------
 // What those writers put in a header, made from our own tables.
 
-void put16(std::string& f, size_t at, unsigned v) {
-  f[at] = char(v & 0xFF);
-  f[at + 1] = char((v >> 8) & 0xFF);
-}
-
-unsigned get16(const std::string& f, size_t at) {
-  return uint8_t(f[at]) | unsigned(uint8_t(f[at + 1])) << 8;
-}
-
 // Inserts bytes between the terminator and record 0 and moves the header
 // length past them.
 void pad_header(std::string& f, const std::string& bytes) {
-  const unsigned header_length = get16(f, 8);
+  const size_t header_length = dbf_bytes::header_length(f);
   f.insert(header_length, bytes);
-  put16(f, 8, header_length + unsigned(bytes.size()));
+  dbf_bytes::set_header_length(f, uint32_t(header_length + bytes.size()));
 }
 
 // Widens text field index of a table to width bytes (above 255) as Clipper
 // and FoxPro write it: the low byte in the width, the high byte in the
 // decimal count, the record length counting both. Values keep their text.
 void widen_text_field(std::string& f, size_t index, unsigned width) {
-  const unsigned header_length = get16(f, 8), record_length = get16(f, 10);
-  const size_t count = uint8_t(f[4]) | size_t(uint8_t(f[5])) << 8;
+  const size_t header_length = dbf_bytes::header_length(f);
+  const size_t record_length = dbf_bytes::record_length(f);
+  const size_t count = dbf_bytes::record_count(f);
   size_t offset = 1;
-  for (size_t i = 0; i < index; ++i) offset += uint8_t(f[32 + 32 * i + 16]);
-  const size_t descriptor = 32 + 32 * index;
-  const unsigned old_width = uint8_t(f[descriptor + 16]);
+  for (size_t i = 0; i < index; ++i) offset += dbf_bytes::field_width(f, i);
+  const size_t descriptor = dbf_bytes::descriptor_at(index);
+  const unsigned old_width = dbf_bytes::field_width(f, index);
   std::string records;
   for (size_t r = 0; r < count; ++r) {
-    std::string record = f.substr(header_length + r * record_length, record_length);
+    std::string record = f.substr(dbf_bytes::record_at(f, r), record_length);
     record.insert(offset + old_width, width - old_width, ' ');
     records += record;
   }
-  const std::string rest = f.substr(header_length + count * record_length);
+  const std::string rest = f.substr(dbf_bytes::record_at(f, count));
   f = f.substr(0, header_length) + records + rest;
-  f[descriptor + 16] = char(width & 0xFF);
-  f[descriptor + 17] = char(width >> 8);
-  put16(f, 10, record_length + width - old_width);
+  f[descriptor + dbf_bytes::kWidthAt] = char(width & 0xFF);
+  f[descriptor + dbf_bytes::kDecimalsAt] = char(width >> 8);
+  dbf_bytes::set_record_length(f, uint32_t(record_length + width - old_width));
 }
 
 struct HeaderVariant {
@@ -632,9 +625,9 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderVariant{"field_offsets_in_descriptors", "cap.dbf",
                       [](std::string& f) {
                         unsigned offset = 1;
-                        for (size_t d = 32; f[d] != 0x0D; d += 32) {
-                          put16(f, d + 12, offset);
-                          offset += uint8_t(f[d + 16]);
+                        for (size_t i = 0; i < dbf_bytes::field_count(f); ++i) {
+                          put_le(f, dbf_bytes::descriptor_at(i) + 12, offset, 2);
+                          offset += dbf_bytes::field_width(f, i);
                         }
                       }},
         // GDAL and shapelib end an empty table with an end marker

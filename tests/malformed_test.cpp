@@ -11,20 +11,18 @@
 #include <fstream>
 #include <functional>
 
+#include "dbf/test_header_bytes.h"
 #include "tests/e2e_support.h"
 #include "tests/model_tables.h"
 
 namespace {
 
-void put_le(std::string& f, size_t at, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) f[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
-}
-
-uint32_t get_le(const std::string& f, size_t at, int bytes) {
-  uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | uint8_t(f[at + size_t(i)]);
-  return v;
-}
+// The header values the breakages change, as the file holds them.
+using dbf_bytes::record_count;
+using dbf_bytes::record_length;
+using dbf_bytes::set_header_length;
+using dbf_bytes::set_record_count;
+using dbf_bytes::set_record_length;
 
 void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -110,39 +108,39 @@ const Breakage kBreakages[] = {
      "is an empty file"},
     // shorter than the fixed header: 31 / 32 - 1 would be -1 descriptors
     {"header_length_31",
-     [](const std::string& p) { edit(p, [](std::string& f) { put_le(f, 8, 31, 2); }); },
+     [](const std::string& p) { edit(p, [](std::string& f) { set_header_length(f, 31); }); },
      Stop::kOpening, "has a header length of 31, below the 32 bytes of a dBase header"},
     // 2046 descriptors, records at 65535: both past the end
     {"header_length_past_end_of_file",
-     [](const std::string& p) { edit(p, [](std::string& f) { put_le(f, 8, 0xFFFF, 2); }); },
+     [](const std::string& p) { edit(p, [](std::string& f) { set_header_length(f, 0xFFFF); }); },
      Stop::kOpening, "ends inside its field descriptors"},
     // record 0 would start one byte past the end; the descriptors counted
     // beyond the real ones are record bytes
     {"header_length_one_past_end_of_file",
      [](const std::string& p) {
-       edit(p, [](std::string& f) { put_le(f, 8, uint32_t(f.size() + 1), 2); });
+       edit(p, [](std::string& f) { set_header_length(f, uint32_t(f.size() + 1)); });
      },
      Stop::kOpening, "is shorter than its own header"},
     // record 0 would end far past the end of the file
     {"record_length_past_end_of_file",
-     [](const std::string& p) { edit(p, [](std::string& f) { put_le(f, 10, 0xFFFF, 2); }); },
+     [](const std::string& p) { edit(p, [](std::string& f) { set_record_length(f, 0xFFFF); }); },
      Stop::kReading},
     // -1 records
     {"negative_record_count",
-     [](const std::string& p) { edit(p, [](std::string& f) { put_le(f, 4, 0xFFFFFFFF, 4); }); },
+     [](const std::string& p) { edit(p, [](std::string& f) { set_record_count(f, 0xFFFFFFFF); }); },
      Stop::kOpening, "has a negative record count in its header"},
     // -2^31 records
     {"lowest_record_count",
-     [](const std::string& p) { edit(p, [](std::string& f) { put_le(f, 4, 0x80000000, 4); }); },
+     [](const std::string& p) { edit(p, [](std::string& f) { set_record_count(f, 0x80000000); }); },
      Stop::kOpening, "has a negative record count in its header"},
     // 2^31 - 1 records, more than memory could hold
     {"highest_record_count",
-     [](const std::string& p) { edit(p, [](std::string& f) { put_le(f, 4, 0x7FFFFFFF, 4); }); },
+     [](const std::string& p) { edit(p, [](std::string& f) { set_record_count(f, 0x7FFFFFFF); }); },
      Stop::kReading},
     // the last counted record is missing from the file
     {"one_record_more_than_the_file_holds",
      [](const std::string& p) {
-       edit(p, [](std::string& f) { put_le(f, 4, get_le(f, 4, 4) + 1, 4); });
+       edit(p, [](std::string& f) { set_record_count(f, record_count(f) + 1); });
      },
      Stop::kReading},
     // the end marker and the last byte of the last record gone
@@ -152,7 +150,7 @@ const Breakage kBreakages[] = {
     // the last field would run into the next record
     {"record_length_one_below_the_field_widths",
      [](const std::string& p) {
-       edit(p, [](std::string& f) { put_le(f, 10, get_le(f, 10, 2) - 1, 2); });
+       edit(p, [](std::string& f) { set_record_length(f, uint32_t(record_length(f) - 1)); });
      },
      Stop::kOpening, kFieldsDoNotFit},
     // dBase 7 (version 0x8C: level 4, with memo): its 48-byte descriptors
@@ -162,7 +160,7 @@ const Breakage kBreakages[] = {
      Stop::kOpening, "is a dBase 7 table, which the programs do not read"},
     // not even the deletion flag
     {"record_length_0",
-     [](const std::string& p) { edit(p, [](std::string& f) { put_le(f, 10, 0, 2); }); },
+     [](const std::string& p) { edit(p, [](std::string& f) { set_record_length(f, 0); }); },
      Stop::kOpening, kFieldsDoNotFit},
     // opens, but reads nothing
     {"path_is_a_directory",
@@ -190,12 +188,11 @@ TEST_P(BrokenInput, EndsWithOneMessageNamingTheFile) {
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
 
   const std::string path = dir / slot.file;
-  // The widths of the fields of the good table, each in byte 16 of its
-  // 32-byte descriptor from offset 32, before the 0x0D terminator.
+  // The widths of the fields of the good table, from their descriptors.
   const std::string good = read_file(path);
   uint32_t widths = 0;
-  for (size_t at = 32; at < good.size() && good[at] != 0x0D; at += 32)
-    widths += uint8_t(good[at + 16]);
+  for (size_t field = 0; field < dbf_bytes::field_count(good); ++field)
+    widths += dbf_bytes::field_width(good, field);
   breakage.apply(path);
   const std::string named = "\"" + std::string(slot.file) + "\" (" + slot.option + ") ";
   std::string message;
@@ -205,16 +202,16 @@ TEST_P(BrokenInput, EndsWithOneMessageNamingTheFile) {
       const std::string f = read_file(path);
       reason = "has fields that do not fit its record length (the fields need " +
                std::to_string(1 + widths) + " bytes, a record holds " +
-               std::to_string(get_le(f, 10, 2)) + ")";
+               std::to_string(record_length(f)) + ")";
     }
     message = "DBF Error: Unable to open \"" + std::string(slot.file) +
               "\" in mode \"read_only\"\n" + named + reason;
   } else {
     const std::string f = read_file(path);
-    const uint32_t held = (uint32_t(f.size()) - get_le(f, 8, 2)) / get_le(f, 10, 2);
+    const size_t held = (f.size() - dbf_bytes::header_length(f)) / record_length(f);
     message = "DBF Error: Unable to read record " + std::to_string(held) + " of \"" + slot.file +
               "\"\n" + named + "holds " + std::to_string(held) + " of the " +
-              std::to_string(get_le(f, 4, 4)) +
+              std::to_string(record_count(f)) +
               " records its header counts (the file was cut short)";
   }
   expect_failure(slot, message, breakage.needs_permissions);
@@ -236,7 +233,7 @@ TEST_P(CutHeader, FailsAtOpeningAtEveryLength) {
   const Slot& slot = GetParam();
   const std::string path = dir / slot.file;
   const std::string whole = read_file(path);
-  const size_t header_length = get_le(whole, 8, 2);
+  const size_t header_length = dbf_bytes::header_length(whole);
   for (size_t length = 0; length < header_length; ++length) {
     SCOPED_TRACE(length);
     write_file(path, whole.substr(0, length));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dbf/dbf_cursor.h"
+#include "spawnrun/test_parameters.h"
 
 TableLayout topology_table() {
   return {{{"NOTE", 'C', 12, 0},
@@ -37,21 +38,8 @@ TableLayout capacity_table() {
 
 TableLayout population_parameter_table() {
   TableLayout layout{{{"NAME", 'C', 40, 0}, {"VALUE", 'N', 19, 8}, {"SET_ON", 'D', 8, 0}}, {}};
-  const char* const values[][2] = {{"fraction_female", "0.5"},
-                                   {"eggs_per_female", "400"},
-                                   {"embryo_background_survival", "0.3"},
-                                   {"summer_sp_form", "2"},
-                                   {"summer_background_survival", "0.8"},
-                                   {"summer_critical_survival", "0.4"},
-                                   {"summer_migration_L50", "200"},
-                                   {"winter_sp_form", "1"},
-                                   {"winter_background_survival", "0.7"},
-                                   {"winter_critical_survival", "0.3"},
-                                   {"winter_migration_L50", "100"},
-                                   {"smolt_background_survival", "0.9"},
-                                   {"smolt_migration_L50", "500"},
-                                   {"ocean_survival", "0.05"}};
-  for (const auto& v : values) layout.rows.push_back({v[0], v[1], "20240301"});
+  for (const auto& [name, value] : three_arc_population_texts())
+    layout.rows.push_back({name, value, "20240301"});
   return layout;
 }
 

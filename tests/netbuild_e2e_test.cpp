@@ -19,6 +19,7 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include "dbf/test_header_bytes.h"
 #include "streamlayer/line_file.h"
 #include "tests/e2e_support.h"
 
@@ -231,7 +232,8 @@ TEST_F(Netbuild, GeographicLengthsAreGeodesicsOnTheEllipsoid) {
   const double expected[] = {110574.389, 111319.491};
   const std::string table = read_file(dir / "topo.dbf");
   for (int i = 0; i < 2; ++i) {
-    const double length = std::stod(table.substr(size_t(32 * 6 + 1) + size_t(i) * 49 + 28, 12));
+    const double length =
+        std::stod(table.substr(dbf_bytes::header_length_for(5) + size_t(i) * 49 + 28, 12));
     EXPECT_NEAR(length, expected[i], expected[i] * 0.001) << i;
   }
 }
@@ -240,10 +242,9 @@ TEST_F(Netbuild, GeographicLengthsAreGeodesicsOnTheEllipsoid) {
 // (offset from the record's start, deletion flag included).
 std::vector<std::string> column(const std::string& path, size_t offset, size_t width) {
   const std::string bytes = read_file(path);
-  const size_t header = size_t(uint8_t(bytes[8]) | uint8_t(bytes[9]) << 8);
-  const size_t record = size_t(uint8_t(bytes[10]) | uint8_t(bytes[11]) << 8);
+  const size_t record = dbf_bytes::record_length(bytes);
   std::vector<std::string> texts;
-  for (size_t at = header; at + record <= bytes.size(); at += record) {
+  for (size_t at = dbf_bytes::header_length(bytes); at + record <= bytes.size(); at += record) {
     texts.push_back(bytes.substr(at + offset, width));
   }
   return texts;
@@ -378,10 +379,9 @@ std::map<long, long> downstream_of(const std::string& topology_path,
   std::map<long, long> below_node, arc_at;
   std::vector<std::vector<double>> rows;
   const std::string bytes = read_file(topology_path);
-  const size_t header = size_t(uint8_t(bytes[8]) | uint8_t(bytes[9]) << 8);
-  const size_t record = size_t(uint8_t(bytes[10]) | uint8_t(bytes[11]) << 8);
   for (int32_t i = 0; i < table.record_count(); ++i) {
-    const std::string rec = bytes.substr(header + size_t(i) * record, record);
+    const std::string rec =
+        bytes.substr(dbf_bytes::record_at(bytes, size_t(i)), dbf_bytes::record_length(bytes));
     rows.push_back(
         {std::stod(rec.substr(1, 9)), std::stod(rec.substr(10, 9)), std::stod(rec.substr(19, 9))});
   }

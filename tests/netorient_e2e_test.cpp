@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dbf/test_header_bytes.h"
 #include "tests/e2e_support.h"
 
 namespace {
@@ -60,9 +61,7 @@ std::vector<std::string> folder(const ScratchDir& dir) {
 
 // The text of the field at offset (from the deletion flag) of record index.
 std::string field_text(const std::string& table, int index, int offset, int width) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(table.data());
-  const size_t header = bytes[8] | bytes[9] << 8, record = bytes[10] | bytes[11] << 8;
-  return table.substr(header + index * record + offset, width);
+  return table.substr(dbf_bytes::record_at(table, size_t(index)) + size_t(offset), size_t(width));
 }
 
 class Netorient : public ::testing::Test {
@@ -147,7 +146,8 @@ TEST_F(Netorient, GeneratedBasinComesBackByteForByte) {
       0);
   // basingen's layout: ARC_ID, FNODE_, TNODE_ N 9 0, LENGTH N 12 3.
   const std::string directed = read_file(dir / "directed.dbf");
-  const int reaches = 3000, header = 32 + 4 * 32 + 1, record = 1 + 9 + 9 + 9 + 12;
+  const int reaches = 3000, header = int(dbf_bytes::header_length_for(4)),
+            record = 1 + 9 + 9 + 9 + 12;
   ASSERT_EQ(directed.size(), size_t(header + reaches * record + 1));
   std::set<std::string> fnodes;
   for (int i = 0; i < reaches; ++i) fnodes.insert(field_text(directed, i, 10, 9));
@@ -240,8 +240,8 @@ TEST_P(NetorientFails, WithOneLineAndWritesNothing) {
     const std::vector<DBFFieldDesc> fields = {
         {"ARC_ID", 'N', 2, 0}, {"FNODE_", 'N', 2, 0}, {"TNODE_", 'N', 2, 0}, {"LENGTH", 'N', 2, 0}};
     std::string bytes = table_bytes(fields, {{" 1", " 2", " 1", " 5"}, {" 2", " 2", " 3", " 5"}});
-    const size_t header = 32 + 4 * 32 + 1, record = 1 + 4 * 2;
-    bytes[10] = char(record + 1);
+    const size_t header = dbf_bytes::header_length_for(4), record = 1 + 4 * 2;
+    dbf_bytes::set_record_length(bytes, uint32_t(record + 1));
     bytes.insert(header + 2 * record, 1, '#');
     bytes.insert(header + record, 1, '#');
     std::FILE* file = std::fopen((dir / "padded.dbf").c_str(), "wb");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "dbf/test_header_bytes.h"
 #include "reachcap/records.h"
 #include "tests/e2e_support.h"
 
@@ -110,7 +111,7 @@ TEST_F(ReachcapRun, FirstParameterTableWins) {
   ASSERT_EQ(r.status, 0) << r.err;
   // Reach 1 (WB_WIDTH 6) no longer fits the spawner window of class 3.
   std::string bytes = read_file(dir / "hab.dbf");
-  EXPECT_EQ(bytes.substr(32 + 7 * 32 + 1 + 1 + 18, 13), "       .00000");
+  EXPECT_EQ(bytes.substr(dbf_bytes::header_length_for(7) + 1 + 18, 13), "       .00000");
 }
 
 TEST_F(ReachcapRun, CommandLineThatDoesNotFitPrintsUsage) {

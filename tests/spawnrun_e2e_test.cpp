@@ -6,8 +6,10 @@
 #include <cstring>
 #include <functional>
 
+#include "dbf/test_header_bytes.h"
 #include "reachcap/records.h"
 #include "spawnrun/records.h"
+#include "spawnrun/test_parameters.h"
 #include "tests/e2e_support.h"
 
 namespace {
@@ -28,23 +30,6 @@ const char kUsage[] =
     "usage: SPAWNRUN \n\t-t <topology dbf>\n\t-i <coho habitat dbf>\n\t-o <coho pop dbf>"
     "\n\t-s <scalar coho pop dbf>\n\t-p <coho pop params dbf> [...]\n";
 
-std::vector<std::pair<std::string, std::string>> population_parameters() {
-  return {{"fraction_female", "0.5"},
-          {"eggs_per_female", "400"},
-          {"embryo_background_survival", "0.3"},
-          {"summer_sp_form", "2"},
-          {"summer_background_survival", "0.8"},
-          {"summer_critical_survival", "0.4"},
-          {"summer_migration_L50", "200"},
-          {"winter_sp_form", "1"},
-          {"winter_background_survival", "0.7"},
-          {"winter_critical_survival", "0.3"},
-          {"winter_migration_L50", "100"},
-          {"smolt_background_survival", "0.9"},
-          {"smolt_migration_L50", "500"},
-          {"ocean_survival", "0.05"}};
-}
-
 // Three arcs: 10 is the outlet, 30 and 20 drain into it; the table lists them
 // out of network order (10, 30, 20). Arc 99 of the habitat table is no arc.
 class SpawnrunRun : public ::testing::Test {
@@ -57,7 +42,7 @@ class SpawnrunRun : public ::testing::Test {
                  {"99", "10", "5", "1", "5", "5", "5", "stray"},
                  {"10", "100", "1", "1", "3", "1.5", "0"},
                  {"30", "50", ".2", ".8", ".1", ".05", "0"}});
-    write_parameters(dir / "params.dbf", population_parameters());
+    write_parameters(dir / "params.dbf", three_arc_population_texts());
   }
 
   RunResult spawnrun(std::vector<std::string> args) { return run(SPAWNRUN_PATH, args, dir.path()); }
@@ -171,7 +156,7 @@ TEST_P(SpawnrunFailure, PrintsOneMessageAndExitsWithOne) {
 }
 
 std::vector<std::pair<std::string, std::string>> without(const std::string& name) {
-  auto values = population_parameters();
+  auto values = three_arc_population_texts();
   for (auto it = values.begin(); it != values.end(); ++it)
     if (it->first == name) {
       values.erase(it);
@@ -182,7 +167,7 @@ std::vector<std::pair<std::string, std::string>> without(const std::string& name
 
 std::vector<std::pair<std::string, std::string>> with(const std::string& name,
                                                       const std::string& value) {
-  auto values = population_parameters();
+  auto values = three_arc_population_texts();
   for (auto& v : values)
     if (v.first == name) v.second = value;
   return values;
@@ -291,7 +276,7 @@ TEST_F(SpawnrunRun, FirstParameterTableWins) {
   ASSERT_EQ(r.status, 0) << r.err;
   // No spawner returns: from cycle 1 on, nothing is left.
   std::string bytes = read_file(dir / "cycles.dbf");
-  const size_t header = 32 + 32 * 7 + 1, record = 1 + 9 + 6 * 16;
+  const size_t header = dbf_bytes::header_length_for(7), record = 1 + 9 + 6 * 16;
   EXPECT_EQ(bytes.substr(header + record + 1 + 9, 16), std::string(12, ' ') + " .00");
 }
 
