@@ -13,6 +13,7 @@
 #include "spawnrun/life_cycle_model.h"
 #include "spawnrun/records.h"
 #include "spawnrun/stream_network.h"
+#include "spawnrun/test_parameters.h"
 
 namespace {
 
@@ -90,23 +91,7 @@ HabitatColumns synthetic_habitat(const StreamNetwork& network) {
 
 ParameterSet coho_parameters() {
   ParameterSet parameters;
-  const ParameterRecord rows[] = {
-      {"fraction_female", 0.5},
-      {"eggs_per_female", 2500},
-      {"embryo_background_survival", 0.35},
-      {"summer_sp_form", 2},
-      {"summer_background_survival", 0.7},
-      {"summer_critical_survival", 0.3},
-      {"summer_migration_L50", 5000},
-      {"winter_sp_form", 2},
-      {"winter_background_survival", 0.6},
-      {"winter_critical_survival", 0.25},
-      {"winter_migration_L50", 5000},
-      {"smolt_background_survival", 0.8},
-      {"smolt_migration_L50", 50000},
-      {"ocean_survival", 0.03},
-  };
-  for (const ParameterRecord& row : rows) parameters.insert(row);
+  for (const auto& [name, value] : coho_population_values()) parameters.insert({name, value});
   return parameters;
 }
 
