@@ -64,8 +64,9 @@ uint64_t whole_number(const std::string& text, const char* option, uint64_t low,
   return value;
 }
 
-// The rows [begin, end) of a shard "K/N" of rows rows.
-void shard_rows(const std::string& text, size_t rows, size_t& begin, size_t& end) {
+// The part "K/N" (-k) of a design of designed scenarios after the
+// baseline (designs.h).
+DesignPart shard(const std::string& text, size_t designed) {
   const size_t slash = text.find('/');
   const auto bad = [&] {
     return program_failure{"-k \"" + text + "\": give the part as K/N, 1 <= K <= N, e.g. 2/8"};
@@ -79,8 +80,7 @@ void shard_rows(const std::string& text, size_t rows, size_t& begin, size_t& end
     throw bad();
   }
   if (k > n) throw bad();
-  begin = size_t((k - 1) * rows / n);
-  end = size_t(k * rows / n);
+  return design_part(designed, k, n);
 }
 
 // Shows progress on a terminal: scenarios done, rate and time left, on one
@@ -201,41 +201,23 @@ int sweep(const CommandLine& line) {
   std::vector<Scenario> from_table;
   if (line.has("-x")) from_table = read_scenarios(line.first("-x"));
 
-  // The part to run, [begin, end) of the design's scenarios (the baseline
-  // first), known before the basin is read; -a, which is never split, has
-  // its count once it has the basin.
-  size_t begin = 0, end = 0;
+  // The part to run (designs.h), known before the basin is read; -a, which
+  // is never split, has its count once it has the basin.
+  DesignPart part;
   if (!line.has("-a")) {
-    const size_t total = 1 + (line.has("-m") ? size_t(draws) : from_table.size());
-    end = total;
-    if (line.has("-k")) shard_rows(line.first("-k"), total, begin, end);
+    const size_t designed = line.has("-m") ? size_t(draws) : from_table.size();
+    part = line.has("-k") ? shard(line.first("-k"), designed) : design_part(designed, 1, 1);
   }
 
-  // The scenarios of the part only, numbered from begin; the layout of the
-  // scenario table from the whole design, so that every part writes alike.
   const Basin basin(line.first("-t"), line.first("-g"), line.values("-c"), line.values("-p"));
-  std::vector<Scenario> scenarios;
-  if (begin == 0) scenarios.push_back(Scenario{kBaselineName, {}});
-  std::vector<DBFFieldDesc> scenario_layout;
-  std::vector<Variation> variations;
-  // The part's first and last scenario after the baseline, counted from 1.
-  const size_t first = std::max<size_t>(begin, 1), last = std::max<size_t>(end, 1) - 1;
-  if (line.has("-x")) {
-    if (first <= last)
-      scenarios.insert(scenarios.end(), from_table.begin() + std::ptrdiff_t(first - 1),
-                       from_table.begin() + std::ptrdiff_t(last));
-    from_table.insert(from_table.begin(), Scenario{kBaselineName, {}});
-    scenario_layout = scenario_fields(from_table);
-  } else if (line.has("-a")) {
-    one_at_a_time(basin, line.has("-H"), scenarios, variations);
-    scenario_layout = scenario_fields(scenarios);
-  } else {
-    monte_carlo(ranges, draws, seed, line.has("-l"), first, last, scenarios);
-    scenario_layout =
-        scenario_fields({Scenario{kBaselineName, {}}, monte_carlo_widest(ranges, draws)});
-  }
-  std::vector<Scenario>().swap(from_table);
-  const std::vector<DBFFieldDesc> summary_layout = summary_fields(size_t(scenario_layout[0].width));
+  const DesignRun design = line.has("-x") ? table_design(std::move(from_table), part)
+                           : line.has("-a")
+                               ? one_at_a_time_design(basin, line.has("-H"))
+                               : monte_carlo_design(ranges, draws, seed, line.has("-l"), part);
+  const std::vector<Scenario>& scenarios = design.scenarios;
+  const size_t begin = part.begin;
+  const std::vector<DBFFieldDesc> summary_layout =
+      summary_fields(size_t(design.scenario_layout[0].width));
 
   Progress progress;
   ProgressReport report;
@@ -257,7 +239,7 @@ int sweep(const CommandLine& line) {
   bool sensitivity_ok = false;
   if (line.has("-a")) {
     try {
-      sensitivity_rows = sensitivity(variations, outcomes);
+      sensitivity_rows = sensitivity(design.variations, outcomes);
       sensitivity_ok = true;
     } catch (const program_failure& e) {
       // The design failed as a whole: no table is written, so that the
@@ -270,8 +252,8 @@ int sweep(const CommandLine& line) {
   results.push_back(staged(line.first("-o"), summary_layout,
                            [&](DBFTable& table) { write_summary(table, rows); }));
   if (line.has("-w"))
-    results.push_back(staged(line.first("-w"), scenario_layout, [&](DBFTable& table) {
-      write_scenarios(table, scenarios, begin == 0 ? 1 : 0, scenarios.size());
+    results.push_back(staged(line.first("-w"), design.scenario_layout, [&](DBFTable& table) {
+      write_scenarios(table, scenarios, part.has_baseline() ? 1 : 0, scenarios.size());
     }));
   if (sensitivity_ok)
     results.push_back(staged(line.first("-a"), sensitivity_fields(sensitivity_rows),
