@@ -117,9 +117,9 @@ bool check_fields(const InputTable& input, const DBFTable& table, const RecordSc
     if (exact == nullptr) {
       const DBFFieldDesc* key =
           other_case == nullptr && s.name == "ARC_ID" && !no_topology ? likely_key(table) : nullptr;
-      missing.push_back(s.name + (other_case ? " (there is " + quoted(other_case->name) +
+      missing.push_back(s.name + (other_case ? " (there is " + quoted_bytes(other_case->name) +
                                                    ": names are case-sensitive)"
-                                  : key ? " (there is " + quoted(key->name) +
+                                  : key ? " (there is " + quoted_bytes(key->name) +
                                               ", which looks like a key: add ARC_ID as a copy "
                                               "of it with QGIS's field calculator or one ogr2ogr "
                                               "-sql line, as the README shows)"
