@@ -47,7 +47,7 @@ class Json {
     return *this;
   }
   Json& num(double value) {
-    append_json_number(value, out_);
+    append_json_g_round_trip(value, out_);
     return *this;
   }
   template <class T, class F>
