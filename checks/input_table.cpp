@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "failure/printable.h"
+#include "failure/quoted.h"
 
 namespace {
 
@@ -59,8 +60,8 @@ std::unique_ptr<DBFTable> open_input(const InputTable& input, Report& report) {
     // The table library has refused it and says why.
     report.add(Finding{Level::kError, input.name() + ": the table " +
                                           (e.reason().empty() ? "cannot be read" : e.reason()) +
-                                          "; " + input.program + " stops with \"" + e.message() +
-                                          "\""});
+                                          "; " + input.program + " stops with " +
+                                          quoted(e.message())});
     return nullptr;
   }
   return table;
@@ -144,7 +145,7 @@ bool check_fields(const InputTable& input, const DBFTable& table, const RecordSc
       if (ch == '\n') ch = ' ';
     }
   }
-  const std::string effect = "; " + input.program + " stops with \"" + stops + "\"";
+  const std::string effect = "; " + input.program + " stops with " + quoted(stops);
   auto join = [](const std::vector<std::string>& items) {
     std::string text;
     for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;

@@ -147,7 +147,7 @@ ParameterSet check_parameter_tables(const std::vector<InputTable>& tables,
   if (missing.empty()) return set;
   complete = false;
   const std::string stops =
-      program + " stops with \"" + missing_parameter_exception{missing.front()}.message() + "\"";
+      program + " stops with " + quoted(missing_parameter_exception{missing.front()}.message());
   if (missing.size() <= 20) {
     for (const std::string& name : missing) {
       report.add(
@@ -185,8 +185,8 @@ void check_population_values(const ParameterSet& set, Report& report) {
         } catch (const bad_parameter_exception& e) {
           report.add(Finding{Level::kError, "parameter " + quoted(name) + " is " +
                                                 number_in_message(v) +
-                                                ", which selects no form; spawnrun stops with \"" +
-                                                e.message() + "\""});
+                                                ", which selects no form; spawnrun stops with " +
+                                                quoted(e.message())});
         }
         break;
       default:
