@@ -10,6 +10,7 @@
 #include "checks/report.h"
 #include "dbf/test_files.h"
 #include "dbf/typed_table.h"
+#include "failure/number_in_message.h"
 
 namespace {
 
@@ -52,10 +53,10 @@ TEST(Report, FindingLines) {
             "note: n: 5 slope classes: a, b, c, ...");
   EXPECT_EQ(finding_line(Finding{Level::kNote, "n", 1, "slope classes", {"a"}}),
             "note: n: 1 slope class: a");
-  EXPECT_EQ(quoted("a\"b\x01"), "\"a\"\"b\\x01\"");
-  EXPECT_EQ(number_text(17), "17");
-  EXPECT_EQ(number_text(0.018), "0.018");
-  EXPECT_EQ(number_text(55000100000017.0), "55000100000017");
+  EXPECT_EQ(quoted_bytes("a\"b\x01"), "\"a\"\"b\\x01\"");
+  EXPECT_EQ(number_in_message(17), "17");
+  EXPECT_EQ(number_in_message(0.018), "0.018");
+  EXPECT_EQ(number_in_message(55000100000017.0), "55000100000017");
 }
 
 TEST(Report, StatusFollowsTheWorstLevel) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "failure/quoted.h"
 #include "reachcap/usage.h"
 #include "spawnrun/usage.h"
 #include "streamlayer/netbuild_usage.h"
@@ -78,7 +79,7 @@ std::string cohocheck_mismatch(int argc, char** argv) {
   const Checked* program = checked(argv[at]);
   if (program == nullptr) {
     if (argv[at][0] == '-') return "unknown option " + escaped_argument(argv[at]);
-    return "cannot check \"" + escaped_argument(argv[at]) + "\": name " + names;
+    return "cannot check " + quoted(escaped_argument(argv[at])) + ": name " + names;
   }
   if (at > 1 && !program->flags) return no_flags_for(program->name);
   const CommandLine line(part(argv[at], argv, at + 1, argc).data());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "failure/printable.h"
+#include "failure/quoted.h"
 
 namespace {
 
@@ -59,8 +60,8 @@ std::unique_ptr<DBFTable> open_input(const InputTable& input, Report& report) {
     // The table library has refused it and says why.
     report.add(Finding{Level::kError, input.name() + ": the table " +
                                           (e.reason().empty() ? "cannot be read" : e.reason()) +
-                                          "; " + input.program + " stops with \"" + e.message() +
-                                          "\""});
+                                          "; " + input.program + " stops with " +
+                                          quoted(e.message())});
     return nullptr;
   }
   return table;
@@ -117,9 +118,9 @@ bool check_fields(const InputTable& input, const DBFTable& table, const RecordSc
     if (exact == nullptr) {
       const DBFFieldDesc* key =
           other_case == nullptr && s.name == "ARC_ID" && !no_topology ? likely_key(table) : nullptr;
-      missing.push_back(s.name + (other_case ? " (there is " + quoted(other_case->name) +
+      missing.push_back(s.name + (other_case ? " (there is " + quoted_bytes(other_case->name) +
                                                    ": names are case-sensitive)"
-                                  : key ? " (there is " + quoted(key->name) +
+                                  : key ? " (there is " + quoted_bytes(key->name) +
                                               ", which looks like a key: add ARC_ID as a copy "
                                               "of it with QGIS's field calculator or one ogr2ogr "
                                               "-sql line, as the README shows)"
@@ -144,7 +145,7 @@ bool check_fields(const InputTable& input, const DBFTable& table, const RecordSc
       if (ch == '\n') ch = ' ';
     }
   }
-  const std::string effect = "; " + input.program + " stops with \"" + stops + "\"";
+  const std::string effect = "; " + input.program + " stops with " + quoted(stops);
   auto join = [](const std::vector<std::string>& items) {
     std::string text;
     for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;

@@ -10,6 +10,7 @@
 #include "checks/parameter_check.h"
 #include "checks/result_check.h"
 #include "dbf/fitted_field.h"
+#include "failure/number_in_message.h"
 #include "network/channel.h"
 #include "network/channel_coefficients.h"
 #include "params/name_suggestion.h"
@@ -68,7 +69,9 @@ bool read_rows(const InputTable& input, std::vector<ParameterRecord>& rows, Repo
 void report_faults(const InputTable& input, const CoefficientTable& t, Report& report) {
   const std::vector<std::string>& names = channel_coefficient_names();
   for (const CoefficientFault& f : t.faults) {
-    auto row = [&] { return input.name() + " " + record_label(f.record) + ": " + quoted(f.name); };
+    auto row = [&] {
+      return input.name() + " " + record_label(f.record) + ": " + quoted_bytes(f.name);
+    };
     std::string text;
     switch (f.kind) {
       case CoefficientFault::kUnknown:
@@ -82,12 +85,12 @@ void report_faults(const InputTable& input, const CoefficientTable& t, Report& r
                ": give both or neither";
         break;
       case CoefficientFault::kNotFinite:
-        text = input.name() + ": " + f.name + " is " + number_text(f.value) +
+        text = input.name() + ": " + f.name + " is " + number_in_message(f.value) +
                ", not a finite number" + kRefuses;
         break;
       case CoefficientFault::kOutOfRange: {
         const auto at = std::find(names.begin(), names.end(), f.name) - names.begin();
-        text = input.name() + ": " + f.name + " is " + number_text(f.value) +
+        text = input.name() + ": " + f.name + " is " + number_in_message(f.value) +
                (t.given[std::size_t(at)] ? "" : " (the default)") + ", not " + f.limit + kRefuses;
         break;
       }
@@ -108,8 +111,8 @@ void report_values(const InputTable& input, const CoefficientTable& t, Report& r
       // Sizes of more digits than a field holds: netbuild refuses the run
       // when a reach has such an area.
       const AreaRange fits = fitting_areas(alpha, beta, kSizeDecimals);
-      const std::string pair = names[alpha_at(k)] + " " + number_text(alpha) + " and " +
-                               names[beta_at(k)] + " " + number_text(beta) + " give a " +
+      const std::string pair = names[alpha_at(k)] + " " + number_in_message(alpha) + " and " +
+                               names[beta_at(k)] + " " + number_in_message(beta) + " give a " +
                                kChannelSizeNames[k] + " that no result field holds (1e" +
                                std::to_string(kMaxFittedWidth - 1 - kSizeDecimals) +
                                " or more) for drainage areas ";
@@ -123,10 +126,10 @@ void report_values(const InputTable& input, const CoefficientTable& t, Report& r
       }
     }
     if (t.given[alpha_at(k)] && !(c.alpha[k] > 0)) {
-      low_alpha.add([&] { return names[alpha_at(k)] + " " + number_text(c.alpha[k]); });
+      low_alpha.add([&] { return names[alpha_at(k)] + " " + number_in_message(c.alpha[k]); });
     }
     if (t.given[beta_at(k)] && !(c.beta[k] >= kUsualBetaLow && c.beta[k] <= kUsualBetaHigh)) {
-      odd_beta.add([&] { return names[beta_at(k)] + " " + number_text(c.beta[k]); });
+      odd_beta.add([&] { return names[beta_at(k)] + " " + number_in_message(c.beta[k]); });
     }
   }
   report.add(Level::kWarning,
@@ -135,8 +138,8 @@ void report_values(const InputTable& input, const CoefficientTable& t, Report& r
                  "below from it",
              low_alpha, "coefficients");
   report.add(Level::kNote,
-             input.name() + ": beta outside about " + number_text(kUsualBetaLow) + " to " +
-                 number_text(kUsualBetaHigh) +
+             input.name() + ": beta outside about " + number_in_message(kUsualBetaLow) + " to " +
+                 number_in_message(kUsualBetaHigh) +
                  ", where published fits lie; alpha and beta are regional: take your region's",
              odd_beta, "coefficients");
 }
@@ -149,7 +152,7 @@ void report_estimates(const CommandLine& line, const std::string& table, const C
   for (int k = 0; k < kChannelConstants; ++k) {
     const ChannelConstant& constant = kChannelConstantList[k];
     if (!t.given[constant_at(k)]) {
-      defaulted.push_back(constant.name + (" " + number_text(defaults.*constant.member)));
+      defaulted.push_back(constant.name + (" " + number_in_message(defaults.*constant.member)));
     }
   }
   for (int k = 0; k < kChannelSizes; ++k) {

@@ -44,7 +44,8 @@ class NumberTextTally {
       if (problem == TextProblem::kNone) continue;
       any = true;
       f.found[int(problem)].add([&] {
-        return label(f.name) + " " + quoted(std::string(trimmed(std::string_view(text, f.width))));
+        return label(f.name) + " " +
+               quoted_bytes(std::string(trimmed(std::string_view(text, f.width))));
       });
     }
     return any;

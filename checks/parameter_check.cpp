@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 
+#include "failure/number_in_message.h"
+#include "failure/quoted.h"
 #include "params/name_suggestion.h"
 #include "reachcap/habitat_parameter_names.h"
 #include "reachcap/habitat_parameters.h"
@@ -43,13 +45,13 @@ bool defined(const ParameterSet& set, const std::string& name, double& value) {
 
 // "slope1.slope_break 0.5"
 std::string named_value(const std::string& name, double value) {
-  return name + " " + number_text(value);
+  return name + " " + number_in_message(value);
 }
 
 }  // namespace
 
 std::string parameter_label(int32_t index, const ParameterRecord& row, const std::string&) {
-  return row.NAME.empty() ? record_label(index) : quoted(row.NAME);
+  return row.NAME.empty() ? record_label(index) : quoted_bytes(row.NAME);
 }
 
 ParameterNames population_parameter_names() {
@@ -93,11 +95,11 @@ ParameterSet check_parameter_tables(const std::vector<InputTable>& tables,
       } else if (other.count(r.NAME)) {
         ++others;
       } else if (++unknown > kUnknownLines) {
-        more_unknown.add([&] { return quoted(r.NAME); });
+        more_unknown.add([&] { return quoted_bytes(r.NAME); });
       } else {
         report.add(Finding{Level::kWarning, input.name() + " " + record_label(i) + ": " +
-                                                quoted(r.NAME) + " is no parameter of " + program +
-                                                ", which ignores it" +
+                                                quoted_bytes(r.NAME) + " is no parameter of " +
+                                                program + ", which ignores it" +
                                                 did_you_mean(r.NAME, names.read)});
       }
     }
@@ -122,7 +124,7 @@ ParameterSet check_parameter_tables(const std::vector<InputTable>& tables,
     bool differ_within = false;
     for (std::size_t k = 0; k < defs.size(); ++k) {
       where += (k == 0 ? "" : ", ") + tables[defs[k].table].name() + " " +
-               record_label(defs[k].record) + " (" + number_text(defs[k].value) + ")";
+               record_label(defs[k].record) + " (" + number_in_message(defs[k].value) + ")";
       for (std::size_t j = 0; j < k; ++j) {
         differ_within |= defs[j].table == defs[k].table && !(defs[j].value == defs[k].value);
       }
@@ -130,7 +132,7 @@ ParameterSet check_parameter_tables(const std::vector<InputTable>& tables,
     report.add(Finding{differ_within ? Level::kWarning : Level::kNote,
                        quoted(name) + " is defined " + std::to_string(defs.size()) + " times, in " +
                            where + "; " + program + " uses the first, " +
-                           number_text(defs.front().value)});
+                           number_in_message(defs.front().value)});
   }
 
   // Names no table defines. When a table could not be read, the program
@@ -145,7 +147,7 @@ ParameterSet check_parameter_tables(const std::vector<InputTable>& tables,
   if (missing.empty()) return set;
   complete = false;
   const std::string stops =
-      program + " stops with \"" + missing_parameter_exception{missing.front()}.message() + "\"";
+      program + " stops with " + quoted(missing_parameter_exception{missing.front()}.message());
   if (missing.size() <= 20) {
     for (const std::string& name : missing) {
       report.add(
@@ -175,14 +177,16 @@ void check_population_values(const ParameterSet& set, Report& report) {
         try {
           read_sp_relation(set, name);
           if (v != std::floor(v)) {
-            report.add(Finding{Level::kNote, "parameter " + quoted(name) + " is " + number_text(v) +
+            report.add(Finding{Level::kNote, "parameter " + quoted(name) + " is " +
+                                                 number_in_message(v) +
                                                  "; spawnrun rounds it to the form " +
-                                                 number_text(std::floor(v + 0.5))});
+                                                 number_in_message(std::floor(v + 0.5))});
           }
         } catch (const bad_parameter_exception& e) {
-          report.add(Finding{Level::kError, "parameter " + quoted(name) + " is " + number_text(v) +
-                                                ", which selects no form; spawnrun stops with \"" +
-                                                e.message() + "\""});
+          report.add(Finding{Level::kError, "parameter " + quoted(name) + " is " +
+                                                number_in_message(v) +
+                                                ", which selects no form; spawnrun stops with " +
+                                                quoted(e.message())});
         }
         break;
       default:
@@ -238,7 +242,7 @@ void check_habitat_values(const ParameterSet& set, Report& report) {
         if (min > v) {
           windows.add([&] {
             return window + " " + p.name.substr(p.name.rfind(".max_") + 5) + " " +
-                   number_text(min) + " to " + number_text(v);
+                   number_in_message(min) + " to " + number_in_message(v);
           });
         }
         break;
@@ -260,7 +264,8 @@ void check_habitat_values(const ParameterSet& set, Report& report) {
   Examples over;
   for (int c = 0; c < P::kSlopeClasses; ++c) {
     if (area_sum[c] > 1 + 1e-9) {
-      over.add([&] { return "slope" + std::to_string(c + 1) + " " + number_text(area_sum[c]); });
+      over.add(
+          [&] { return "slope" + std::to_string(c + 1) + " " + number_in_message(area_sum[c]); });
     }
   }
   report.add(Level::kWarning,

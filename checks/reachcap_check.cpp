@@ -9,6 +9,7 @@
 #include "checks/input_table.h"
 #include "checks/parameter_check.h"
 #include "checks/result_check.h"
+#include "failure/number_in_message.h"
 #include "reachcap/habitat_parameter_names.h"
 #include "reachcap/reach_capacity.h"
 #include "reachcap/records.h"
@@ -22,7 +23,7 @@ constexpr int kReasons = 7;  // ZeroReason values
 
 std::string reach_label(int32_t index, const GeomorphologyRecord& r, const std::string& field) {
   if (field == "ARC_ID") return record_label(index);
-  return "ARC_ID " + number_text(r.ARC_ID);
+  return "ARC_ID " + number_in_message(r.ARC_ID);
 }
 
 // "spawner" for "coho.spawner".
@@ -31,7 +32,9 @@ std::string stage_word(int s) {
   return word.substr(word.find('.') + 1);
 }
 
-std::string window(double lo, double hi) { return number_text(lo) + " to " + number_text(hi); }
+std::string window(double lo, double hi) {
+  return number_in_message(lo) + " to " + number_in_message(hi);
+}
 
 // What the reaches come to, stage by stage, and what looks odd in them.
 struct Tallies {
@@ -61,7 +64,8 @@ std::uint32_t evaluate(const HabitatParameters* parameters, const GeomorphologyR
       flags |= kFlagOddValue;
       if (tallies)
         tallies->negative.add([&] {
-          return "ARC_ID " + number_text(r.ARC_ID) + " " + m.name + " " + number_text(r.*m.member);
+          return "ARC_ID " + number_in_message(r.ARC_ID) + " " + m.name + " " +
+                 number_in_message(r.*m.member);
         });
     }
   }
@@ -69,7 +73,7 @@ std::uint32_t evaluate(const HabitatParameters* parameters, const GeomorphologyR
     flags |= kFlagOddValue;
     if (tallies)
       (r.SLOPE > 1 ? tallies->steep : tallies->falling).add([&] {
-        return "ARC_ID " + number_text(r.ARC_ID) + " SLOPE " + number_text(r.SLOPE);
+        return "ARC_ID " + number_in_message(r.ARC_ID) + " SLOPE " + number_in_message(r.SLOPE);
       });
   }
   if (parameters == nullptr) return flags;
@@ -106,19 +110,19 @@ std::uint32_t evaluate(const HabitatParameters* parameters, const GeomorphologyR
     flags |= stage_flag(s, reason);
     if (!tallies) continue;
     tallies->zero[s][int(reason)].add([&] {
-      std::string text = "ARC_ID " + number_text(r.ARC_ID);
+      std::string text = "ARC_ID " + number_in_message(r.ARC_ID);
       const std::string slope = "slope" + std::to_string(c + 1);
       switch (reason) {
         case ZeroReason::kSlope:
-          return text + " SLOPE " + number_text(r.SLOPE);
+          return text + " SLOPE " + number_in_message(r.SLOPE);
         case ZeroReason::kWidth:
-          return text + " " + f.width_name + " " + number_text(r.*f.width) + " (" + slope +
+          return text + " " + f.width_name + " " + number_in_message(r.*f.width) + " (" + slope +
                  " window " + window(p.min_width[s][c], p.max_width[s][c]) + ")";
         case ZeroReason::kDepth:
-          return text + " " + f.depth_name + " " + number_text(r.*f.depth) + " (" + slope +
+          return text + " " + f.depth_name + " " + number_in_message(r.*f.depth) + " (" + slope +
                  " window " + window(p.min_depth[s][c], p.max_depth[s][c]) + ")";
         case ZeroReason::kD50:
-          return text + " D50 " + number_text(r.D50) + " (window " +
+          return text + " D50 " + number_in_message(r.D50) + " (window " +
                  window(p.min_d50[s], p.max_d50[s]) + ")";
         case ZeroReason::kDensity:
           return text + " (" + slope + ")";

@@ -1,7 +1,5 @@
 #include "checks/report.h"
 
-#include "failure/number_in_message.h"
-
 #include <cmath>
 #include <cstdio>
 
@@ -79,7 +77,7 @@ void Report::print(std::ostream& out) const {
       << counted(count(Level::kNote), "note", "notes") << '\n';
 }
 
-std::string quoted(const std::string& text) {
+std::string quoted_bytes(const std::string& text) {
   std::string out = "\"";
   for (unsigned char ch : text) {
     if (ch == '"') {
@@ -94,5 +92,3 @@ std::string quoted(const std::string& text) {
   }
   return out + "\"";
 }
-
-std::string number_text(double value) { return number_in_message(value); }

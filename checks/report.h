@@ -66,12 +66,11 @@ class Report {
 // The line of one finding, without line feed.
 std::string finding_line(const Finding& finding);
 
-// text in double quotes, with a double quote doubled and bytes outside
-// printable ASCII as \xHH, for showing a field's bytes.
-std::string quoted(const std::string& text);
-
-// A number as a modeller would write it: integers without a point, others
-// with up to 15 significant digits.
-std::string number_text(double value);
+// The bytes of a table (a field's text, a name in a record, a field name)
+// in double quotes, with a double quote doubled and each byte outside
+// printable ASCII as \xHH: "a""b\x01" for a"b and byte 1, so that a finding
+// shows exactly what the table holds. Texts of the program's own, such as
+// the names of its parameters, take failure/quoted.h.
+std::string quoted_bytes(const std::string& text);
 
 #endif  // CHECKS_REPORT_H_

@@ -11,6 +11,7 @@
 #include "checks/parameter_check.h"
 #include "checks/result_check.h"
 #include "dbf/table_halves.h"
+#include "failure/number_in_message.h"
 #include "spawnrun/arc_array.h"
 #include "spawnrun/arc_id_index.h"
 #include "spawnrun/records.h"
@@ -25,23 +26,18 @@ const char kProgram[] = "spawnrun";
 template <class Record>
 std::string arc_label(int32_t index, const Record& record, const std::string& field) {
   if (field == "ARC_ID") return record_label(index);
-  return "ARC_ID " + number_text(record.ARC_ID);
+  return "ARC_ID " + number_in_message(record.ARC_ID);
 }
 
-std::string arc_name(double arc_id) { return "ARC_ID " + number_text(arc_id); }
+std::string arc_name(double arc_id) { return "ARC_ID " + number_in_message(arc_id); }
 
 // What the check learns of the topology: per record in table order.
 struct Topology {
-  StreamNetwork network;            // built as spawnrun builds it
-  std::optional<ArcIdIndex> index;  // of network
-  ArcArray<double> length;          // LENGTH by record
-  std::string path;                 // of the table, read again for its nodes
-  ArcArray<std::uint32_t> flags;    // by record
-  // The record of each arc, by position: the network is built with each
-  // row's LENGTH replaced by its record index, which the order does not use.
-  std::size_t record_of(std::size_t position) const {
-    return std::size_t(network.lengths()[position]);
-  }
+  StreamNetwork network;              // built as spawnrun builds it
+  std::optional<ArcIdIndex> index;    // of network
+  ArcArray<std::uint32_t> record_of;  // by position: the record of each arc
+  std::string path;                   // of the table, read again for its nodes
+  ArcArray<std::uint32_t> flags;      // by record
 };
 
 bool read_topology(const InputTable& input, Topology& topology, Report& report) {
@@ -52,191 +48,229 @@ bool read_topology(const InputTable& input, Topology& topology, Report& report) 
   report.describe(input.name() + ": " + std::to_string(table->record_count()) + " records");
   RecordReader<TopologyRecord> reader(input, *table);
   const std::size_t n = std::size_t(reader.size());
-  topology.length.resize(n);
   topology.flags.assign(n, 0);
-  TopologyRecord row;
-  int32_t next = 0;
-  topology.network = StreamNetwork::build(n, [&]() -> const TopologyRecord& {
-    topology.flags[next] = reader.read(next, row, arc_label<TopologyRecord>);
-    topology.length[next] = row.LENGTH;
-    if (row.TNODE_ == row.FNODE_) topology.flags[next] |= kFlagSelfLoop;
-    row.LENGTH = double(next);
-    ++next;
-    return row;
-  });
+  ArcArray<TopologyRecord> rows(n);
+  for (int32_t i = 0; i < reader.size(); ++i) {
+    TopologyRecord& row = rows[std::size_t(i)];
+    topology.flags[std::size_t(i)] = reader.read(i, row, arc_label<TopologyRecord>);
+    if (row.TNODE_ == row.FNODE_) topology.flags[std::size_t(i)] |= kFlagSelfLoop;
+  }
+  ArcArray<std::int32_t> position_of;  // by record
+  topology.network = StreamNetwork::from_rows(std::move(rows), &position_of);
+  topology.record_of.resize(n);
+  for (std::size_t r = 0; r < n; ++r) topology.record_of[std::size_t(position_of[r])] = uint32_t(r);
   topology.index.emplace(topology.network);
   topology.path = table->path();
   reader.report(report);
   return true;
 }
 
-// Network findings and the summary numbers of the network.
-void check_network(Topology& t, Report& report, std::string& summary) {
-  const ArcArray<double>& ids = t.network.arc_ids();
-  const ArcArray<std::int32_t>& down = t.network.downstream_offsets();
-  const std::size_t n = t.network.size();
-
-  // Every FNODE_, sorted: an arc drains into each arc whose FNODE_ is its
-  // TNODE_. A NaN node joins nothing.
-  // The nodes by record, read again rather than held while the network is
-  // built: so the check needs no more memory than the run it checks.
-  ArcArray<double> tnode(n), fnodes(n);
-  {
-    DBFTable table(t.path, read_only);
-    TableHalves<TopologyRecord> halves(table);
-    halves.read([&](TypedTable<TopologyRecord>& rows, int32_t begin, int32_t end, bool) {
-      TopologyRecord row;
-      for (int32_t i = begin; i < end; ++i) {
-        rows.read(i, row);
-        tnode[std::size_t(i)] = row.TNODE_;
-        fnodes[std::size_t(i)] = row.FNODE_;
-      }
-    });
+// The nodes of the topology, read again rather than held while the network
+// is built: so the check needs no more memory than the run it checks.
+struct Nodes {
+  ArcArray<double> tnode;   // by record
+  ArcArray<double> fnodes;  // every FNODE_ but NaN, sorted
+  // How many arcs begin at node: an arc drains into each arc whose FNODE_
+  // is its TNODE_. A NaN node joins nothing.
+  std::size_t downstream_count(double node) const {
+    if (node != node) return 0;
+    const auto range = std::equal_range(fnodes.begin(), fnodes.end(), node);
+    return std::size_t(range.second - range.first);
   }
+};
+
+Nodes read_nodes(const std::string& path, std::size_t n) {
+  Nodes nodes{ArcArray<double>(n), ArcArray<double>(n)};
+  DBFTable table(path, read_only);
+  TableHalves<TopologyRecord> halves(table);
+  halves.read([&](TypedTable<TopologyRecord>& rows, int32_t begin, int32_t end, bool) {
+    TopologyRecord row;
+    for (int32_t i = begin; i < end; ++i) {
+      rows.read(i, row);
+      nodes.tnode[std::size_t(i)] = row.TNODE_;
+      nodes.fnodes[std::size_t(i)] = row.FNODE_;
+    }
+  });
+  ArcArray<double>& fnodes = nodes.fnodes;
   fnodes.erase(
       std::remove_if(fnodes.begin(), fnodes.end(), [](double node) { return node != node; }),
       fnodes.end());
   std::sort(fnodes.begin(), fnodes.end());
-  auto downstream_count = [&](double node) {
-    if (node != node) return std::size_t(0);
-    const auto range = std::equal_range(fnodes.begin(), fnodes.end(), node);
-    return std::size_t(range.second - range.first);
-  };
+  return nodes;
+}
 
+// What the walk of the network finds: the examples of each finding and the
+// numbers of the summary and of the warnings of whole tables.
+struct NetworkFindings {
   Examples self_loops, drained_loops, unreached, split, zero, negative, long_arcs, duplicates;
-  std::size_t reached = n, outlets = 0, single_systems = 0, draining = 0;
+  std::size_t reached = 0;  // arcs that an outlet reaches, which come first
+  std::size_t outlets = 0, single_systems = 0;
+  std::size_t draining = 0;   // arcs that drain into some arc
   std::size_t below_one = 0;  // arcs with 0 < LENGTH < 1
-  double longest = 0;
+  double longest = 0;         // the longest flow path to the sea, in LENGTH's unit
+};
+
+// Walks the network from the sea up: flags each arc of t and collects what
+// it finds of the arcs, their LENGTHs and where they drain.
+NetworkFindings walk_network(Topology& t, const Nodes& nodes) {
+  const ArcArray<double>& ids = t.network.arc_ids();
+  const ArcArray<double>& lengths = t.network.lengths();
+  const ArcArray<std::int32_t>& down = t.network.downstream_offsets();
+  const std::size_t n = t.network.size();
+  NetworkFindings f;
+  f.reached = n;
   ArcArray<double> path(n);  // flow path from the arc to the sea
   for (std::size_t p = 0; p < n; ++p) {
-    const std::size_t row = t.record_of(p);
+    const std::size_t row = t.record_of[p];
     const double arc_id = ids[p];
-    const double length = t.length[row];
+    const double length = lengths[p];
     std::uint32_t& flags = t.flags[row];
-    const std::size_t below = downstream_count(tnode[row]);
-    if (down[p] == 0 && p < reached) {
+    const std::size_t below = nodes.downstream_count(nodes.tnode[row]);
+    if (down[p] == 0 && p < f.reached) {
       if (below == 0) {
-        ++outlets;
+        ++f.outlets;
         const bool alone = p + 1 == n || down[p + 1] == 0;
-        single_systems += alone;
+        f.single_systems += alone;
       } else {
-        reached = p;  // the arcs no outlet reaches come last
+        f.reached = p;  // the arcs no outlet reaches come last
       }
     }
-    if (p >= reached) {
+    if (p >= f.reached) {
       flags |= kFlagNoOutlet;
-      unreached.add([&] { return arc_name(arc_id); });
+      f.unreached.add([&] { return arc_name(arc_id); });
     }
     // A self-loop at a node where other arcs begin drains into one of them,
     // so an outlet may reach it; the rest are rings of one arc.
-    if ((flags & kFlagSelfLoop) && p >= reached) {
-      self_loops.add([&] { return arc_name(arc_id); });
+    if ((flags & kFlagSelfLoop) && p >= f.reached) {
+      f.self_loops.add([&] { return arc_name(arc_id); });
     } else if (flags & kFlagSelfLoop) {
-      drained_loops.add([&] {
+      f.drained_loops.add([&] {
         return arc_name(arc_id) + " (follows " + arc_name(ids[t.network.downstream(p)]) + ")";
       });
     }
-    draining += below > 0;
+    f.draining += below > 0;
     if (below > 1) {
       flags |= kFlagSplit;
-      split.add([&] {
+      f.split.add([&] {
         return arc_name(arc_id) + " (into " + std::to_string(below) + " arcs, follows " +
                (down[p] != 0 ? arc_name(ids[t.network.downstream(p)]) : std::string("none")) + ")";
       });
     }
-    below_one += length > 0 && length < 1;
+    f.below_one += length > 0 && length < 1;
     if (length == 0) {
       flags |= kFlagLengthZero;
-      zero.add([&] { return arc_name(arc_id); });
+      f.zero.add([&] { return arc_name(arc_id); });
     } else if (length < 0) {
       flags |= kFlagLengthNegative;
-      negative.add([&] { return arc_name(arc_id) + " " + number_text(length); });
+      f.negative.add([&] { return arc_name(arc_id) + " " + number_in_message(length); });
     } else if (!(length <= kLongestReach)) {
       flags |= kFlagLengthLong;
-      long_arcs.add([&] { return arc_name(arc_id) + " " + number_text(length); });
+      f.long_arcs.add([&] { return arc_name(arc_id) + " " + number_in_message(length); });
     }
     path[p] = length + (down[p] != 0 ? path[p + down[p]] : 0.0);
-    if (p < reached) longest = std::max(longest, path[p]);
+    if (p < f.reached) f.longest = std::max(f.longest, path[p]);
   }
-  ArcArray<double>().swap(path);
+  return f;
+}
 
-  // Duplicate ARC_IDs: neighbours in the sorted index.
+// Duplicate ARC_IDs: neighbours in the sorted index; flags their arcs.
+void find_duplicates(Topology& t, Examples& duplicates) {
   const ArcArray<ArcIndexEntry>& index = t.index->entries();
   for (std::size_t i = 0; i < index.size();) {
     std::size_t j = i + 1;
     while (j < index.size() && index[j].ARC_ID == index[i].ARC_ID) ++j;
     if (j - i > 1) {
       for (std::size_t k = i; k < j; ++k)
-        t.flags[t.record_of(index[k].position)] |= kFlagDuplicateId;
+        t.flags[t.record_of[index[k].position]] |= kFlagDuplicateId;
       duplicates.add(
           [&] { return arc_name(index[i].ARC_ID) + " " + std::to_string(j - i) + " times"; });
     }
     i = j;
   }
+}
 
+// The network's line of the opening description.
+std::string network_summary(std::size_t n, const NetworkFindings& f) {
   char km[32];
-  std::snprintf(km, sizeof km, "%.1f", longest / 1000);
-  summary = std::to_string(n) + " arcs, " + std::to_string(outlets) +
-            (outlets == 1 ? " river system (outlet), " : " river systems (outlets), ") +
-            std::to_string(reached) + " arcs reached from an outlet, longest flow path " + km +
-            " km (LENGTH in metres)";
+  std::snprintf(km, sizeof km, "%.1f", f.longest / 1000);
+  return std::to_string(n) + " arcs, " + std::to_string(f.outlets) +
+         (f.outlets == 1 ? " river system (outlet), " : " river systems (outlets), ") +
+         std::to_string(f.reached) + " arcs reached from an outlet, longest flow path " + km +
+         " km (LENGTH in metres)";
+}
 
+// The findings of a network of n arcs, in the order of the report.
+void report_network(std::size_t n, const NetworkFindings& f, Report& report) {
   report.add(Level::kError,
              "ARC_IDs used by several arcs; spawnrun gives the habitat row of such an ARC_ID to "
              "one of them, the others get no capacity",
-             duplicates, "ARC_IDs");
+             f.duplicates, "ARC_IDs");
   report.add(Level::kError,
              "arcs that no outlet reaches (a ring, or what drains only into one); spawnrun runs "
              "each as if it drained straight into the sea",
-             unreached, "arcs");
+             f.unreached, "arcs");
   report.add(Level::kWarning,
              "arcs whose FNODE_ equals their TNODE_ (self-loops); spawnrun never finds an outlet "
              "for them",
-             self_loops, "arcs");
+             f.self_loops, "arcs");
   report.add(Level::kWarning,
              "arcs whose FNODE_ equals their TNODE_ (self-loops) at a node where other arcs "
              "begin; spawnrun runs each as draining into one of them, so they count as reached "
              "from an outlet",
-             drained_loops, "arcs");
+             f.drained_loops, "arcs");
   report.add(Level::kNote,
              "arcs whose TNODE_ is the FNODE_ of several arcs; spawnrun follows only one of them",
-             split, "arcs");
-  report.add(Level::kWarning, "LENGTH is 0; spawnrun gives these arcs no capacity at all", zero,
+             f.split, "arcs");
+  report.add(Level::kWarning, "LENGTH is 0; spawnrun gives these arcs no capacity at all", f.zero,
              "arcs");
   report.add(Level::kError,
              "LENGTH is negative; spawnrun uses it as it is, so capacities and the population "
              "rise or turn negative",
-             negative, "arcs");
+             f.negative, "arcs");
   report.add(Level::kWarning,
-             "LENGTH is over 100 km (is LENGTH in metres?); spawnrun uses it as it is", long_arcs,
+             "LENGTH is over 100 km (is LENGTH in metres?); spawnrun uses it as it is", f.long_arcs,
              "arcs");
   // A layer in geographic coordinates gives LENGTH in degrees (a 1 km reach
   // is about 0.01), one in kilometres a basin a thousand times too small.
   // The flow path is telling only for a network of some size: a handful of
   // short arcs may well be a survey of one stream.
   if (n > 1 &&
-      (below_one * 2 > n || (n >= kBasinArcs && reached == n && longest < kShortestBasin))) {
+      (f.below_one * 2 > n || (n >= kBasinArcs && f.reached == n && f.longest < kShortestBasin))) {
     char path_km[32];
-    std::snprintf(path_km, sizeof path_km, "%.3g", longest / 1000);
+    std::snprintf(path_km, sizeof path_km, "%.3g", f.longest / 1000);
     report.add(Finding{Level::kWarning,
                        "LENGTH looks like degrees or kilometres; the programs take metres: " +
-                           std::to_string(below_one) + " of " + std::to_string(n) +
+                           std::to_string(f.below_one) + " of " + std::to_string(n) +
                            " arcs are shorter than 1, the longest flow path is " + path_km +
                            " km; recompute LENGTH in a projected layer (metres)"});
   }
-  const std::size_t systems = outlets;
-  if (n > 1 && ((draining > 0 && split.count * 2 > draining) ||
-                (systems >= 3 && single_systems * 2 > systems && systems * 4 > n))) {
+  const std::size_t systems = f.outlets;
+  if (n > 1 && ((f.draining > 0 && f.split.count * 2 > f.draining) ||
+                (systems >= 3 && f.single_systems * 2 > systems && systems * 4 > n))) {
     report.add(Finding{Level::kWarning,
-                       "FNODE_ and TNODE_ look swapped: " + std::to_string(split.count) + " of " +
-                           std::to_string(draining) +
+                       "FNODE_ and TNODE_ look swapped: " + std::to_string(f.split.count) + " of " +
+                           std::to_string(f.draining) +
                            " arcs that drain somewhere drain into "
                            "several arcs, and " +
-                           std::to_string(single_systems) + " of " + std::to_string(systems) +
+                           std::to_string(f.single_systems) + " of " + std::to_string(systems) +
                            " river systems are a single arc; "
                            "spawnrun takes FNODE_ as the upstream end of an arc; turn the arcs "
                            "toward the sea with netorient -a <outlet ARC_ID>"});
   }
+}
+
+// Network findings and the summary numbers of the network: gathers the
+// nodes, walks the network and reports what it found.
+void check_network(Topology& t, Report& report, std::string& summary) {
+  const std::size_t n = t.network.size();
+  NetworkFindings findings;
+  {
+    const Nodes nodes = read_nodes(t.path, n);
+    findings = walk_network(t, nodes);
+  }
+  find_duplicates(t, findings.duplicates);
+  summary = network_summary(n, findings);
+  report_network(n, findings, report);
 }
 
 // Habitat rows: which name no arc, which arcs have none or several, and the
@@ -260,7 +294,7 @@ void check_habitat(const InputTable& input, Topology& t, Report& report, std::st
       continue;
     }
     ++matched;
-    const std::size_t record = t.record_of(position);
+    const std::size_t record = t.record_of[position];
     std::uint32_t& flags = t.flags[record];
     if (!(flags & kFlagNoHabitat)) {
       if (!(flags & kFlagSeveralHabitat)) several.add([&] { return arc_name(row.ARC_ID); });
@@ -275,11 +309,11 @@ void check_habitat(const InputTable& input, Topology& t, Report& report, std::st
   Examples without;
   double capacity = 0;  // spawners the network holds, as the run sums them
   for (std::size_t p = 0; p < n; ++p) {
-    const std::size_t record = t.record_of(p);
+    const std::size_t record = t.record_of[p];
     if (t.flags[record] & kFlagNoHabitat) {
       without.add([&] { return arc_name(t.network.arc_ids()[p]); });
     }
-    capacity += spawner_kl[record] * t.length[record];
+    capacity += spawner_kl[record] * t.network.lengths()[p];
   }
   summary += ", " + std::to_string(matched) + " of " + std::to_string(reader.size()) +
              " habitat rows matched";
@@ -301,7 +335,7 @@ void check_habitat(const InputTable& input, Topology& t, Report& report, std::st
   if (n > 0 && !(capacity > 0)) {
     report.add(Finding{Level::kError,
                        "the network's spawning capacity (SPAWNER_KL × LENGTH over all arcs) is " +
-                           number_text(capacity) +
+                           number_in_message(capacity) +
                            "; spawnrun's population dies out in the first cycle"});
   }
 }
@@ -310,7 +344,7 @@ void check_habitat(const InputTable& input, Topology& t, Report& report, std::st
 void write_flags(const std::string& path, const Topology& t) {
   const std::size_t n = t.network.size();
   ArcArray<double> ids(n);
-  for (std::size_t p = 0; p < n; ++p) ids[t.record_of(p)] = t.network.arc_ids()[p];
+  for (std::size_t p = 0; p < n; ++p) ids[t.record_of[p]] = t.network.arc_ids()[p];
   int id_chars = 9;
   std::size_t flag_chars = 1;
   std::uint32_t seen = 0;

@@ -64,8 +64,9 @@ uint64_t whole_number(const std::string& text, const char* option, uint64_t low,
   return value;
 }
 
-// The rows [begin, end) of a shard "K/N" of rows rows.
-void shard_rows(const std::string& text, size_t rows, size_t& begin, size_t& end) {
+// The part "K/N" (-k) of a design of designed scenarios after the
+// baseline (designs.h).
+DesignPart shard(const std::string& text, size_t designed) {
   const size_t slash = text.find('/');
   const auto bad = [&] {
     return program_failure{"-k \"" + text + "\": give the part as K/N, 1 <= K <= N, e.g. 2/8"};
@@ -79,8 +80,7 @@ void shard_rows(const std::string& text, size_t rows, size_t& begin, size_t& end
     throw bad();
   }
   if (k > n) throw bad();
-  begin = size_t((k - 1) * rows / n);
-  end = size_t(k * rows / n);
+  return design_part(designed, k, n);
 }
 
 // Shows progress on a terminal: scenarios done, rate and time left, on one
@@ -180,67 +180,89 @@ void check_design(const CommandLine& line) {
   if (line.has("-m") && !line.has("-s")) throw usage_mismatch{"-m needs -s <seed>"};
 }
 
-int sweep(const CommandLine& line) {
+// What the command line asks of a sweep, checked, with the inputs of its
+// design read.
+struct SweepOptions {
+  unsigned threads = 1;              // -j, else one per processor
+  uint64_t draws = 0, seed = 0;      // -m, -s
+  std::vector<RangeRecord> ranges;   // -r
+  std::vector<Scenario> from_table;  // -x
+  DesignPart part;                   // -k, else the whole design; -a is never split
+};
+
+// Raises usage_mismatch or program_failure for the first rule broken, the
+// table errors of the ranges and scenario tables.
+SweepOptions sweep_options(const CommandLine& line) {
   check_design(line);
 
   check_paths(line);
-  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  if (line.has("-j")) threads = unsigned(whole_number(line.first("-j"), "-j", 1, kMaxThreads));
+  SweepOptions options;
+  options.threads = std::max(1u, std::thread::hardware_concurrency());
+  if (line.has("-j"))
+    options.threads = unsigned(whole_number(line.first("-j"), "-j", 1, kMaxThreads));
   if (line.has("-k") && line.has("-a"))
     throw program_failure{
         "-k: the sensitivity table of -a needs every scenario; write the "
         "scenarios with -w and split a -x run of them instead"};
 
-  uint64_t draws = 0, seed = 0;
-  std::vector<RangeRecord> ranges;
   if (line.has("-m")) {
-    draws = whole_number(line.first("-m"), "-m", 1, kMaxDraws);
-    seed = whole_number(line.first("-s"), "-s", 0, UINT64_MAX);
-    ranges = read_ranges(line.first("-r"));
+    options.draws = whole_number(line.first("-m"), "-m", 1, kMaxDraws);
+    options.seed = whole_number(line.first("-s"), "-s", 0, UINT64_MAX);
+    options.ranges = read_ranges(line.first("-r"));
   }
-  std::vector<Scenario> from_table;
-  if (line.has("-x")) from_table = read_scenarios(line.first("-x"));
+  if (line.has("-x")) options.from_table = read_scenarios(line.first("-x"));
 
-  // The part to run, [begin, end) of the design's scenarios (the baseline
-  // first), known before the basin is read; -a, which is never split, has
+  // The part to run (designs.h), known before the basin is read; -a has
   // its count once it has the basin.
-  size_t begin = 0, end = 0;
   if (!line.has("-a")) {
-    const size_t total = 1 + (line.has("-m") ? size_t(draws) : from_table.size());
-    end = total;
-    if (line.has("-k")) shard_rows(line.first("-k"), total, begin, end);
+    const size_t designed = line.has("-m") ? size_t(options.draws) : options.from_table.size();
+    options.part = line.has("-k") ? shard(line.first("-k"), designed) : design_part(designed, 1, 1);
   }
+  return options;
+}
 
-  // The scenarios of the part only, numbered from begin; the layout of the
-  // scenario table from the whole design, so that every part writes alike.
+// The design of the command line, of basin: its part's scenarios.
+DesignRun design_of(const CommandLine& line, const Basin& basin, SweepOptions& options) {
+  if (line.has("-x")) return table_design(std::move(options.from_table), options.part);
+  if (line.has("-a")) return one_at_a_time_design(basin, line.has("-H"));
+  return monte_carlo_design(options.ranges, options.draws, options.seed, line.has("-l"),
+                            options.part);
+}
+
+// Writes the summary (-o), the scenario table (-w) and with sensitivity the
+// sensitivity table (-a); every table complete before any replaces its
+// path.
+void write_results(const CommandLine& line, const DesignRun& design, const DesignPart& part,
+                   const std::vector<SummaryRecord>& rows,
+                   const std::vector<SensitivityRecord>* sensitivity_rows) {
+  const std::vector<Scenario>& scenarios = design.scenarios;
+  std::vector<std::unique_ptr<StagedTable>> results;
+  results.push_back(staged(line.first("-o"),
+                           summary_fields(size_t(design.scenario_layout[0].width)),
+                           [&](DBFTable& table) { write_summary(table, rows); }));
+  if (line.has("-w"))
+    results.push_back(staged(line.first("-w"), design.scenario_layout, [&](DBFTable& table) {
+      write_scenarios(table, scenarios, part.has_baseline() ? 1 : 0, scenarios.size());
+    }));
+  if (sensitivity_rows != nullptr)
+    results.push_back(
+        staged(line.first("-a"), sensitivity_fields(*sensitivity_rows),
+               [&](DBFTable& table) { write_sensitivity(table, *sensitivity_rows); }));
+  std::vector<StagedTable*> tables;
+  for (const auto& result : results) tables.push_back(result.get());
+  commit_all(tables);
+}
+
+int sweep(const CommandLine& line) {
+  SweepOptions options = sweep_options(line);
   const Basin basin(line.first("-t"), line.first("-g"), line.values("-c"), line.values("-p"));
-  std::vector<Scenario> scenarios;
-  if (begin == 0) scenarios.push_back(Scenario{kBaselineName, {}});
-  std::vector<DBFFieldDesc> scenario_layout;
-  std::vector<Variation> variations;
-  // The part's first and last scenario after the baseline, counted from 1.
-  const size_t first = std::max<size_t>(begin, 1), last = std::max<size_t>(end, 1) - 1;
-  if (line.has("-x")) {
-    if (first <= last)
-      scenarios.insert(scenarios.end(), from_table.begin() + std::ptrdiff_t(first - 1),
-                       from_table.begin() + std::ptrdiff_t(last));
-    from_table.insert(from_table.begin(), Scenario{kBaselineName, {}});
-    scenario_layout = scenario_fields(from_table);
-  } else if (line.has("-a")) {
-    one_at_a_time(basin, line.has("-H"), scenarios, variations);
-    scenario_layout = scenario_fields(scenarios);
-  } else {
-    monte_carlo(ranges, draws, seed, line.has("-l"), first, last, scenarios);
-    scenario_layout =
-        scenario_fields({Scenario{kBaselineName, {}}, monte_carlo_widest(ranges, draws)});
-  }
-  std::vector<Scenario>().swap(from_table);
-  const std::vector<DBFFieldDesc> summary_layout = summary_fields(size_t(scenario_layout[0].width));
+  const DesignRun design = design_of(line, basin, options);
 
   Progress progress;
   ProgressReport report;
   if (isatty(STDERR_FILENO)) report = std::ref(progress);
-  const std::vector<Outcome> outcomes = run_scenarios(basin, scenarios, begin, threads, report);
+  const std::vector<Outcome> outcomes =
+      run_scenarios(basin, design.scenarios, options.part.begin, options.threads, report);
   progress.clear();
 
   std::vector<SummaryRecord> rows;
@@ -254,11 +276,10 @@ int sweep(const CommandLine& line) {
   }
 
   std::vector<SensitivityRecord> sensitivity_rows;
-  bool sensitivity_ok = false;
-  if (line.has("-a")) {
+  const bool with_sensitivity = line.has("-a");
+  if (with_sensitivity) {
     try {
-      sensitivity_rows = sensitivity(variations, outcomes);
-      sensitivity_ok = true;
+      sensitivity_rows = sensitivity(design.variations, outcomes);
     } catch (const program_failure& e) {
       // The design failed as a whole: no table is written, so that the
       // summary of this run never stands beside an earlier sensitivity table.
@@ -266,21 +287,8 @@ int sweep(const CommandLine& line) {
     }
   }
 
-  std::vector<std::unique_ptr<StagedTable>> results;
-  results.push_back(staged(line.first("-o"), summary_layout,
-                           [&](DBFTable& table) { write_summary(table, rows); }));
-  if (line.has("-w"))
-    results.push_back(staged(line.first("-w"), scenario_layout, [&](DBFTable& table) {
-      write_scenarios(table, scenarios, begin == 0 ? 1 : 0, scenarios.size());
-    }));
-  if (sensitivity_ok)
-    results.push_back(staged(line.first("-a"), sensitivity_fields(sensitivity_rows),
-                             [&](DBFTable& table) { write_sensitivity(table, sensitivity_rows); }));
-  // Every table complete before any replaces its path.
-  std::vector<StagedTable*> tables;
-  for (const auto& result : results) tables.push_back(result.get());
-  commit_all(tables);
-  if (sensitivity_ok) print_ranking(sensitivity_rows, std::cout);
+  write_results(line, design, options.part, rows, with_sensitivity ? &sensitivity_rows : nullptr);
+  if (with_sensitivity) print_ranking(sensitivity_rows, std::cout);
   if (line.has("-m")) {
     const std::string spread = spread_line(rows);
     if (!spread.empty()) std::cout << spread << '\n';

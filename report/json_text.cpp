@@ -71,7 +71,7 @@ void append_json_string(std::string_view text, std::string& out) {
   out += '"';
 }
 
-void append_json_number(double value, std::string& out) {
+void append_json_g_round_trip(double value, std::string& out) {
   if (!std::isfinite(value)) {
     out += "null";
     return;

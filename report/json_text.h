@@ -15,7 +15,12 @@
 void append_json_string(std::string_view text, std::string& out);
 
 // Appends value as a JSON number that reads back as the same double, or
-// null for NaN and infinities.
-void append_json_number(double value, std::string& out);
+// null for NaN and infinities: the first of printf's %.15g, %.16g and
+// %.17g that reads back exactly ("0.1", "100000", "1e+20",
+// "0.30000000000000004"). A third form beside those of messages
+// (failure/number_in_message.h): not number_in_message, which may not read
+// back, nor number_round_trip, the shortest text, which differs in form
+// ("1e+05" for 100000) and would change the pages made so far.
+void append_json_g_round_trip(double value, std::string& out);
 
 #endif  // REPORT_JSON_TEXT_H_

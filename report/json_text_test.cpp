@@ -41,13 +41,14 @@ TEST(JsonTextTest, StringsAreAsciiWithoutMarkup) {
 
 TEST(JsonTextTest, NumbersReadBackExactly) {
   const std::pair<double, std::string> cases[] = {
-      {0, "0"},          {0.1, "0.1"},       {-12.375, "-12.375"},
-      {1e300, "1e+300"}, {907.1, "907.1"},   {0.30000000000000004, "0.30000000000000004"},
-      {NAN, "null"},     {INFINITY, "null"},
+      {0, "0"},           {0.1, "0.1"},       {-12.375, "-12.375"},
+      {1e300, "1e+300"},  {907.1, "907.1"},   {0.30000000000000004, "0.30000000000000004"},
+      {100000, "100000"}, {1e-5, "1e-05"},    {123456789012345678.0, "1.2345678901234568e+17"},
+      {NAN, "null"},      {INFINITY, "null"},
   };
   for (const auto& [value, expected] : cases) {
     std::string out;
-    append_json_number(value, out);
+    append_json_g_round_trip(value, out);
     EXPECT_EQ(out, expected);
     if (std::isfinite(value)) {
       EXPECT_EQ(std::strtod(out.c_str(), nullptr), value);

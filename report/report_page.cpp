@@ -47,7 +47,7 @@ class Json {
     return *this;
   }
   Json& num(double value) {
-    append_json_number(value, out_);
+    append_json_g_round_trip(value, out_);
     return *this;
   }
   template <class T, class F>
@@ -144,24 +144,10 @@ void append_sensitivity(const ReportInputs& inputs, Json& json) {
   });
 }
 
-}  // namespace
-
-std::string report_page(const ReportInputs& inputs) {
-  const ArcTable& arcs = inputs.arcs;
-  std::string data;
-  Json json(data);
-  std::string blobs;
-
-  json.raw("{").key("sources").array(inputs.sources, [&](const auto& s) {
-    json.raw("[").str(s.first).raw(",").str(s.second).raw("]");
-  });
-  json.raw(",");
-  append_cycles(inputs.cycles, json);
-  json.raw(",");
-
-  // Per-arc fields with their legend classes.
-  json.key("arcs").raw("{").key("count").num(double(arcs.size())).raw(",");
-  json.key("id_field").num(double(arcs.arc_id_column)).raw(",").key("fields");
+// The per-arc fields with their legend classes, each field's values in a
+// blob of its own.
+void append_fields(const ArcTable& arcs, Json& json, std::string& blobs) {
+  json.key("fields");
   size_t column_index = 0;
   json.array(arcs.columns, [&](const ArcColumn& column) {
     const EncodedColumn encoded = encode_column(column.values, column.decimals);
@@ -181,55 +167,73 @@ std::string report_page(const ReportInputs& inputs) {
     json.raw(",").key("count").array(classes.count, [&](size_t c) { json.num(double(c)); });
     json.raw("}");
   });
+}
 
-  // The arcs that produce the most smolts.
+// The arcs that produce the most smolts, by their row: at most kTopArcs,
+// none without SMOLT or LENGTH.
+std::vector<double> top_arcs(const ArcTable& arcs) {
   const ArcColumn* smolt = arcs.find("SMOLT");
   const ArcColumn* length = arcs.find("LENGTH");
   std::vector<double> top;
-  if (smolt != nullptr && length != nullptr) {
-    std::vector<uint32_t> order(arcs.size());
-    std::iota(order.begin(), order.end(), 0u);
-    auto produced = [&](uint32_t k) { return smolt->values[k] * length->values[k]; };
-    const size_t keep = std::min(kTopArcs, order.size());
-    std::partial_sort(order.begin(), order.begin() + ptrdiff_t(keep), order.end(),
-                      [&](uint32_t a, uint32_t b) {
-                        return produced(a) > produced(b) || (produced(a) == produced(b) && a < b);
-                      });
-    for (size_t i = 0; i < keep; ++i) top.push_back(order[i]);
-  }
-  json.raw(",").key("top").numbers(top);
+  if (smolt == nullptr || length == nullptr) return top;
+  std::vector<uint32_t> order(arcs.size());
+  std::iota(order.begin(), order.end(), 0u);
+  auto produced = [&](uint32_t k) { return smolt->values[k] * length->values[k]; };
+  const size_t keep = std::min(kTopArcs, order.size());
+  std::partial_sort(order.begin(), order.begin() + ptrdiff_t(keep), order.end(),
+                    [&](uint32_t a, uint32_t b) {
+                      return produced(a) > produced(b) || (produced(a) == produced(b) && a < b);
+                    });
+  for (size_t i = 0; i < keep; ++i) top.push_back(order[i]);
+  return top;
+}
 
-  // Each arc's name: that of its first line with one. The distinct names
-  // in the page data, and per arc VARINT(1 + which), 0 for none.
-  json.raw(",").key("names");
+// Each arc's name: that of its first line with one. The distinct names
+// in the page data, and per arc VARINT(1 + which), 0 for none.
+void append_names(const ReportInputs& inputs, Json& json, std::string& blobs) {
+  const ArcTable& arcs = inputs.arcs;
+  json.key("names");
   if (inputs.name_field.empty()) {
     json.raw("null");
-  } else {
-    std::unordered_map<double, size_t> arc_of;
-    arc_of.reserve(arcs.size());
-    for (size_t k = 0; k < arcs.size(); ++k) arc_of.emplace(arcs.arc_id()[k], k);
-    std::vector<uint64_t> which(arcs.size(), 0);
-    std::vector<std::string> distinct;
-    std::unordered_map<std::string, uint64_t> known;
-    for (size_t line = 0; line < inputs.line_names.size(); ++line) {
-      const std::string& name = inputs.line_names[line];
-      const auto arc = arc_of.find(inputs.lines.arc_id(line));
-      if (name.empty() || arc == arc_of.end() || which[arc->second] != 0) continue;
-      const auto [at, added] = known.emplace(name, distinct.size() + 1);
-      if (added) distinct.push_back(name);
-      which[arc->second] = at->second;
-    }
-    std::string bytes;
-    for (uint64_t w : which) append_varint(w, bytes);
-    append_blob("names", bytes, blobs);
-    json.raw("{").key("field").str(inputs.name_field).raw(",").key("values");
-    json.array(distinct, [&](const std::string& name) { json.str(name); });
-    json.raw("}");
+    return;
   }
-  json.raw("},");
+  std::unordered_map<double, size_t> arc_of;
+  arc_of.reserve(arcs.size());
+  for (size_t k = 0; k < arcs.size(); ++k) arc_of.emplace(arcs.arc_id()[k], k);
+  std::vector<uint64_t> which(arcs.size(), 0);
+  std::vector<std::string> distinct;
+  std::unordered_map<std::string, uint64_t> known;
+  for (size_t line = 0; line < inputs.line_names.size(); ++line) {
+    const std::string& name = inputs.line_names[line];
+    const auto arc = arc_of.find(inputs.lines.arc_id(line));
+    if (name.empty() || arc == arc_of.end() || which[arc->second] != 0) continue;
+    const auto [at, added] = known.emplace(name, distinct.size() + 1);
+    if (added) distinct.push_back(name);
+    which[arc->second] = at->second;
+  }
+  std::string bytes;
+  for (uint64_t w : which) append_varint(w, bytes);
+  append_blob("names", bytes, blobs);
+  json.raw("{").key("field").str(inputs.name_field).raw(",").key("values");
+  json.array(distinct, [&](const std::string& name) { json.str(name); });
+  json.raw("}");
+}
 
-  // The map.
-  const EncodedLines lines = encode_lines(inputs.lines, arcs.arc_id(), kGridMax);
+// The per-arc results: their fields, the top arcs and the arcs' names.
+void append_arcs(const ReportInputs& inputs, Json& json, std::string& blobs) {
+  const ArcTable& arcs = inputs.arcs;
+  json.key("arcs").raw("{").key("count").num(double(arcs.size())).raw(",");
+  json.key("id_field").num(double(arcs.arc_id_column)).raw(",");
+  append_fields(arcs, json, blobs);
+  json.raw(",").key("top").numbers(top_arcs(arcs));
+  json.raw(",");
+  append_names(inputs, json, blobs);
+  json.raw("}");
+}
+
+// The map: the lines quantised on the grid, in a blob, and how to draw them.
+void append_map(const ReportInputs& inputs, Json& json, std::string& blobs) {
+  const EncodedLines lines = encode_lines(inputs.lines, inputs.arcs.arc_id(), kGridMax);
   append_blob("lines", lines.bytes, blobs);
   json.key("map").raw("{").key("schematic").raw(inputs.schematic ? "true" : "false");
   json.raw(",").key("source").str(inputs.lines_source);
@@ -248,13 +252,12 @@ std::string report_page(const ReportInputs& inputs) {
   // The colours of the classes, as the GeoPackage's styles have them.
   json.raw(",").key("palette").raw("[");
   for (size_t i = 0; i < std::size(kMapPalette); ++i) json.raw(i ? "," : "").str(kMapPalette[i]);
-  json.raw("],").key("no_value").str(kNoValueColour).raw("},");
+  json.raw("],").key("no_value").str(kNoValueColour).raw("}");
+}
 
-  append_sweep(inputs, json);
-  json.raw(",");
-  append_sensitivity(inputs, json);
-  json.raw("}");
-
+// The page: the template with its style, its data and blobs, and its
+// script in place of its markers.
+std::string fill_template(const std::string& data, const std::string& blobs) {
   std::string page;
   page.reserve(data.size() + blobs.size() + sizeof kReportHtml + sizeof kChartMathJs +
                sizeof kReportJs + sizeof kReportCss);
@@ -282,4 +285,27 @@ std::string report_page(const ReportInputs& inputs) {
   }
   page.append(html.substr(at));
   return page;
+}
+
+}  // namespace
+
+std::string report_page(const ReportInputs& inputs) {
+  std::string data;
+  Json json(data);
+  std::string blobs;
+  json.raw("{").key("sources").array(inputs.sources, [&](const auto& s) {
+    json.raw("[").str(s.first).raw(",").str(s.second).raw("]");
+  });
+  json.raw(",");
+  append_cycles(inputs.cycles, json);
+  json.raw(",");
+  append_arcs(inputs, json, blobs);
+  json.raw(",");
+  append_map(inputs, json, blobs);
+  json.raw(",");
+  append_sweep(inputs, json);
+  json.raw(",");
+  append_sensitivity(inputs, json);
+  json.raw("}");
+  return fill_template(data, blobs);
 }

@@ -11,6 +11,7 @@
 #include "failure/program_failure.h"
 #include "random/splitmix64.h"
 #include "sweep/model_parameters.h"
+#include "sweep/records.h"
 
 namespace {
 
@@ -132,4 +133,39 @@ Scenario monte_carlo_widest(const std::vector<RangeRecord>& ranges, uint64_t dra
   Scenario widest{kDrawPrefix + std::to_string(draws), {}};
   for (const RangeRecord& r : ranges) widest.overrides.push_back(ParameterRecord{r.NAME, 0});
   return widest;
+}
+
+DesignPart design_part(size_t designed, uint64_t k, uint64_t n) {
+  const size_t total = designed + 1;
+  return DesignPart{size_t((k - 1) * total / n), size_t(k * total / n)};
+}
+
+DesignRun table_design(std::vector<Scenario> table, const DesignPart& part) {
+  DesignRun run;
+  if (part.has_baseline()) run.scenarios.push_back(Scenario{kBaselineName, {}});
+  const size_t first = part.first(), last = part.last();
+  if (first <= last)
+    run.scenarios.insert(run.scenarios.end(), table.begin() + std::ptrdiff_t(first - 1),
+                         table.begin() + std::ptrdiff_t(last));
+  table.insert(table.begin(), Scenario{kBaselineName, {}});
+  run.scenario_layout = scenario_fields(table);
+  return run;
+}
+
+DesignRun one_at_a_time_design(const Basin& basin, bool habitat) {
+  DesignRun run;
+  run.scenarios.push_back(Scenario{kBaselineName, {}});
+  one_at_a_time(basin, habitat, run.scenarios, run.variations);
+  run.scenario_layout = scenario_fields(run.scenarios);
+  return run;
+}
+
+DesignRun monte_carlo_design(const std::vector<RangeRecord>& ranges, uint64_t draws, uint64_t seed,
+                             bool latin, const DesignPart& part) {
+  DesignRun run;
+  if (part.has_baseline()) run.scenarios.push_back(Scenario{kBaselineName, {}});
+  monte_carlo(ranges, draws, seed, latin, part.first(), part.last(), run.scenarios);
+  run.scenario_layout =
+      scenario_fields({Scenario{kBaselineName, {}}, monte_carlo_widest(ranges, draws)});
+  return run;
 }

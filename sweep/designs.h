@@ -5,12 +5,38 @@
 #ifndef SWEEP_DESIGNS_H_
 #define SWEEP_DESIGNS_H_
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "dbf/dbf_table.h"
 #include "sweep/basin.h"
 #include "sweep/scenario.h"
+
+// The part of a design that one run makes: the scenarios [begin, end) of
+// the whole design, numbered as the summary numbers them, 0 for the baseline
+// and 1, 2, ... for the design's own.
+struct DesignPart {
+  std::size_t begin = 0, end = 0;
+  // Whether the part runs the baseline: every part that begins at 0. When a
+  // split has more parts than scenarios, that is more than one part, the
+  // first of them an empty [0, 0) (parts 1 and 2 of 5 of a design of 3
+  // scenarios both run it).
+  bool has_baseline() const { return begin == 0; }
+  // The part's first and last scenario after the baseline, counted from 1;
+  // first() > last() when it has none.
+  std::size_t first() const { return std::max<std::size_t>(begin, 1); }
+  std::size_t last() const { return std::max<std::size_t>(end, 1) - 1; }
+};
+
+// Part k of n (-k K/N) of a design of the baseline and designed scenarios
+// after it: [(k - 1)·total/n, k·total/n) of its total = designed + 1,
+// rounded down, so that the n parts in order make the whole; part 1 of 1
+// is the whole design.
+// REQUIRES: 1 <= k <= n <= UINT32_MAX; designed < 2^32, so that no product overflows.
+DesignPart design_part(std::size_t designed, uint64_t k, uint64_t n);
 
 // One parameter of a one-at-a-time design: its value in the tables and the
 // lowered and raised values its two scenarios use.
@@ -61,5 +87,29 @@ void monte_carlo(const std::vector<RangeRecord>& ranges, uint64_t draws, uint64_
 // A stand-in for a Monte Carlo design's scenarios in scenario_fields: its
 // name and parameter names are the longest of the design's.
 Scenario monte_carlo_widest(const std::vector<RangeRecord>& ranges, uint64_t draws);
+
+// What a run of a design makes: the scenarios of its part, the baseline
+// first when the part has it; the fields of the scenario table (-w), from
+// the whole design, so that every part writes alike; and the parameters a
+// one-at-a-time design varies (empty for the others).
+struct DesignRun {
+  std::vector<Scenario> scenarios;
+  std::vector<DBFFieldDesc> scenario_layout;
+  std::vector<Variation> variations;
+};
+
+// The design of a scenario table (-x): the baseline, then table's
+// scenarios in their order; of them, those of part.
+DesignRun table_design(std::vector<Scenario> table, const DesignPart& part);
+
+// The one-at-a-time design (-a, with habitat -H): the baseline and
+// one_at_a_time's scenarios, never split. Raises as one_at_a_time.
+DesignRun one_at_a_time_design(const Basin& basin, bool habitat);
+
+// The Monte Carlo design (-m): the baseline and the draws of monte_carlo;
+// of them, those of part, each drawn as the whole design draws it.
+// REQUIRES: as monte_carlo; part.end <= draws + 1.
+DesignRun monte_carlo_design(const std::vector<RangeRecord>& ranges, uint64_t draws, uint64_t seed,
+                             bool latin, const DesignPart& part);
 
 #endif  // SWEEP_DESIGNS_H_

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "sweep/model_parameters.h"
 
@@ -93,6 +94,94 @@ TEST(MonteCarloTest, APartHoldsOnlyItsDrawsAsTheWholeDesignDrawsThem) {
       }
     }
   }
+}
+
+// The parts of a split design (-k K/N), worked by hand from
+// [(K - 1)·total/N, K·total/N) with total the design's scenarios and the
+// baseline: a count that N does not divide, one part per scenario, one part
+// of all, and more parts than scenarios, where every part that begins at 0
+// runs the baseline, the first of them with nothing else.
+TEST(DesignPartTest, SplitsTheDesignInOrder) {
+  const struct {
+    size_t designed;  // scenarios after the baseline
+    uint64_t k, n;
+    size_t begin, end;
+    bool baseline;
+    size_t first, last;  // after the baseline, from 1
+  } cases[] = {
+      {9, 1, 1, 0, 10, true, 1, 9},  // the whole design
+      {9, 1, 3, 0, 3, true, 1, 2},   // 10 scenarios in 3 parts: 3, 3, 4
+      {9, 2, 3, 3, 6, false, 3, 5},
+      {9, 3, 3, 6, 10, false, 6, 9},
+      {3, 1, 4, 0, 1, true, 1, 0},  // K = N = total: one scenario each
+      {3, 2, 4, 1, 2, false, 1, 1},
+      {3, 4, 4, 3, 4, false, 3, 3},
+      {0, 1, 1, 0, 1, true, 1, 0},   // an empty table: the baseline alone
+      {2, 1, 5, 0, 0, true, 1, 0},   // 3 scenarios in 5 parts
+      {2, 2, 5, 0, 1, true, 1, 0},   // the baseline a second time
+      {2, 3, 5, 1, 1, false, 1, 0},  // nothing
+      {2, 4, 5, 1, 2, false, 1, 1},
+      {2, 5, 5, 2, 3, false, 2, 2},
+      {100000000, 4294967295u, 4294967295u, 100000000, 100000001, false, 100000000,
+       100000000},  // the largest K/N and -m: no overflow
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.k) + "/" + std::to_string(c.n) + " of " +
+                 std::to_string(c.designed));
+    const DesignPart part = design_part(c.designed, c.k, c.n);
+    EXPECT_EQ(part.begin, c.begin);
+    EXPECT_EQ(part.end, c.end);
+    EXPECT_EQ(part.has_baseline(), c.baseline);
+    EXPECT_EQ(part.first(), c.first);
+    EXPECT_EQ(part.last(), c.last);
+  }
+}
+
+// Each part of a table design runs its own scenarios, the baseline in the
+// first, and every part has the scenario table's fields of the whole.
+TEST(DesignPartTest, ATableDesignRunsThePartAndWritesTheWholeLayout) {
+  const std::vector<Scenario> table = {{"a", {{"ocean_survival", 0.02}}},
+                                       {"b", {{"ocean_survival", 0.03}}},
+                                       {"a_much_longer_name", {{"fraction_female", 30}}}};
+  const DesignRun whole = table_design(table, design_part(3, 1, 1));
+  std::vector<std::string> names;
+  for (const Scenario& s : whole.scenarios) names.push_back(s.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"baseline", "a", "b", "a_much_longer_name"}));
+  EXPECT_EQ(whole.scenario_layout[0].width, 18);  // the longest name
+  const std::vector<std::vector<std::string>> parts = {
+      {"baseline"}, {"a"}, {"b", "a_much_longer_name"}};
+  for (uint64_t k = 1; k <= 3; ++k) {
+    const DesignRun run = table_design(table, design_part(3, k, 3));
+    names.clear();
+    for (const Scenario& s : run.scenarios) names.push_back(s.name);
+    EXPECT_EQ(names, parts[k - 1]) << k;
+    ASSERT_EQ(run.scenario_layout.size(), whole.scenario_layout.size());
+    for (size_t f = 0; f < run.scenario_layout.size(); ++f)
+      EXPECT_EQ(run.scenario_layout[f].width, whole.scenario_layout[f].width) << k;
+    EXPECT_TRUE(run.variations.empty());
+  }
+}
+
+// A Monte Carlo part draws its own scenarios as the whole design does, with
+// the layout of the whole design.
+TEST(DesignPartTest, AMonteCarloPartIsThatPartOfTheWhole) {
+  const DesignRun whole = monte_carlo_design(two_ranges(), 12, 5, true, design_part(12, 1, 1));
+  ASSERT_EQ(whole.scenarios.size(), 13u);
+  EXPECT_EQ(whole.scenarios.front().name, "baseline");
+  EXPECT_TRUE(whole.scenarios.front().overrides.empty());
+  size_t at = 0;
+  for (uint64_t k = 1; k <= 5; ++k) {
+    const DesignRun run = monte_carlo_design(two_ranges(), 12, 5, true, design_part(12, k, 5));
+    for (const Scenario& s : run.scenarios) {
+      ASSERT_LT(at, whole.scenarios.size());
+      EXPECT_EQ(s.name, whole.scenarios[at].name);
+      for (size_t p = 0; p < s.overrides.size(); ++p)
+        EXPECT_EQ(s.overrides[p].VALUE, whole.scenarios[at].overrides[p].VALUE);
+      ++at;
+    }
+    EXPECT_EQ(run.scenario_layout[0].width, whole.scenario_layout[0].width);
+  }
+  EXPECT_EQ(at, whole.scenarios.size());
 }
 
 }  // namespace
