@@ -20,11 +20,11 @@
 // and 1, 2, ... for the design's own.
 struct DesignPart {
   std::size_t begin = 0, end = 0;
-  // Whether the part runs the baseline: every part that begins at 0. When a
-  // split has more parts than scenarios, that is more than one part, the
-  // first of them an empty [0, 0) (parts 1 and 2 of 5 of a design of 3
-  // scenarios both run it).
-  bool has_baseline() const { return begin == 0; }
+  // Whether the part runs the baseline: the one part that holds scenario 0.
+  // When a split has more parts than scenarios, parts before it are empty
+  // [0, 0) and run nothing (part 1 of 5 of a design of 3 scenarios), so
+  // that the parts joined hold the baseline once.
+  bool has_baseline() const { return begin == 0 && end > 0; }
   // The part's first and last scenario after the baseline, counted from 1;
   // first() > last() when it has none.
   std::size_t first() const { return std::max<std::size_t>(begin, 1); }

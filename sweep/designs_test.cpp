@@ -99,8 +99,8 @@ TEST(MonteCarloTest, APartHoldsOnlyItsDrawsAsTheWholeDesignDrawsThem) {
 // The parts of a split design (-k K/N), worked by hand from
 // [(K - 1)·total/N, K·total/N) with total the design's scenarios and the
 // baseline: a count that N does not divide, one part per scenario, one part
-// of all, and more parts than scenarios, where every part that begins at 0
-// runs the baseline, the first of them with nothing else.
+// of all, and more parts than scenarios, where only the part that holds
+// scenario 0 runs the baseline: the parts joined hold it once.
 TEST(DesignPartTest, SplitsTheDesignInOrder) {
   const struct {
     size_t designed;  // scenarios after the baseline
@@ -117,8 +117,8 @@ TEST(DesignPartTest, SplitsTheDesignInOrder) {
       {3, 2, 4, 1, 2, false, 1, 1},
       {3, 4, 4, 3, 4, false, 3, 3},
       {0, 1, 1, 0, 1, true, 1, 0},   // an empty table: the baseline alone
-      {2, 1, 5, 0, 0, true, 1, 0},   // 3 scenarios in 5 parts
-      {2, 2, 5, 0, 1, true, 1, 0},   // the baseline a second time
+      {2, 1, 5, 0, 0, false, 1, 0},  // 3 scenarios in 5 parts: nothing
+      {2, 2, 5, 0, 1, true, 1, 0},   // the baseline, once
       {2, 3, 5, 1, 1, false, 1, 0},  // nothing
       {2, 4, 5, 1, 2, false, 1, 1},
       {2, 5, 5, 2, 3, false, 2, 2},
