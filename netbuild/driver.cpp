@@ -67,6 +67,37 @@ LineLayerRequest layer_request(const NetbuildOptions& o) {
   return request;
 }
 
+// The same-file guard once more, over every file the layer and the
+// elevation model (when given) are read from (a shapefile's .dbf among
+// them); and a slope from somewhere.
+void check_inputs_read(NetbuildOptions& o, const LineLayer& layer, const ElevationModel* dem) {
+  for (const std::string& file : layer.files()) o.inputs.push_back({"-l", file});
+  if (dem) {
+    for (const std::string& file : dem->files()) o.inputs.push_back({"-e", file});
+  }
+  check_result_paths(o.inputs, o.results);
+  if (o.slope_field.empty() && !dem && !layer.parts().has_z() && std::isnan(o.settings.slope)) {
+    throw program_failure{"\"" + o.lines +
+                          "\" gives no slope: name a slope field with -s, an elevation model "
+                          "with -e, give lines with Z values, or one slope for every reach "
+                          "with -S <slope>"};
+  }
+}
+
+// The length of each reach in metres, each one finite.
+std::vector<double> measured_lengths(const NetbuildOptions& o, const LineLayer& layer,
+                                     const BuiltNetwork& net) {
+  std::vector<double> length = reach_lengths(net, layer.metric());
+  for (int32_t r = 0; r < net.reach_count(); ++r) {
+    if (!std::isfinite(length[size_t(r)])) {
+      throw program_failure{"the line of ARC_ID " +
+                            text_of(layer.ids()[size_t(net.lines.feature[size_t(r)])]) + " of \"" +
+                            o.lines + "\" is too long to measure: its coordinates are too large"};
+    }
+  }
+  return length;
+}
+
 // The numeric fields of the layer, per feature, their values of no data
 // (null, negative, a -n value) made NaN; an infinite value is refused.
 struct LayerFields {
@@ -230,20 +261,8 @@ int run(const CommandLine& line) {
   const LineLayer layer(layer_request(o));
   std::optional<ElevationModel> dem;
   if (!o.dem.empty()) dem.emplace(o.dem, layer.spatial_ref());
-  // The same-file guard once more, over every file the layer and the
-  // elevation model are read from (a shapefile's .dbf among them).
-  for (const std::string& file : layer.files()) o.inputs.push_back({"-l", file});
-  if (dem) {
-    for (const std::string& file : dem->files()) o.inputs.push_back({"-e", file});
-  }
-  check_result_paths(o.inputs, o.results);
+  check_inputs_read(o, layer, dem ? &*dem : nullptr);
   const std::vector<double>& ids = layer.ids();
-  if (o.slope_field.empty() && !dem && !layer.parts().has_z() && std::isnan(o.settings.slope)) {
-    throw program_failure{"\"" + o.lines +
-                          "\" gives no slope: name a slope field with -s, an elevation model "
-                          "with -e, give lines with Z values, or one slope for every reach "
-                          "with -S <slope>"};
-  }
   LayerFields fields = layer_fields(layer, o);
 
   const BuiltNetwork net = build_network(layer.parts(), layer.metric(), o.settings.tolerance);
@@ -251,14 +270,7 @@ int run(const CommandLine& line) {
     throw program_failure{"\"" + o.lines + "\" holds no line of any length"};
   const ReachGraph graph = digitised_graph(net);
   const NetworkParts parts = connected_parts(graph);
-  const std::vector<double> length = reach_lengths(net, layer.metric());
-  for (int32_t r = 0; r < net.reach_count(); ++r) {
-    if (!std::isfinite(length[size_t(r)])) {
-      throw program_failure{"the line of ARC_ID " +
-                            text_of(ids[size_t(net.lines.feature[size_t(r)])]) + " of \"" +
-                            o.lines + "\" is too long to measure: its coordinates are too large"};
-    }
-  }
+  const std::vector<double> length = measured_lengths(o, layer, net);
   std::vector<double> node_elevation;
   if (dem) node_elevation = node_elevations(*dem, net);
 
