@@ -145,27 +145,38 @@ std::vector<double> node_elevations(ElevationModel& dem, const BuiltNetwork& net
   return elevation;
 }
 
-// The outlets named with -a (line ids) and -x ("X,Y").
-OutletRequest named_outlets(const NetbuildOptions& o) {
+// The outlets named with -a (line ids) and -x ("X,Y"), read in that order
+// up to the first text that is no id or point, whose refusal goes to
+// *fault ("" when there is none). The outlets named before it are found
+// first (outlets_of), as when they are taken one by one.
+OutletRequest named_outlets(const NetbuildOptions& o, std::string* fault) {
   OutletRequest request;
-  for (const std::string& text : o.outlet_ids)
-    request.ids.push_back({number_argument(text, "outlet ARC_ID"), text});
-  for (const std::string& text : o.outlet_points) {
-    const size_t comma = text.find(',');
-    if (comma == std::string::npos) {
-      throw program_failure{"outlet point \"" + text + "\" is not X,Y"};
+  try {
+    for (const std::string& text : o.outlet_ids)
+      request.ids.push_back({number_argument(text, "outlet ARC_ID"), text});
+    for (const std::string& text : o.outlet_points) {
+      const size_t comma = text.find(',');
+      if (comma == std::string::npos) {
+        throw program_failure{"outlet point \"" + text + "\" is not X,Y"};
+      }
+      request.points.push_back({number_argument(text.substr(0, comma), "outlet X"),
+                                number_argument(text.substr(comma + 1), "outlet Y")});
     }
-    request.points.push_back({number_argument(text.substr(0, comma), "outlet X"),
-                              number_argument(text.substr(comma + 1), "outlet Y")});
+  } catch (const program_failure& e) {
+    if (request.ids.empty() && request.points.empty()) throw;
+    *fault = e.text;
   }
   return request;
 }
 
-// choose_outlets, its refusal completed with the options that put it right.
+// choose_outlets, its refusal completed with the options that put it right;
+// then the refusal of a named outlet that could not be read (named_outlets).
 ChosenOutlets outlets_of(const OutletNetwork& net, const OutletRequest& request,
-                         const NetbuildOptions& o) {
+                         const NetbuildOptions& o, const std::string& fault) {
   try {
-    return choose_outlets(net, request);
+    ChosenOutlets chosen = choose_outlets(net, request);
+    if (!fault.empty()) throw program_failure{fault};
+    return chosen;
   } catch (const outlet_error& e) {
     static const char* const kRemedy[] = {
         "", "; name its outlet with -x X,Y", "; name its outlet with -a or -x",
@@ -274,12 +285,14 @@ int run(const CommandLine& line) {
   std::vector<double> node_elevation;
   if (dem) node_elevation = node_elevations(*dem, net);
 
-  OutletRequest request = named_outlets(o);
+  std::string outlet_fault;
+  OutletRequest request = named_outlets(o, &outlet_fault);
   if (dem) request.node_elevation = &node_elevation;
   const std::vector<double> area =
       area_source(o) == AreaSource::kDrainage ? per_reach(net, fields.area) : std::vector<double>();
   if (area_source(o) == AreaSource::kDrainage) request.area = &area;
-  const ChosenOutlets outlets = outlets_of({net, graph, parts, ids, layer.metric()}, request, o);
+  const ChosenOutlets outlets =
+      outlets_of({net, graph, parts, ids, layer.metric()}, request, o, outlet_fault);
   const Orientation orientation = orient_from_outlets(graph, length, outlets.nodes);
   const ReachKeys keys = reach_keys(net, orientation.flip, ids, length);
   const ChannelEstimate channel = estimate_channel(
