@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -69,18 +70,37 @@ void RecordBinding::read_record(const char* bytes, void* object) const {
   }
 }
 
+namespace {
+
+// Writes the member of the record at base that f binds into its field of the
+// record bytes.
+inline void write_field(const BoundField& f, const char* base, char* bytes) {
+  char* field = bytes + f.offset;
+  if (f.kind == kNumberKind) {
+    format_number(*reinterpret_cast<const double*>(base + f.member), f.type, f.width, f.decimals,
+                  field);
+  } else {
+    const std::string& text = *reinterpret_cast<const std::string*>(base + f.member);
+    const size_t n = std::min(text.size(), size_t(f.width));
+    std::memcpy(field, text.data(), n);
+    std::memset(field + n, ' ', size_t(f.width) - n);
+  }
+}
+
+}  // namespace
+
 void RecordBinding::write_record(const void* object, char* bytes) const {
   const char* base = static_cast<const char*>(object);
+  for (const BoundField& f : fields_) write_field(f, base, bytes);
+}
+
+void RecordBinding::write_record_blank_nan(const void* object, char* bytes) const {
+  const char* base = static_cast<const char*>(object);
   for (const BoundField& f : fields_) {
-    char* field = bytes + f.offset;
-    if (f.kind == kNumberKind) {
-      format_number(*reinterpret_cast<const double*>(base + f.member), f.type, f.width, f.decimals,
-                    field);
+    if (f.kind == kNumberKind && std::isnan(*reinterpret_cast<const double*>(base + f.member))) {
+      std::memset(bytes + f.offset, ' ', size_t(f.width));
     } else {
-      const std::string& text = *reinterpret_cast<const std::string*>(base + f.member);
-      const size_t n = std::min(text.size(), size_t(f.width));
-      std::memcpy(field, text.data(), n);
-      std::memset(field + n, ' ', size_t(f.width) - n);
+      write_field(f, base, bytes);
     }
   }
 }

@@ -181,6 +181,11 @@ class RecordBinding {
   // record bytes; other bytes are left as they are.
   void write_record(const void* object, char* bytes) const;
 
+  // As write_record, but a number member that is NaN leaves its field blank,
+  // the dBase form of a value that is not known, where write_record fills it
+  // with '*' as for any number that has no text.
+  void write_record_blank_nan(const void* object, char* bytes) const;
+
   const std::vector<BoundField>& fields() const { return fields_; }
 
  private:

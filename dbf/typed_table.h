@@ -13,17 +13,24 @@
 #include "dbf/dbf_table.h"
 #include "dbf/record_schema.h"
 
+// How append and format write a number member that is NaN: as the field of
+// '*' that format_number makes of any number without a text (the models'
+// tables), or as a blank field, a value not known (netbuild's estimates
+// where the inputs give none).
+enum class NaNField { kStars, kBlank };
+
 template <typename Record>
 class TypedTable {
  public:
   // Binds Record's schema to table and makes a cursor on record 0. Raises
   // missing_field or type_mismatch before any record is read. The table must
   // outlive this object.
-  explicit TypedTable(DBFTable& table)
+  explicit TypedTable(DBFTable& table, NaNField nan = NaNField::kStars)
       : table_(table),
         binding_(RecordBinding::bind(RecordSchema::of<Record>(), table)),
         cursor_(table, 0),
-        first_missing_(table.first_missing_record()) {}
+        first_missing_(table.first_missing_record()),
+        blank_nan_(nan == NaNField::kBlank) {}
 
   // The table's record count. Raises table_io_error, naming the first record
   // the file does not hold, when the file was cut short of the count in its
@@ -54,7 +61,7 @@ class TypedTable {
   // Adds record at the end of the table; unbound fields stay blank.
   void append(const Record& record) {
     cursor_.append();
-    binding_.write_record(&record, cursor_.record_for_update());
+    write(record, cursor_.record_for_update());
     cursor_.next();
   }
 
@@ -66,7 +73,7 @@ class TypedTable {
   // other threads may format while this one appends.
   void format(const Record& record, char* bytes) const {
     std::memset(bytes, ' ', size_t(table_.record_length()));
-    binding_.write_record(&record, bytes);
+    write(record, bytes);
   }
 
   // Adds a record that format() made at the end of the table.
@@ -80,10 +87,18 @@ class TypedTable {
   void flush() { cursor_.flush(); }
 
  private:
+  void write(const Record& record, char* bytes) const {
+    if (blank_nan_)
+      binding_.write_record_blank_nan(&record, bytes);
+    else
+      binding_.write_record(&record, bytes);
+  }
+
   DBFTable& table_;
   RecordBinding binding_;
   DBFCursor cursor_;
   int64_t first_missing_;  // -1 when the file held every counted record
+  bool blank_nan_;         // NaNField::kBlank
 };
 
 #endif  // DBF_TYPED_TABLE_H_

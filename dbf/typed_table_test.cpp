@@ -108,6 +108,35 @@ TEST_F(TypedTableTest, BindsByNameInAnyOrder) {
   EXPECT_EQ(1.5, arc.LENGTH);
 }
 
+// A NaN number: asterisks by default, as format_number writes it; a blank
+// field when the table is bound with NaNField::kBlank, in append and in
+// format alike, the other fields written as ever.
+TEST_F(TypedTableTest, NaNIsStarsOrBlank) {
+  create({{"ARC_ID", 'N', 4, 0}, {"LENGTH", 'N', 6, 2}});
+  {
+    DBFTable table(path_, read_write);
+    TypedTable<ArcRecord> stars(table);
+    stars.append({NAN, 1.5});
+    stars.flush();
+  }
+  {
+    DBFTable table(path_, read_write);
+    TypedTable<ArcRecord> blank(table, NaNField::kBlank);
+    blank.append({NAN, 1.5});
+    blank.append({7, NAN});
+    blank.flush();
+    std::string formatted(size_t(blank.record_length()), 'x');
+    blank.format({NAN, -2}, formatted.data());
+    EXPECT_EQ("      -2.00", formatted);
+  }
+  EXPECT_EQ(
+      " ****  1.50"
+      "       1.50"
+      "    7      "
+      "\x1A",
+      read_file(path_).substr(97));
+}
+
 TEST_F(TypedTableTest, BindingErrors) {
   const struct {
     const char* comment;

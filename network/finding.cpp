@@ -1,5 +1,7 @@
 #include "network/finding.h"
 
+#include "failure/number_in_message.h"
+
 const char* finding_name(FindingKind kind) {
   switch (kind) {
     case FindingKind::kJoined:
@@ -24,4 +26,12 @@ const char* finding_name(FindingKind kind) {
       return "outlet";
   }
   return "";
+}
+
+std::string line_list(const Finding& finding, const std::vector<double>& ids) {
+  std::string text;
+  for (size_t i = 0; i < finding.features.size(); ++i) {
+    text += (i ? ", " : "") + number_in_message(ids[size_t(finding.features[i])]);
+  }
+  return text;
 }

@@ -5,6 +5,7 @@
 #define NETWORK_FINDING_H_
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 enum class FindingKind : int {
@@ -30,5 +31,8 @@ struct Finding {
   std::vector<int32_t> features;  // the lines concerned, by place in the layer
   double distance = -1;           // metres, where it has one; else -1
 };
+
+// "7, 12, 19": the ids (ids, per feature) of a finding's lines.
+std::string line_list(const Finding& finding, const std::vector<double>& ids);
 
 #endif  // NETWORK_FINDING_H_

@@ -27,6 +27,14 @@ struct GeomorphologyRecord {
   double D50 = 0;       // median grain size of the bed, mm
 };
 
+// One row of the geomorphology table as netbuild writes it:
+// GeomorphologyRecord and PARENT, the id of the line of the layer the reach
+// comes from. reachcap reads GeomorphologyRecord's fields by name and takes
+// no PARENT.
+struct GeomorphologyRecordWithParent : GeomorphologyRecord {
+  double PARENT = 0;
+};
+
 // One row of the habitat table that reachcap writes and spawnrun reads
 // (habitat_fields.h has its fields).
 struct HabitatRecord {
@@ -42,7 +50,16 @@ struct HabitatRecord {
 template <>
 RecordSchema& RecordSchema::of<GeomorphologyRecord>();
 template <>
+RecordSchema& RecordSchema::of<GeomorphologyRecordWithParent>();
+template <>
 RecordSchema& RecordSchema::of<HabitatRecord>();
+
+// The fields of the geomorphology table as the tools that make networks
+// write it, in order (records.cpp): ARC_ID N 9 0, LENGTH N 12 3 (m), SLOPE
+// N 10 6, BF_WIDTH, BF_DEPTH, SL_WIDTH, SL_DEPTH, WB_WIDTH and WB_DEPTH, each
+// N 10 3 (m), D50 N 10 2 (mm), then with parent PARENT N 9 0 (netbuild's
+// table, GeomorphologyRecordWithParent; basingen's has none).
+std::vector<DBFFieldDesc> geomorphology_layout(bool parent);
 
 // The ARC_ID and LENGTH fields of the habitat table, widened to the values of
 // the run (FittedField).

@@ -21,6 +21,16 @@ const SchemaRegistration<CapacityRecord> kCapacityRecord{
     {habitat_fields::kSummer1Kl, &CapacityRecord::SUMMER1_KL},
 };
 
+using ParentedTopology = TopologyRecordWithParent;
+constexpr RecordField<ParentedTopology> kTopologyFields[] = {
+    {{"ARC_ID", 'N', 9, 0}, &ParentedTopology::ARC_ID},
+    {{"FNODE_", 'N', 9, 0}, &ParentedTopology::FNODE_},
+    {{"TNODE_", 'N', 9, 0}, &ParentedTopology::TNODE_},
+    {{"LENGTH", 'N', 12, 3}, &ParentedTopology::LENGTH},
+    {{"PARENT", 'N', 9, 0}, &ParentedTopology::PARENT},
+};
+const SchemaRegistration<ParentedTopology> kParentedTopologyRecord(kTopologyFields);
+
 // ARC_ID and LENGTH first: the keys the run widens (PopulationKeyFields).
 constexpr FieldLayout kPopulationArcId{"ARC_ID", 'N', 9, 0};
 constexpr FieldLayout kPopulationLength{"LENGTH", 'N', 9, 3};
@@ -49,9 +59,16 @@ const SchemaRegistration<CycleRecord> kCycleRecord(kCycleFields);
 }  // namespace
 
 RECORD_SCHEMA_OF(TopologyRecord)
+RECORD_SCHEMA_OF(TopologyRecordWithParent)
 RECORD_SCHEMA_OF(CapacityRecord)
 RECORD_SCHEMA_OF(PopulationRecord)
 RECORD_SCHEMA_OF(CycleRecord)
+
+std::vector<DBFFieldDesc> topology_layout(bool parent) {
+  std::vector<DBFFieldDesc> fields = table_layout(kTopologyFields);
+  if (!parent) fields.pop_back();
+  return fields;
+}
 
 PopulationKeyFields::PopulationKeyFields()
     : arc_id(kPopulationArcId.field()), length(kPopulationLength.field()) {}

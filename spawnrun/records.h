@@ -24,6 +24,14 @@ struct TopologyRecord {
   double LENGTH = 0;
 };
 
+// One row of the topology table as netbuild writes it: TopologyRecord and
+// PARENT, the id of the line of the layer the arc comes from (the ARC_ID it
+// keeps on the arcs of a line split into several). spawnrun reads
+// TopologyRecord's fields by name and takes no PARENT.
+struct TopologyRecordWithParent : TopologyRecord {
+  double PARENT = 0;
+};
+
 // One row of the habitat table as spawnrun reads it (reachcap/habitat_fields.h
 // has its fields).
 struct CapacityRecord {
@@ -61,11 +69,19 @@ struct CycleRecord {
 template <>
 RecordSchema& RecordSchema::of<TopologyRecord>();
 template <>
+RecordSchema& RecordSchema::of<TopologyRecordWithParent>();
+template <>
 RecordSchema& RecordSchema::of<CapacityRecord>();
 template <>
 RecordSchema& RecordSchema::of<PopulationRecord>();
 template <>
 RecordSchema& RecordSchema::of<CycleRecord>();
+
+// The fields of the topology table as the tools that make networks write it,
+// in order (records.cpp): ARC_ID, FNODE_ and TNODE_, each N 9 0, LENGTH
+// N 12 3 (metres), then with parent PARENT N 9 0 (netbuild's table,
+// TopologyRecordWithParent; basingen's has none).
+std::vector<DBFFieldDesc> topology_layout(bool parent);
 
 // The ARC_ID and LENGTH fields of the per-arc result table (N 9 0 and N 9 3),
 // widened to the values of the run (FittedField).

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 const char kNetbuildUsage[] =
     "\n\t-l <lines>\n\t-t <topology dbf>\n\t-g <geomorphology dbf>\n\t-o <oriented lines gpkg>";
@@ -94,5 +95,36 @@ std::string read_netbuild_settings(const CommandLine& line, NetbuildSettings* se
     }
   }
   if (settings != nullptr) *settings = s;
+  return "";
+}
+
+std::string read_netbuild_options(const CommandLine& line, NetbuildOptions* options) {
+  NetbuildOptions o;
+  const std::string fault = read_netbuild_settings(line, &o.settings);
+  if (!fault.empty()) return fault;
+  o.lines = line.first("-l");
+  o.topology = line.first("-t");
+  o.geomorphology = line.first("-g");
+  o.oriented = line.first("-o");
+  o.findings = netbuild_option(line, "-f");
+  o.dem = netbuild_option(line, "-e");
+  o.coefficients = netbuild_option(line, "-c");
+  o.layer = netbuild_option(line, "-y");
+  o.id_field = netbuild_option(line, "-k");
+  o.no_channel = netbuild_option(line, "-z");
+  o.left_out = netbuild_option(line, "-w");
+  for (const char* option : {"-A", "-L"}) {
+    const std::string field = netbuild_option(line, option);
+    if (field.empty()) continue;
+    o.area_option = option;
+    o.area_field = field;
+  }
+  o.slope_field = netbuild_option(line, "-s");
+  o.d50_field = netbuild_option(line, "-D");
+  if (line.has("-a")) o.outlet_ids = line.values("-a");
+  if (line.has("-x")) o.outlet_points = line.values("-x");
+  o.inputs = netbuild_inputs(line);
+  o.results = netbuild_results(line);
+  *options = std::move(o);
   return "";
 }

@@ -46,4 +46,25 @@ struct NetbuildSettings {
 // netbuild and cohocheck netbuild share.
 std::string read_netbuild_settings(const CommandLine& line, NetbuildSettings* settings);
 
+// The whole command line of netbuild, read once. An optional value that
+// is not given, or given empty, is "" (netbuild_option).
+struct NetbuildOptions {
+  NetbuildSettings settings;
+  std::string lines, topology, geomorphology, oriented;  // -l, -t, -g, -o
+  std::string findings, dem, coefficients;               // -f, -e, -c
+  std::string layer, id_field;                           // -y, -k
+  std::string no_channel, left_out;                      // -z, -w: attribute filters
+  std::string area_option;              // "-A" (drainage area) or "-L" (local area), "" for neither
+  std::string area_field;               // the field area_option names
+  std::string slope_field, d50_field;   // -s, -D
+  std::vector<std::string> outlet_ids;  // -a, as typed (outlet ARC_IDs)
+  std::vector<std::string> outlet_points;  // -x, as typed ("X,Y")
+  std::vector<TablePath> inputs;           // netbuild_inputs
+  std::vector<TablePath> results;          // netbuild_results
+};
+
+// Reads line into *options: the first fault read_netbuild_settings finds,
+// or "" with *options set.
+std::string read_netbuild_options(const CommandLine& line, NetbuildOptions* options);
+
 #endif  // STREAMLAYER_NETBUILD_USAGE_H_

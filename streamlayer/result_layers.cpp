@@ -6,7 +6,6 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
-#include "failure/number_in_message.h"
 #include "network/layer_error.h"
 #include "streamlayer/layer_reading.h"
 
@@ -15,8 +14,6 @@ namespace {
 void check(bool ok, const std::string& what) {
   if (!ok) throw stream_layer_error{"cannot write " + what + ": " + CPLGetLastErrorMsg()};
 }
-
-std::string id_text(double id) { return number_in_message(id); }
 
 OGRLayer* create_layer(GDALDataset& dataset, const std::string& name,
                        const OGRSpatialReference* srs, OGRwkbGeometryType type) {
@@ -32,14 +29,6 @@ void add_field(OGRLayer* layer, const char* name, OGRFieldType type) {
 }
 
 }  // namespace
-
-std::string line_list(const Finding& finding, const std::vector<double>& ids) {
-  std::string text;
-  for (size_t i = 0; i < finding.features.size(); ++i) {
-    text += (i ? ", " : "") + id_text(ids[size_t(finding.features[i])]);
-  }
-  return text;
-}
 
 std::vector<std::string> write_stream_lines(GDALDataset& dataset, const std::string& layer_name,
                                             const LineLayer& source, const BuiltNetwork& network,

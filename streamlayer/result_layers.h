@@ -37,7 +37,4 @@ std::vector<std::string> write_stream_lines(GDALDataset& dataset, const std::str
 void write_findings(GDALDataset& dataset, const std::string& layer_name, const LineLayer& source,
                     const std::vector<Finding>& findings, const std::vector<double>& ids);
 
-// "7, 12, 19": the ids of a finding's lines.
-std::string line_list(const Finding& finding, const std::vector<double>& ids);
-
 #endif  // STREAMLAYER_RESULT_LAYERS_H_

@@ -761,6 +761,23 @@ TEST_F(Netbuild, OneSlopeForEveryReachOfALayerWithoutAny) {
             (std::vector<std::string>{"   .003000", "   .003000"}));
 }
 
+// An empty field name is the option left out, as for every optional value:
+// -A "" orients as digitised and leaves the widths blank, -s "" takes -S.
+TEST_F(Netbuild, AnEmptyFieldNameIsTheOptionLeftOut) {
+  write_geojson(dir / "two.geojson", {{"[[500000, 5000100], [500000, 5000000]]", R"("ID": 7)"},
+                                      {"[[500000, 5000200], [500000, 5000100]]", R"("ID": 8)"}});
+  for (const char* option : {"-A", "-L", "-D", "-s"}) {
+    const RunResult result = netbuild({"-l", "two.geojson", "-k", "ID", option, "", "-S", "0.01",
+                                       "-t", "topo.dbf", "-g", "geo.dbf", "-o", "two.gpkg"});
+    ASSERT_EQ(result.status, 0) << option << ": " << result.err;
+    EXPECT_NE(result.out.find("outlets: 1 (as digitised)\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("no data"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("slopes from: -S 2\nfields left blank: BF_WIDTH 2,"),
+              std::string::npos)
+        << result.out;
+  }
+}
+
 // An empty result path is refused before anything is read: the layer
 // named does not even exist.
 TEST_F(Netbuild, RefusesAnEmptyPathBeforeReading) {

@@ -67,20 +67,6 @@ constexpr int64_t kMaxBasinArcs = 2000;
 // Stream links per arc: the rest of the arcs come from splitting links.
 constexpr double kArcsPerLink = 1.3;
 
-const DBFFieldDesc kTopologyFields[] = {
-    {"ARC_ID", 'N', 9, 0},
-    {"FNODE_", 'N', 9, 0},
-    {"TNODE_", 'N', 9, 0},
-    {"LENGTH", 'N', 12, 3},
-};
-
-const DBFFieldDesc kGeomorphologyFields[] = {
-    {"ARC_ID", 'N', 9, 0},    {"LENGTH", 'N', 12, 3},   {"SLOPE", 'N', 10, 6},
-    {"BF_WIDTH", 'N', 10, 3}, {"BF_DEPTH", 'N', 10, 3}, {"SL_WIDTH", 'N', 10, 3},
-    {"SL_DEPTH", 'N', 10, 3}, {"WB_WIDTH", 'N', 10, 3}, {"WB_DEPTH", 'N', 10, 3},
-    {"D50", 'N', 10, 2},
-};
-
 // The basin's random numbers.
 class Random : public SplitMix64 {
  public:
@@ -267,11 +253,13 @@ void write_basin(int64_t n, uint64_t seed, const std::string& topology_path,
   // at the end.
   StagedTable topology_result(topology_path);
   DBFTable& topology_table = topology_result.table();
-  for (const DBFFieldDesc& field : kTopologyFields) topology_table.add_field(field);
+  for (const DBFFieldDesc& field : topology_layout(false)) topology_table.add_field(field);
   TypedTable<TopologyRecord> topology(topology_table);
   StagedTable geomorphology_result(geomorphology_path);
   DBFTable& geomorphology_table = geomorphology_result.table();
-  for (const DBFFieldDesc& field : kGeomorphologyFields) geomorphology_table.add_field(field);
+  for (const DBFFieldDesc& field : geomorphology_layout(false)) {
+    geomorphology_table.add_field(field);
+  }
   TypedTable<GeomorphologyRecord> geomorphology(geomorphology_table);
   std::unique_ptr<LineFileResult> line_file;
   if (!lines_path.empty()) line_file = std::make_unique<LineFileResult>(lines_path, kLayoutEpsg);
