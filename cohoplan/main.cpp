@@ -114,6 +114,7 @@ std::string value_mismatch(int argc, char** argv) {
 // A command line without a mode: names the mode.
 std::string no_mode(int argc, char** argv) {
   if (argc < 2) return "name the mode: cohoplan value";
+  if (argv[1][0] == '-') return std::string("unknown option ") + argv[1];
   return std::string("\"") + argv[1] + "\" is no mode of cohoplan; the mode is value";
 }
 
