@@ -28,6 +28,7 @@
 #include "report/report_page.h"
 #include "report/result_geopackage.h"
 #include "report/schematic.h"
+#include "report/values_join.h"
 #include "spawnrun/records.h"
 #include "spawnrun/stream_network.h"
 #include "spawnrun/topology_table.h"
@@ -51,7 +52,7 @@ const char kUsage[] = "\n\t-s <cycle dbf>\n\t-o <per-arc dbf>\n\t-t <topology db
 const char kOptional[] =
     "\n\t-r <report html>\n\t-g <results gpkg>\n\t-l <stream lines>\n\t-n <name field>"
     "\n\t-i <habitat dbf>"
-    "\n\t-x <sweep summary dbf>\n\t-e <sensitivity dbf>";
+    "\n\t-x <sweep summary dbf>\n\t-e <sensitivity dbf>\n\t-v <values dbf>";
 
 // Shows what is being done on standard error, only when that is a terminal.
 class Progress {
@@ -166,7 +167,7 @@ int make_report(const CommandLine& command_line) {
       read.push_back({option, member});
   }
   for (const auto& [option, label] : {std::pair{"-i", "habitat"}, std::pair{"-x", "sweep summary"},
-                                      std::pair{"-e", "sensitivity"}}) {
+                                      std::pair{"-e", "sensitivity"}, std::pair{"-v", "values"}}) {
     if (!command_line.has(option)) continue;
     sources.push_back({label, command_line.first(option)});
     read.push_back({option, command_line.first(option)});
@@ -279,6 +280,12 @@ int make_report(const CommandLine& command_line) {
     habitat = read_arc_table(command_line.first("-i"));
     check_same_basin(inputs.arcs, habitat.arc_id(), per_arc,
                      "the habitat table \"" + command_line.first("-i") + "\"");
+  }
+
+  if (command_line.has("-v")) {
+    progress.step("reading the values");
+    join_values(inputs.arcs, read_arc_table(command_line.first("-v")),
+                "the values table \"" + command_line.first("-v") + "\"");
   }
 
   std::vector<ResultFile*> written;

@@ -233,6 +233,36 @@ TEST_F(CohoplanValue, ResultsNamingAnInputOrEachOtherAreRefused) {
   EXPECT_EQ(read_file(habitat), habitat_before);
 }
 
+// cohoreport -v puts the values on the page's map and into the GeoPackage's
+// per-arc fields; a values table of another basin is refused.
+TEST_F(CohoplanValue, CohoreportShowsTheValues) {
+  const std::string values = dir.path() + "/values.dbf";
+  ASSERT_EQ(plan({"-o", values}).status, 0);
+  ASSERT_EQ(spawnrun({kExamples + "coho_params.dbf"}).status, 0);
+  const std::string page = dir.path() + "/report.html";
+  auto report = [&](const std::string& values_path) {
+    return run(COHOREPORT_PATH,
+               {"-s", dir.path() + "/cycles.dbf", "-o", dir.path() + "/population.dbf", "-t",
+                kExamples + "topology.dbf", "-v", values_path, "-r", page},
+               dir.path());
+  };
+  const RunResult r = report(values);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string html = read_file(page);
+  for (const char* field : {"\"D_WINTER\"", "\"E_SUMMER\"", "\"D_SPAWNER\""})
+    EXPECT_NE(html.find(field), std::string::npos) << field;
+
+  // The values of a two-arc basin that shares no ARC_ID with the example.
+  const std::string other = dir.path() + "/other.dbf";
+  write_table(other, {{"ARC_ID", 'N', 9, 0}, {"D_WINTER", 'F', 20, 13}},
+              {{"-1", "1.0E+000"}, {"-2", "2.0E+000"}});
+  const std::string before = read_file(page);
+  const RunResult refused = report(other);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("have no row in the values table"), std::string::npos) << refused.err;
+  EXPECT_EQ(read_file(page), before);
+}
+
 // A command line without the mode, with an unknown mode or with a -y that
 // names no total does not fit: 255, the reason and the usage line.
 TEST_F(CohoplanValue, CommandLinesThatDoNotFit) {
