@@ -57,7 +57,7 @@ struct HabitatValues {
 // parameters, as the life-cycle run does, then the reverse sweep. Raises
 // missing_parameter_exception and bad_parameter_exception as the life-cycle
 // run does, before any cycle. Keeps one cycle's per-arc values at a time:
-// about 90 bytes per arc beyond the network and habitat.
+// about 75 bytes per arc beyond the network and habitat.
 HabitatValues habitat_values(const StreamNetwork& network, const HabitatColumns& habitat,
                              const ParameterSet& parameters, Objective objective);
 
