@@ -249,7 +249,7 @@ TEST_F(CohoplanValue, CohoreportShowsTheValues) {
   const RunResult r = report(values);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string html = read_file(page);
-  for (const char* field : {"\"D_WINTER\"", "\"E_SUMMER\"", "\"D_SPAWNER\""})
+  for (const char* field : {"\"D_WINTER\"", "\"E_SUMMER\"", "\"D_SPAWNER\"", "values-box"})
     EXPECT_NE(html.find(field), std::string::npos) << field;
 
   // The values of a two-arc basin that shares no ARC_ID with the example.
