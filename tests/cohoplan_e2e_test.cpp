@@ -2,6 +2,7 @@
 // spawnrun run as programs on the same tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -231,6 +232,22 @@ TEST_F(CohoplanValue, ResultsNamingAnInputOrEachOtherAreRefused) {
     EXPECT_FALSE(file_exists(values));
   }
   EXPECT_EQ(read_file(habitat), habitat_before);
+}
+
+// A population still growing at cycle 19 is reported as cohoreport and
+// cohosweep report it, and the values are written all the same.
+TEST_F(CohoplanValue, GrowingPopulationIsReported) {
+  const std::string slow = dir.path() + "/slow.dbf", values = dir.path() + "/values.dbf";
+  write_parameters(slow, {{"ocean_survival", "0.01"}});
+  const RunResult r = run(COHOPLAN_PATH,
+                          {"value", "-t", kExamples + "topology.dbf", "-i", habitat, "-p", slow,
+                           "-p", kExamples + "coho_params.dbf", "-o", values},
+                          dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err.rfind("cohoplan: warning: the population is still growing at cycle 19: ", 0), 0u)
+      << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+  EXPECT_TRUE(file_exists(values));
 }
 
 // cohoreport -v puts the values on the page's map and into the GeoPackage's
