@@ -182,12 +182,15 @@ TEST_F(CohoplanValue, InputsRefusedWithSpawnrunsMessages) {
 
   const std::string missing = dir.path() + "/no_ocean.dbf";
   write_parameters(missing, {{"fraction_female", "0.5"}});
+  const std::string bad_form = dir.path() + "/bad_form.dbf";
+  write_parameters(bad_form, {{"winter_sp_form", "7"}});
   struct Case {
     std::vector<std::string> params;
     std::string topology;
   };
   const Case cases[] = {
       {{missing}, kExamples + "topology.dbf"},
+      {{bad_form, kExamples + "coho_params.dbf"}, kExamples + "topology.dbf"},
       {{kExamples + "coho_params.dbf"}, dir.path() + "/none.dbf"},
   };
   for (const Case& c : cases) {
