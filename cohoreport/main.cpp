@@ -35,7 +35,7 @@ const char kUsage[] = "\n\t-s <cycle dbf>\n\t-o <per-arc dbf>\n\t-t <topology db
 const char kOptional[] =
     "\n\t-r <report html>\n\t-g <results gpkg>\n\t-l <stream lines>\n\t-n <name field>"
     "\n\t-i <habitat dbf>"
-    "\n\t-x <sweep summary dbf>\n\t-e <sensitivity dbf>";
+    "\n\t-x <sweep summary dbf>\n\t-e <sensitivity dbf>\n\t-v <values dbf>";
 
 // Shows what is being done on standard error, only when that is a terminal.
 class Progress {
@@ -69,6 +69,7 @@ ReportTables tables_of(const CommandLine& line) {
   tables.habitat = given(line, "-i");
   tables.sweep = given(line, "-x");
   tables.sensitivity = given(line, "-e");
+  tables.values = given(line, "-v");
   return tables;
 }
 
@@ -82,7 +83,7 @@ std::vector<TablePath> inputs_of(const CommandLine& line, const ReportTables& ta
     for (const std::string& member : line_file_members(tables.lines))
       read.push_back({option, member});
   }
-  for (const char* option : {"-i", "-x", "-e"})
+  for (const char* option : {"-i", "-x", "-e", "-v"})
     if (line.has(option)) read.push_back({option, line.first(option)});
   return read;
 }

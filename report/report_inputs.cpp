@@ -10,6 +10,7 @@
 #include "report/basin_match.h"
 #include "report/map_projection.h"
 #include "report/schematic.h"
+#include "report/values_join.h"
 #include "spawnrun/records.h"
 #include "spawnrun/stream_network.h"
 #include "spawnrun/topology_table.h"
@@ -94,7 +95,7 @@ std::vector<std::pair<std::string, std::string>> report_sources(const ReportTabl
   if (!tables.lines.empty()) sources.push_back({"stream lines", tables.lines});
   for (const auto& [label, path] :
        {std::pair{"habitat", &tables.habitat}, std::pair{"sweep summary", &tables.sweep},
-        std::pair{"sensitivity", &tables.sensitivity}}) {
+        std::pair{"sensitivity", &tables.sensitivity}, std::pair{"values", &tables.values}}) {
     if (path->has_value()) sources.push_back({label, **path});
   }
   return sources;
@@ -163,14 +164,20 @@ void read_other_tables(const ReportTables& tables, const ReportStep& step,
     inputs.has_sensitivity = true;
     inputs.sensitivity = read_all<SensitivityRecord>(*tables.sensitivity);
   }
-  if (!tables.habitat) return;
-  step("reading the habitat table");
-  {
-    DBFTable table(*tables.habitat, read_only);
-    TypedTable<CapacityRecord> check(table);  // fails on a table that is no habitat table
+  if (tables.habitat) {
+    step("reading the habitat table");
+    {
+      DBFTable table(*tables.habitat, read_only);
+      TypedTable<CapacityRecord> check(table);  // fails on a table that is no habitat table
+    }
+    contents.has_habitat = true;
+    contents.habitat = read_arc_table(*tables.habitat);
+    check_same_basin(inputs.arcs, contents.habitat.arc_id(), per_arc_name(tables),
+                     "the habitat table \"" + *tables.habitat + "\"");
   }
-  contents.has_habitat = true;
-  contents.habitat = read_arc_table(*tables.habitat);
-  check_same_basin(inputs.arcs, contents.habitat.arc_id(), per_arc_name(tables),
-                   "the habitat table \"" + *tables.habitat + "\"");
+  if (tables.values) {
+    step("reading the values");
+    join_values(inputs.arcs, read_arc_table(*tables.values),
+                "the values table \"" + *tables.values + "\"");
+  }
 }

@@ -26,6 +26,7 @@ struct ReportTables {
   std::optional<std::string> habitat;      // reachcap's habitat table
   std::optional<std::string> sweep;        // cohosweep's summary
   std::optional<std::string> sensitivity;  // cohosweep's sensitivity table
+  std::optional<std::string> values;       // cohoplan value's table
 };
 
 // Tells what is being done ("reading the cycles"), for a progress line.
@@ -67,9 +68,10 @@ void read_run_tables(const ReportTables& tables, const ReportStep& step, ReportC
 void read_stream_lines(const ArcLineLayer& lines, const ReportTables& tables,
                        const std::string& name_field, ReportContents& contents);
 
-// Reads the sweep's tables and the habitat table given into contents.
+// Reads the sweep's tables and the habitat table given into contents, and
+// joins the values table given to the per-arc results (join_values).
 // Raises the table errors, and program_failure when most arcs of the
-// per-arc results are not in the habitat table.
+// per-arc results are not in the habitat table or the values do not join.
 // REQUIRES: read_run_tables read contents.
 void read_other_tables(const ReportTables& tables, const ReportStep& step,
                        ReportContents& contents);

@@ -631,6 +631,7 @@
       drawLegend();
       drawMap();
       drawDistribution();
+      drawValues();
     });
     const note = [];
     note.push(data.map.schematic ? 'Schematic from the topology: distance from the outlet across, branches in lanes.' : 'Stream lines: ' + data.map.source +
@@ -818,6 +819,48 @@
     table.appendChild(body);
   }
 
+  // The reaches where one more unit of habitat returns the most (the values
+  // of cohoplan value, cohoreport -v): the twenty largest of the D_ field on
+  // the map, or of D_WINTER while the map shows another field.
+  const VALUE_ROWS = 20;
+  const HABITAT_OF = {D_SPAWNER: 'spawning habitat (SPAWNER_KL)', D_EGG: 'egg survival (EGG_GRAV_R)',
+    D_SUMMER: 'summer habitat (SUMMER0_KL)', D_WINTER: 'winter habitat (WINTER0_KL)'};
+  function drawValues() {
+    const box = document.getElementById('values-box');
+    const valueFields = fields.map((f, i) => i).filter(i => HABITAT_OF[fields[i].name]);
+    if (!valueFields.length) { box.hidden = true; return; }
+    box.hidden = false;
+    const winter = valueFields.find(i => fields[i].name === 'D_WINTER');
+    const chosen = HABITAT_OF[fields[map.field].name] ? map.field : winter !== undefined ? winter : valueFields[0];
+    const f = fields[chosen], values = column(chosen);
+    const elasticity = fields.findIndex(g => g.name === 'E_' + f.name.slice(2));
+    const length = fields.findIndex(g => g.name === 'LENGTH');
+    const order = Array.from(values.keys()).filter(k => isFinite(values[k]))
+      .sort((a, b) => values[b] - values[a] || a - b).slice(0, VALUE_ROWS);
+    document.getElementById('values-title').textContent = 'The ' + order.length +
+      ' reaches where one more unit of ' + HABITAT_OF[f.name] + ' returns the most';
+    const table = document.getElementById('values');
+    table.textContent = '';
+    const head = el('thead'), hr = el('tr');
+    for (const h of ['#', 'ARC_ID'].concat(nameOf ? [names.field] : [], length >= 0 ? ['LENGTH (m)'] : [], [f.name],
+      elasticity >= 0 ? [fields[elasticity].name] : [])) hr.appendChild(el('th', {}, h));
+    head.appendChild(hr);
+    table.appendChild(head);
+    const body = el('tbody');
+    order.forEach((k, i) => {
+      const tr = el('tr', {title: 'show on the map'});
+      tr.appendChild(el('td', {}, String(i + 1)));
+      tr.appendChild(el('td', {class: 'id'}, idText(column(data.arcs.id_field)[k])));
+      if (nameOf) tr.appendChild(el('td', {class: 'name'}, nameOf(k)));
+      if (length >= 0) tr.appendChild(el('td', {}, formatField(fields[length], column(length)[k])));
+      tr.appendChild(el('td', {}, formatNumber(values[k])));
+      if (elasticity >= 0) tr.appendChild(el('td', {}, formatNumber(column(elasticity)[k])));
+      tr.addEventListener('click', () => selectArc(k));
+      body.appendChild(tr);
+    });
+    table.appendChild(body);
+  }
+
   // ---- sweep ------------------------------------------------------------------------
 
   // The parameters that move mean spawners most, by rank: the first
@@ -978,6 +1021,7 @@
   timings.map = Math.round(performance.now());
   drawDistribution();
   drawTop();
+  drawValues();
   drawSweep();
   timings.ready = Math.round(performance.now());
   document.body.dataset.timings = JSON.stringify(timings);
