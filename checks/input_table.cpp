@@ -8,6 +8,7 @@
 
 #include "failure/printable.h"
 #include "failure/quoted.h"
+#include "progress/progress_lines.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ bool progress_shown = false;
 }  // namespace
 
 void show_progress(const std::string& table, int64_t done, int64_t total) {
+  progress_line(done, total);
   if (!on_terminal() || total < 0x10000) return;
   std::fprintf(stderr, "\r%s: %d%%", printable(table).c_str(), int(done * 100 / total));
   std::fflush(stderr);
