@@ -22,8 +22,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def make():
-    model = QgsProcessingModelAlgorithm("From a stream layer to a results map", "Results",
-                                        "fromstreamlayertoresultsmap")
+    # The group's id is its words, as for the provider's algorithms.
+    model = QgsProcessingModelAlgorithm("From a stream layer to a results map", "Results", "Results")
     model.setHelpContent({"ALG_DESC": (
         "Builds the network from a stream layer (netbuild), computes the habitat capacity "
         "(reachcap), runs the life cycle (spawnrun) and puts the results on the map "

@@ -4,6 +4,7 @@ QGIS widget that fits. Help texts come from the program's manual (--help).
 
 A new program is one more Tool(...) in TOOLS below.
 """
+import html
 import os
 import webbrowser
 
@@ -296,7 +297,8 @@ class CohoAlgorithm(QgsProcessingAlgorithm):
         return self.tool.group
 
     def groupId(self):  # noqa: N802
-        return self.tool.group.lower().replace(" ", "")
+        # The group's words, as a model keeps them for its group's id.
+        return self.tool.group
 
     def shortDescription(self):  # noqa: N802
         return tools.summary(self.tool.program)
@@ -304,9 +306,10 @@ class CohoAlgorithm(QgsProcessingAlgorithm):
     def shortHelpString(self):  # noqa: N802
         page = tools.manual(self.tool.program)
         head = "%s %s" % (self.tool.program, " ".join(self.tool.words))
-        return "<p><b>%s</b>: %s</p><p>%s</p>" % (
+        description = tools.paragraphs(page.get("DESCRIPTION", "").splitlines())
+        return "<p><b>%s</b>: %s</p><p>%s</p><p>See man %s.</p>" % (
             head.strip(), tools.summary(self.tool.program),
-            "</p><p>".join(page.get("DESCRIPTION", "").split("\n\n")))
+            "</p><p>".join(html.escape(p) for p in description.split("\n\n")), self.tool.program)
 
     def helpUrl(self):  # noqa: N802
         return ""
