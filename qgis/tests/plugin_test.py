@@ -146,6 +146,24 @@ def run_every_algorithm(h):
         if name not in loaded:
             fail("buildnetwork: %s is not loaded into the project (%s)" % (name, sorted(loaded)))
 
+    # The same lines as a layer that is no file (a memory layer): saved to a
+    # temporary file for netbuild, the same tables.
+    import processing
+    from qgis.core import QgsFeatureRequest, QgsProcessingFeedback, QgsVectorLayer
+    lines = QgsVectorLayer(ex("streams.shp"), "streams", "ogr")
+    memory = lines.materialize(QgsFeatureRequest())
+    if memory.dataProvider().name() != "memory" or memory.featureCount() != lines.featureCount():
+        fail("no memory copy of the example lines")
+    memory_topo, memory_geo = out("memory_topo.dbf"), out("memory_geo.dbf")
+    processing.run("coho:buildnetwork", {
+        "LINES": memory, "ID_FIELD": "ARC_ID", "SLOPE": 0.005,
+        "COEFFICIENTS": ex("channel_coefficients.dbf"), "TOPOLOGY": memory_topo,
+        "GEOMORPHOLOGY": memory_geo, "ORIENTED": out("memory_oriented.gpkg"),
+    }, feedback=QgsProcessingFeedback())
+    for got, want in ((memory_topo, topo), (memory_geo, geo)):
+        if dbf_without_date(got) != dbf_without_date(want):
+            fail("buildnetwork on a memory layer: %s differs" % os.path.basename(got))
+
     habitat = out("habitat.dbf")
     h.same_as_shell("habitatcapacity", {
         "GEOMORPHOLOGY": ex("geomorphology.dbf"), "HABITAT_PARAMETERS": [ex("habitat_params.dbf")],
