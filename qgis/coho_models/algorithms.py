@@ -14,7 +14,9 @@ from qgis.core import (QgsProcessing, QgsProcessingAlgorithm, QgsProcessingConte
                        QgsProcessingParameterField, QgsProcessingParameterFile,
                        QgsProcessingParameterFileDestination,
                        QgsProcessingParameterMultipleLayers, QgsProcessingParameterNumber,
-                       QgsProcessingParameterString, QgsProject, QgsVectorLayer)
+                       QgsProcessingParameterRasterLayer,
+                       QgsProcessingParameterString, QgsProcessingUtils, QgsProject,
+                       QgsVectorLayer)
 
 from . import tools
 
@@ -66,8 +68,14 @@ class InputFiles(InputFile):
 
 
 class StreamLines(Option):
-    """A line layer: any layer QGIS has, its file when it is one netbuild
-    reads, else saved to a temporary GeoPackage."""
+    """A line layer: any layer QGIS has, its file when it is one the program
+    reads, else saved to a temporary GeoPackage. layer_option: the option
+    that names the layer in a file of several (netbuild's -y), None when the
+    program reads a file's only layer."""
+
+    def __init__(self, name, option, label, optional=False, layer_option="-y"):
+        super().__init__(name, option, label, optional)
+        self.layer_option = layer_option
 
     def definitions(self):
         return [QgsProcessingParameterFeatureSource(self.name, self.label,
@@ -79,7 +87,24 @@ class StreamLines(Option):
             return []
         path = algorithm.parameterAsCompatibleSourceLayerPath(
             parameters, self.name, context, ["gpkg", "shp", "geojson", "fgb"], "gpkg", feedback)
-        return [self.option, path.split("|")[0]]
+        # A layer of a file that holds several: "file.gpkg|layername=rivers".
+        path, _, options = path.partition("|")
+        if os.path.abspath(path).startswith(os.path.abspath(QgsProcessingUtils.tempFolder())):
+            algorithm.temporary.append(path)  # saved for the program: removed after the run
+        layer = [o.split("=", 1)[1] for o in options.split("|") if o.startswith("layername=")]
+        return [self.option, path] + ([self.layer_option, layer[0]]
+                                      if layer and self.layer_option else [])
+
+
+class Raster(Option):
+    """A raster layer QGIS has, by its file (an elevation model)."""
+
+    def definitions(self):
+        return [QgsProcessingParameterRasterLayer(self.name, self.label, optional=self.optional)]
+
+    def arguments(self, algorithm, parameters, context, feedback):
+        layer = algorithm.parameterAsRasterLayer(parameters, self.name, context)
+        return [self.option, layer.source()] if layer is not None else []
 
 
 class Field(Option):
@@ -176,12 +201,15 @@ class Result(Option):
 
 class Tool:
     """An algorithm: name (its id), label (its words), group, program,
-    words (the program's subcommand or fixed options, first), options."""
+    options; words: a subcommand (cohocheck's "reachcap"), after the
+    options named in own and before the others; progress: the program
+    takes --progress; report: what it prints is an output, REPORT."""
 
-    def __init__(self, name, label, group, program, options, words=(), progress=False,
+    def __init__(self, name, label, group, program, options, words=(), own=(), progress=False,
                  report=False):
         self.name, self.label, self.group, self.program = name, label, group, program
-        self.options, self.words, self.progress, self.report = options, list(words), progress, report
+        self.options, self.words, self.own = options, list(words), set(own)
+        self.progress, self.report = progress, report
 
 
 NETWORK, HABITAT, PLANNING, RESULTS = ("Network", "Habitat and population", "Planning and risk",
@@ -212,7 +240,8 @@ def report_options():
     return [InputFile("CYCLES", "-s", "Cycle table (spawnrun -s)"),
             InputFile("PER_ARC", "-o", "Per-arc results (spawnrun -o)"),
             InputFile("TOPOLOGY", "-t", "Topology table"),
-            StreamLines("LINES", "-l", "Stream lines (netbuild's oriented lines)", True),
+            StreamLines("LINES", "-l", "Stream lines (netbuild's oriented lines)", True, None),
+            Field("NAME_FIELD", "-n", "Reach name field", "LINES"),
             InputFile("HABITAT", "-i", "Habitat table", optional=True),
             InputFile("SWEEP", "-x", "Scenario summary (cohosweep -o)", optional=True),
             InputFile("SENSITIVITY", "-e", "Sensitivity table (cohosweep -a)", optional=True)]
@@ -224,6 +253,8 @@ TOOLS = [
         Field("ID_FIELD", "-k", "Reach id field", "LINES", numeric=True),
         Number("SNAP", "-d", "Snap tolerance (m)", 0.0, 0.0),
         Text("OUTLETS", "-a", "Outlet ARC_IDs (separated by spaces)", several=True),
+        Text("OUTLET_POINTS", "-x", "Outlets at X,Y (separated by spaces)", several=True),
+        Raster("DEM", "-e", "Elevation model", optional=True),
         Field("AREA_FIELD", "-A", "Drainage area field (km²)", "LINES", numeric=True),
         Field("LOCAL_AREA_FIELD", "-L", "Local drainage area field (km²)", "LINES", numeric=True),
         Field("SLOPE_FIELD", "-s", "Slope field", "LINES", numeric=True),
@@ -242,12 +273,12 @@ TOOLS = [
     Tool("checkhabitatinputs", "Check the inputs of a habitat capacity run", NETWORK, "cohocheck",
          [Result("FLAGS", "-f", "Flags per arc", optional=True)] + reachcap_options()
          + [Result("HABITAT", "-o", "Habitat table the run will write", load=None)],
-         words=["reachcap"], progress=True, report=True),
+         words=["reachcap"], own=["FLAGS"], progress=True, report=True),
     Tool("checklifecycleinputs", "Check the inputs of a life-cycle run", NETWORK, "cohocheck",
          [Result("FLAGS", "-f", "Flags per arc", optional=True)] + spawnrun_options()
          + [Result("PER_ARC", "-o", "Per-arc table the run will write", load=None),
             Result("CYCLES", "-s", "Cycle table the run will write", load=None)],
-         words=["spawnrun"], progress=True, report=True),
+         words=["spawnrun"], own=["FLAGS"], progress=True, report=True),
     Tool("habitatcapacity", "Habitat capacity", HABITAT, "reachcap",
          reachcap_options() + [Result("HABITAT", "-o", "Habitat table")]),
     Tool("lifecycle", "Run the life cycle", HABITAT, "spawnrun",
@@ -282,7 +313,7 @@ class CohoAlgorithm(QgsProcessingAlgorithm):
     def __init__(self, tool):
         super().__init__()
         self.tool = tool
-        self.to_load = []
+        self.temporary = []  # files saved for the program (a layer that is no file)
 
     def createInstance(self):  # noqa: N802 (QGIS's names)
         return CohoAlgorithm(self.tool)
@@ -319,7 +350,7 @@ class CohoAlgorithm(QgsProcessingAlgorithm):
         # cohocheck's options after the program it checks are that program's.
         checked = tools.manual(self.tool.words[0]).get("options", {}) if self.tool.words else {}
         for option in self.tool.options:
-            helps = own if option.name == "FLAGS" or not checked else checked
+            helps = own if option.name in self.tool.own or not checked else checked
             for definition in option.definitions():
                 if option.option in helps:
                     definition.setHelp("%s: %s" % (option.option, helps[option.option]))
@@ -331,30 +362,30 @@ class CohoAlgorithm(QgsProcessingAlgorithm):
                 "OPEN_REPORT", "Open the report page in the browser", False))
 
     def processAlgorithm(self, parameters, context, feedback):  # noqa: N802
-        program = tools.program_path(self.tool.program)
-        arguments = [program] + self.tool.words
-        words_at = 1 if self.tool.program == "cohocheck" else None
         results = {}
         for option in self.tool.options:
             if isinstance(option, Result):
                 path = option.path(self, parameters, context)
                 if path:
                     results[option.name] = path
-        head = []
-        for option in self.tool.options:
-            given = option.arguments(self, parameters, context, feedback)
-            # cohocheck's own -f comes before the program it checks.
-            if words_at is not None and option.name == "FLAGS":
-                head += given
-            else:
-                arguments += given
-        if head:
-            arguments = [arguments[0]] + head + arguments[1:]
-        printed = tools.run(arguments, feedback, self.tool.progress)
+        # The program's own options (cohocheck's -f) come before the words
+        # that name the program it checks, that program's after them.
+        own, after = [], []
+        self.temporary = []
+        try:
+            for option in self.tool.options:
+                given = option.arguments(self, parameters, context, feedback)
+                (own if option.name in self.tool.own else after).extend(given)
+            arguments = [tools.program_path(self.tool.program)] + own + self.tool.words + after
+            printed = tools.run(arguments, feedback, self.tool.progress)
+        finally:
+            for path in self.temporary:
+                for member in (path, path + "-wal", path + "-shm", path + "-journal"):
+                    if os.path.exists(member):
+                        os.remove(member)
         outputs = dict(results)
         if self.tool.report:
             outputs["REPORT"] = printed
-        self.to_load = []
         for option in self.tool.options:
             if isinstance(option, Result) and option.name in results:
                 self.load(option, results[option.name], parameters, context)

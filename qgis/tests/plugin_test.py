@@ -160,6 +160,10 @@ def run_every_algorithm(h):
         "COEFFICIENTS": ex("channel_coefficients.dbf"), "TOPOLOGY": memory_topo,
         "GEOMORPHOLOGY": memory_geo, "ORIENTED": out("memory_oriented.gpkg"),
     }, feedback=QgsProcessingFeedback())
+    from qgis.core import QgsProcessingUtils
+    left = [n for n in os.listdir(QgsProcessingUtils.tempFolder()) if n.endswith(".gpkg")]
+    if left:
+        fail("buildnetwork on a memory layer left its temporary copy: %s" % left)
     for got, want in ((memory_topo, topo), (memory_geo, geo)):
         if dbf_without_date(got) != dbf_without_date(want):
             fail("buildnetwork on a memory layer: %s differs" % os.path.basename(got))
