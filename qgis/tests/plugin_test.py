@@ -6,7 +6,8 @@
 PROGRAM: the built netbuild, cohocheck, reachcap, spawnrun, cohosweep and
 cohoreport, put in a folder of their own that the provider's setting names.
 - metadata.txt holds what QGIS's plugin conventions ask, its version the
-  project's, and the icon it names exists;
+  project's, and the icon it names exists; QGIS's plugin loader finds,
+  starts and unloads the plugin;
 - every algorithm runs on the example basin (the example lines for
   netbuild), and each table it writes equals byte for byte, the date in the
   dBase header aside, the table the same program writes run from the shell
@@ -406,9 +407,18 @@ def main():
         from processing.core.Processing import Processing
         Processing.initialize()
         from processing.core.ProcessingConfig import ProcessingConfig
-        module = __import__(os.path.basename(plugin))
-        plugin_object = module.classFactory(None)
-        plugin_object.initProcessing()
+        # Found, read and started as QGIS does with the plugins of its
+        # folders, by its metadata.txt.
+        import qgis.utils
+        name = os.path.basename(plugin)
+        qgis.utils.plugin_paths.insert(0, os.path.dirname(plugin))
+        qgis.utils.updateAvailablePlugins()
+        if name not in qgis.utils.available_plugins:
+            fail("QGIS does not find the plugin in %s" % os.path.dirname(plugin))
+        if qgis.utils.pluginMetadata(name, "version") != version:
+            fail("QGIS reads the version %s" % qgis.utils.pluginMetadata(name, "version"))
+        if not qgis.utils.loadPlugin(name) or not qgis.utils.startProcessingPlugin(name):
+            fail("QGIS cannot start the plugin")
         ProcessingConfig.setSettingValue("COHO_MODELS_FOLDER", bin_folder)
         QgsApplication.processingRegistry().providerById("coho").refreshAlgorithms()
         h = Harness(folder, bin_folder, examples)
@@ -422,7 +432,9 @@ def main():
         check_map(results_layer(context, model_results), os.path.join(folder, "model.png"))
         check_cancel(h)
         check_bad_input(h)
-        plugin_object.unload()
+        qgis.utils.unloadPlugin(name)
+        if QgsApplication.processingRegistry().providerById("coho") is not None:
+            fail("the provider stays after the plugin is unloaded")
         app.exitQgis()
     print("ok")
 
