@@ -221,7 +221,12 @@ def run_every_algorithm(h):
     table_args = ["-s", cycles, "-o", per_arc, "-t", ex("topology.dbf"), "-l", ex("streams.shp"),
                   "-i", habitat, "-x", oat, "-e", sensitivity]
     page = out("report.html")
-    h.same_as_shell("reportpage", dict(tables, REPORT=page), ["cohoreport", *table_args, "-r", page], [page])
+    h.same_as_shell("reportpage", dict(tables, REPORT=page, OPEN_REPORT=True),
+                    ["cohoreport", *table_args, "-r", page], [page])
+    # Opened in "the browser": the script BROWSER names, which notes the page.
+    with open(os.path.join(h.folder, "opened.txt")) as f:
+        if f.read().strip() != "file://" + page:
+            fail("the report page opened is not %s" % page)
     results = out("results.gpkg")
     outputs, context = h.same_as_shell("resultsmap", dict(tables, RESULTS=results),
                                        ["cohoreport", *table_args, "-g", results], [])
@@ -393,6 +398,12 @@ def main():
         for program in programs:
             os.symlink(program, os.path.join(bin_folder, os.path.basename(program)))
         os.environ["QT_QPA_PLATFORM"] = "offscreen"
+        # The browser the report page opens in: a script that notes the page.
+        browser = os.path.join(folder, "browser")
+        with open(browser, "w") as f:
+            f.write('#!/bin/sh\necho "$1" > "%s"\n' % os.path.join(folder, "opened.txt"))
+        os.chmod(browser, 0o755)
+        os.environ["BROWSER"] = browser
         # QGIS keeps its runtime files and settings in the test's folder.
         os.environ["XDG_RUNTIME_DIR"] = os.path.join(folder, "qgis-runtime")
         os.makedirs(os.environ["XDG_RUNTIME_DIR"], mode=0o700)
