@@ -8,6 +8,7 @@
 
 #include "failure/printable.h"
 #include "failure/quoted.h"
+#include "progress/progress_lines.h"
 
 namespace {
 
@@ -26,17 +27,24 @@ bool on_terminal() {
 }
 
 bool progress_shown = false;
+// Whether a progress line (--progress) was printed for the table being read.
+bool lines_shown = false;
 
 }  // namespace
 
 void show_progress(const std::string& table, int64_t done, int64_t total) {
-  if (!on_terminal() || total < 0x10000) return;
+  if (total < 0x10000) return;
+  progress_line(done, total);
+  lines_shown = progress_lines_asked();
+  if (!on_terminal()) return;
   std::fprintf(stderr, "\r%s: %d%%", printable(table).c_str(), int(done * 100 / total));
   std::fflush(stderr);
   progress_shown = true;
 }
 
 void end_progress() {
+  if (lines_shown) progress_line(1, 1);
+  lines_shown = false;
   if (!progress_shown) return;
   std::fprintf(stderr, "\r\033[K");
   std::fflush(stderr);

@@ -56,6 +56,10 @@ class RecordReader {
         texts_(RecordSchema::of<Record>(), binding_),
         cursor_(table, 0),
         size_(table.record_count()) {}
+  // A pass over the table ends its progress line.
+  ~RecordReader() { end_progress(); }
+  RecordReader(const RecordReader&) = delete;
+  RecordReader& operator=(const RecordReader&) = delete;
 
   int32_t size() const { return size_; }
 

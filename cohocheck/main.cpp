@@ -8,8 +8,10 @@
 #include "program/program.h"
 
 int main(int argc, char** argv) {
-  const ProgramInfo info{"cohocheck", cohocheck_usage(), kCohocheckHelp,
-                         true,        nullptr,           cohocheck_mismatch};
+  const ProgramInfo info{
+      "cohocheck", cohocheck_usage(), kCohocheckHelp, true, nullptr, cohocheck_mismatch, true};
+  // The command line the body splits is the one after --progress.
+  program_internal::take_progress_option(info, argc, argv);
   return run_program(argc, argv, info, [&](const CommandLine&) {
     const CheckedCommand command = split_command(argc, argv);
     const Report report = command.program == "netbuild" ? check_netbuild(command.line)

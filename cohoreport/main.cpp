@@ -17,6 +17,7 @@
 #include "dbf/result_paths.h"
 #include "network/layer_error.h"
 #include "program/program.h"
+#include "progress/progress_lines.h"
 #include "report/report_inputs.h"
 #include "report/report_results.h"
 #include "streamlayer/arc_lines.h"
@@ -37,20 +38,33 @@ const char kOptional[] =
     "\n\t-i <habitat dbf>"
     "\n\t-x <sweep summary dbf>\n\t-e <sensitivity dbf>\n\t-v <values dbf>";
 
-// Shows what is being done on standard error, only when that is a terminal.
+// Shows what is being done on standard error, only when that is a terminal,
+// and, with --progress, the steps begun of the steps the run takes as
+// progress lines.
 class Progress {
  public:
-  Progress() : shown_(isatty(STDERR_FILENO) == 1) {}
+  explicit Progress(int steps) : shown_(isatty(STDERR_FILENO) == 1), steps_(steps) {}
   ~Progress() {
     if (shown_) std::cerr << "\r\033[K" << std::flush;
   }
   void step(const char* what) {
     if (shown_) std::cerr << "\r\033[Kcohoreport: " << what << "..." << std::flush;
+    progress_line(begun_++, steps_);
   }
+  void done() { progress_line(steps_, steps_); }
 
  private:
   bool shown_;
+  int steps_;
+  int begun_ = 0;
 };
+
+// The steps of a run: reading the cycles, the per-arc results and the
+// topology, then the stream lines or the schematic drawn, the habitat
+// table, the report, the GeoPackage.
+int steps_of(const CommandLine& line) {
+  return 4 + line.has("-i") + line.has("-r") + line.has("-g");
+}
 
 // The value of option, when the command line gives it.
 std::optional<std::string> given(const CommandLine& line, const char* option) {
@@ -155,7 +169,7 @@ void warn(const CommandLine& line, const ReportContents& contents, const std::st
 
 // program: "cohoreport 1.0.0", as the GeoPackage's metadata names its maker.
 int make_report(const CommandLine& line, const std::string& program) {
-  Progress progress;
+  Progress progress(steps_of(line));
   const ReportStep step = [&](const char* what) { progress.step(what); };
   if (!line.has("-r") && !line.has("-g")) {
     throw usage_mismatch{
@@ -188,13 +202,14 @@ int make_report(const CommandLine& line, const std::string& program) {
       write_report_results(contents, lines.get(),
                            ReportResultPaths{given(line, "-r"), given(line, "-g")}, program, step);
   warn(line, contents, tables.lines, notes);
+  progress.done();
   return kExitSuccess;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const ProgramInfo info{"cohoreport", kUsage, kCohoreportHelp, true, kOptional};
+  const ProgramInfo info{"cohoreport", kUsage, kCohoreportHelp, true, kOptional, nullptr, true};
   // GDAL's warnings (a GeoPackage made under the writer's temporary name)
   // are not the user's concern; its failures come back as errors.
   CPLSetErrorHandler(CPLQuietErrorHandler);

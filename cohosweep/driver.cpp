@@ -19,6 +19,7 @@
 #include "failure/number_in_message.h"
 #include "failure/printable.h"
 #include "program/program.h"
+#include "progress/progress_lines.h"
 #include "spawnrun/sp_relation.h"
 #include "sweep/basin.h"
 #include "sweep/designs.h"
@@ -40,7 +41,8 @@ const char kCohosweepOptional[] =
 
 namespace {
 
-const ProgramInfo kInfo{"cohosweep", kCohosweepUsage, kCohosweepHelp, true, kCohosweepOptional};
+const ProgramInfo kInfo{
+    "cohosweep", kCohosweepUsage, kCohosweepHelp, true, kCohosweepOptional, nullptr, true};
 
 constexpr unsigned kMaxThreads = 1024;
 constexpr uint64_t kMaxDraws = 100000000;
@@ -260,7 +262,13 @@ int sweep(const CommandLine& line) {
 
   Progress progress;
   ProgressReport report;
-  if (isatty(STDERR_FILENO)) report = std::ref(progress);
+  const bool terminal = isatty(STDERR_FILENO);
+  if (terminal || progress_lines_asked()) {
+    report = [&](size_t done, size_t total) {
+      if (terminal) progress(done, total);
+      progress_line(int64_t(done), int64_t(total));
+    };
+  }
   const std::vector<Outcome> outcomes =
       run_scenarios(basin, design.scenarios, options.part.begin, options.threads, report);
   progress.clear();

@@ -14,6 +14,7 @@
 #include "failure/printable.h"
 
 #include "dbf/result_file.h"
+#include "progress/progress_lines.h"
 
 std::string version_line(const ProgramInfo& info) {
   return std::string(info.name) + " " + COHO_VERSION + "\n";
@@ -91,6 +92,16 @@ void install_stop_handlers() {
     if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
     sigaction(signal, &action, nullptr);
   }
+}
+
+void take_progress_option(const ProgramInfo& info, int& argc, char**& argv) {
+  if (!info.progress || progress_lines_asked() || argc < 2 ||
+      std::strcmp(argv[1], kProgressOption) != 0)
+    return;
+  ask_progress_lines();
+  argv[1] = argv[0];
+  ++argv;
+  --argc;
 }
 
 int preamble(int argc, char** argv, const CommandLine& command_line, const ProgramInfo& info) {

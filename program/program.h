@@ -39,6 +39,10 @@ struct ProgramInfo {
   // returns why it does not fit (as CommandLine::mismatch does), or "" when
   // it fits. The usage line still shows usage.
   std::string (*mismatch)(int argc, char** argv) = nullptr;
+  // Whether the program shows progress, and so takes --progress as its
+  // first argument: "PROGRESS <fraction>" lines on standard error for a
+  // program that drives it (progress/progress_lines.h).
+  bool progress = false;
 };
 
 // Raised by a body for a command line that fits the grammar but not a rule
@@ -88,6 +92,11 @@ std::string unexpected_failure();
 // A signal ignored when the program started (nohup) stays ignored.
 void install_stop_handlers();
 
+// When info.progress and argv[1] is --progress: asks for progress lines and
+// takes the option off the command line (argv[1] becomes the program's
+// path, argv and argc move past it).
+void take_progress_option(const ProgramInfo& info, int& argc, char**& argv);
+
 // Handles --help, --version and a command line that does not fit. Returns
 // the exit status when one of them applies, -1 when the body is to run.
 int preamble(int argc, char** argv, const CommandLine& command_line, const ProgramInfo& info);
@@ -115,6 +124,8 @@ int run(const ProgramInfo& info, Body& body) {
 
 // Runs body(command_line) under the shared conventions and returns the exit
 // status for main:
+// - with info.progress, a first argument --progress: taken off the command
+//   line, progress lines asked for (take_progress_option);
 // - the only argument "--help": info.help on standard output, 0;
 // - the only argument "--version": version_line(info) on standard output, 0;
 // - a command line that does not fit info.usage, or a usage_mismatch raised
@@ -133,6 +144,7 @@ int run(const ProgramInfo& info, Body& body) {
 template <class... Extra, class Body>
 int run_program(int argc, char** argv, const ProgramInfo& info, Body&& body) {
   program_internal::install_stop_handlers();
+  program_internal::take_progress_option(info, argc, argv);
   auto guarded = [&]() -> int {
     const CommandLine command_line(argc, argv);
     const int status = program_internal::preamble(argc, argv, command_line, info);
