@@ -178,6 +178,18 @@ int run(const CommandLine& line) {
   request.no_channel = netbuild_option(line, "-z");
   request.left_out = netbuild_option(line, "-w");
   request.metres_per_unit = settings.metres_per_unit;
+  // netbuild's messages name the layer's inputs by its options.
+  request.words.program = "netbuild";
+  request.words.layer = "-y";
+  request.words.metres_per_unit = "-u";
+  request.words.id_field = "-k";
+  request.words.number_fields = "the channel";
+  request.words.no_channel = "-z";
+  request.words.left_out = "-w";
+  request.words.repeated_ids =
+      "and ARC_IDs must be unique; leave out -k: ARC_ID is then each line's position in the "
+      "layer from 1, and " +
+      request.id_field + " is kept beside it on the oriented lines (-o)";
   // The numeric fields read per feature, in this order when given.
   const std::string area_field = line.has("-A") ? line.first("-A") : netbuild_option(line, "-L");
   const std::string slope_field = netbuild_option(line, "-s");

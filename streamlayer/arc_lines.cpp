@@ -54,10 +54,15 @@ ArcLineLayer::ArcLineLayer(const std::string& path,
     : path_(path) {
   GdalErrors errors;
   ReadOnlyDataset dataset(path, GDAL_OF_VECTOR);
-  const std::string name = "the stream lines " + quoted(path);
+  OGRLayer& layer = open(dataset, errors);
+  read_features(dataset, layer, errors, after_feature);
+}
+
+OGRLayer& ArcLineLayer::open(ReadOnlyDataset& dataset, GdalErrors& errors) {
+  const std::string name = "the stream lines " + quoted(path_);
   if (dataset.get() == nullptr) {
     throw stream_layer_error{"cannot open " + name +
-                             " as a vector layer: " + open_failure_reason(path, errors)};
+                             " as a vector layer: " + open_failure_reason(path_, errors)};
   }
   if (dataset.get()->GetLayerCount() == 0) throw stream_layer_error{name + " hold no layer"};
   OGRLayer* layer = dataset.get()->GetLayer(0);
@@ -73,9 +78,6 @@ ArcLineLayer::ArcLineLayer(const std::string& path,
     throw stream_layer_error{name + " are not lines but " + OGRGeometryTypeToName(geometry_type_) +
                              "s"};
   }
-  auto read_failure = [&](const std::string& reason) {
-    return stream_layer_error{"cannot read " + name + ": " + reason};
-  };
   if (!errors.failure().empty()) throw read_failure(errors.failure());
   if (log_left_unread(errors)) {
     throw read_failure("its write-ahead log \"" + path_ +
@@ -83,34 +85,41 @@ ArcLineLayer::ArcLineLayer(const std::string& path,
                        "files into one that may");
   }
   if (layer->GetSpatialRef() != nullptr) srs_.reset(layer->GetSpatialRef()->Clone());
+  return *layer;
+}
 
+void ArcLineLayer::read_features(ReadOnlyDataset& dataset, OGRLayer& layer, GdalErrors& errors,
+                                 const std::function<void(int64_t)>& after_feature) {
+  const std::string name = "the stream lines " + quoted(path_);
   files_ = dataset_files(*dataset.get(), path_);
   const FileStates states(files_);
   // The count the layer gives, where it costs no reading; a shapefile's
   // counts the records its .dbf marks deleted, which are not features (and
   // a shapefile cut short shows in GDAL's failures).
   const bool shapefile = EQUAL(dataset.get()->GetDriverName(), "ESRI Shapefile");
-  const int64_t expected = !shapefile && layer->TestCapability(OLCFastFeatureCount)
-                               ? int64_t(layer->GetFeatureCount(TRUE))
+  const int64_t expected = !shapefile && layer.TestCapability(OLCFastFeatureCount)
+                               ? int64_t(layer.GetFeatureCount(TRUE))
                                : -1;
   if (!errors.failure().empty()) throw read_failure(errors.failure());
+  OGRFeatureDefn* definition = layer.GetLayerDefn();
   if (EQUAL(dataset.get()->GetDriverName(), "GPKG")) {
     // Values of another type than the column's, which GDAL reads as 0 or
     // the nearest integer without a word.
-    const std::string found = first_value_of_another_type(
-        path_, layer->GetName(), layer->GetFIDColumn(), "ARC_ID", type != OFTReal);
+    const bool whole = definition->GetFieldDefn(arc_id_field_)->GetType() != OFTReal;
+    const std::string found =
+        first_value_of_another_type(path_, layer.GetName(), layer.GetFIDColumn(), "ARC_ID", whole);
     if (!found.empty()) {
       throw stream_layer_error{"the ARC_ID field of " + name + " holds " + found +
                                " where it is declared to hold " +
-                               (type != OFTReal ? "whole numbers" : "numbers")};
+                               (whole ? "whole numbers" : "numbers")};
     }
   }
   fields_ = std::make_unique<FeatureFields>(*definition);
-  layer->ResetReading();
+  layer.ResetReading();
   int64_t position = 0;
   errors.clear();
   for (;;) {
-    std::unique_ptr<OGRFeature> f(layer->GetNextFeature());
+    std::unique_ptr<OGRFeature> f(layer.GetNextFeature());
     if (!errors.failure().empty()) {
       throw read_failure((position > 0 ? "after feature " + std::to_string(position) + ": " : "") +
                          errors.failure());
@@ -139,6 +148,10 @@ ArcLineLayer::ArcLineLayer(const std::string& path,
     throw stream_layer_error{quoted(changed) +
                              " changed while being read; read it again when nothing writes it"};
   }
+}
+
+stream_layer_error ArcLineLayer::read_failure(const std::string& reason) const {
+  return stream_layer_error{"cannot read the stream lines " + quoted(path_) + ": " + reason};
 }
 
 ArcLineLayer::~ArcLineLayer() = default;

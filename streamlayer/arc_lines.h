@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "network/layer_error.h"
 #include "network/stream_lines.h"
 
 #include <functional>
@@ -18,6 +19,9 @@
 
 class FeatureFields;
 class GDALDataset;
+class GdalErrors;
+class OGRLayer;
+class ReadOnlyDataset;
 class OGRGeometry;
 class OGRSpatialReference;
 
@@ -100,6 +104,15 @@ class ArcLineLayer {
   const std::string& path() const { return path_; }
 
  private:
+  // The file's first layer, checked (constructor). REQUIRES: the dataset
+  // of path_.
+  OGRLayer& open(ReadOnlyDataset& dataset, GdalErrors& errors);
+  // Its features kept in memory, the files watched from before to after
+  // the dataset is closed.
+  void read_features(ReadOnlyDataset& dataset, OGRLayer& layer, GdalErrors& errors,
+                     const std::function<void(int64_t)>& after_feature);
+  stream_layer_error read_failure(const std::string& reason) const;
+
   std::string path_;
   std::vector<std::string> files_;
   std::unique_ptr<OGRSpatialReference> srs_;

@@ -16,6 +16,7 @@
 #include "network/line_parts.h"
 
 class FeatureFields;
+class OGRFeature;
 class OGRSpatialReference;
 
 struct LineLayerRequest {
@@ -32,6 +33,18 @@ struct LineLayerRequest {
   // Called after each feature read, with its position from 1; for tests
   // that change the file in the middle of the read.
   std::function<void(int64_t)> after_feature;
+
+  // How the tool's user gives the inputs above, for the messages that name
+  // them. Left empty, a message says what is wrong without naming how it
+  // was given.
+  struct Words {
+    std::string program;  // the tool ("netbuild"), in what it reads and takes
+    // Its options for layer, metres_per_unit, id_field, number_fields (all
+    // of them, "the channel"), no_channel and left_out.
+    std::string layer, metres_per_unit, id_field, number_fields, no_channel, left_out;
+    // Why ids used more than once are a fault, and what to do, after ", ".
+    std::string repeated_ids;
+  } words;
 };
 
 class LineLayer {
@@ -47,8 +60,9 @@ class LineLayer {
   // (the first few named), a filter cannot be read, or distances cannot be
   // told in metres: no CRS (an undefined one counts as none) and no
   // metres_per_unit, a geographic CRS in a unit other than degrees, or
-  // metres_per_unit given for a geographic layer. The files are left as they
-  // were, a GeoPackage's pending write-ahead log among them.
+  // metres_per_unit given for a geographic layer. Each message names the
+  // input at fault as request.words says. The files are left as they were,
+  // a GeoPackage's pending write-ahead log among them.
   explicit LineLayer(const LineLayerRequest& request);
   ~LineLayer();
   LineLayer(const LineLayer&) = delete;
@@ -77,6 +91,15 @@ class LineLayer {
   const std::vector<std::string>& files() const { return files_; }
 
  private:
+  struct Source;  // the layer open for reading, and what of it is asked for
+  void open(const LineLayerRequest& request, Source& source);
+  void read_metric(const LineLayerRequest& request, Source& source);
+  void find_fields(const LineLayerRequest& request, Source& source);
+  void read_features(const LineLayerRequest& request, Source& source);
+  void add_feature(const LineLayerRequest& request, Source& source, OGRFeature& feature,
+                   int64_t position);
+  void check_unique_ids(const LineLayerRequest& request, const Source& source) const;
+
   std::string path_;
   std::vector<std::string> files_;
   std::unique_ptr<OGRSpatialReference> srs_;
