@@ -257,7 +257,7 @@ int make_report(const CommandLine& command_line) {
       no_crs = true;
     }
     std::vector<double> line_ids(inputs.lines.size());
-    for (size_t i = 0; i < line_ids.size(); ++i) line_ids[i] = inputs.lines.arc_id(i);
+    for (size_t i = 0; i < line_ids.size(); ++i) line_ids[i] = inputs.lines.arc_id[i];
     check_same_basin(inputs.arcs, std::move(line_ids), per_arc,
                      "the stream lines \"" + lines_path + "\"");
   }

@@ -20,19 +20,20 @@ bool is_line_type(OGRwkbGeometryType type) {
   return OGR_GT_IsSubClassOf(flat, wkbCurve) || OGR_GT_IsSubClassOf(flat, wkbMultiCurve);
 }
 
-// Adds the parts of a line geometry to lines; false when it is no line.
-bool add_parts(const OGRGeometry& geometry, double arc_id, StreamLines& lines) {
+// Adds the parts of a line geometry, of feature and arc_id, to lines;
+// false when it is no line.
+bool add_parts(const OGRGeometry& geometry, int32_t feature, double arc_id, LineParts& lines) {
   const OGRwkbGeometryType type = wkbFlatten(geometry.getGeometryType());
   if (type == wkbLineString) {
     const OGRLineString& line = *geometry.toLineString();
     if (line.getNumPoints() == 0) return true;
-    lines.begin_line(arc_id);
+    lines.begin_part(feature, arc_id);
     for (int i = 0; i < line.getNumPoints(); ++i) lines.add_point(line.getX(i), line.getY(i));
     return true;
   }
   if (type == wkbMultiLineString) {
     for (const OGRGeometry* part : *geometry.toMultiLineString()) {
-      if (!add_parts(*part, arc_id, lines)) return false;
+      if (!add_parts(*part, feature, arc_id, lines)) return false;
     }
     return true;
   }
@@ -40,7 +41,8 @@ bool add_parts(const OGRGeometry& geometry, double arc_id, StreamLines& lines) {
   // Curves: as the lines GDAL approximates them with.
   std::unique_ptr<OGRGeometry> linear(geometry.getLinearGeometry());
   return linear != nullptr && is_line_type(linear->getGeometryType()) &&
-         wkbFlatten(linear->getGeometryType()) != type && add_parts(*linear, arc_id, lines);
+         wkbFlatten(linear->getGeometryType()) != type &&
+         add_parts(*linear, feature, arc_id, lines);
 }
 
 void check(bool ok, const std::string& what) {
@@ -156,7 +158,7 @@ stream_layer_error ArcLineLayer::read_failure(const std::string& reason) const {
 
 ArcLineLayer::~ArcLineLayer() = default;
 
-StreamLines ArcLineLayer::read_lines() const {
+LineParts ArcLineLayer::read_lines() const {
   std::vector<std::string> names;
   return read_lines("", names);
 }
@@ -184,12 +186,12 @@ LineCrs ArcLineLayer::crs() const {
   return crs;
 }
 
-StreamLines ArcLineLayer::read_lines(const std::string& name_field,
-                                     std::vector<std::string>& names) const {
+LineParts ArcLineLayer::read_lines(const std::string& name_field,
+                                   std::vector<std::string>& names) const {
   const int name_index =
       name_field.empty() ? -1 : fields_->definition().GetFieldIndex(name_field.c_str());
   names.clear();
-  StreamLines lines;
+  LineParts lines;
   const std::string name = "the stream lines " + quoted(path_);
   std::vector<int> id_only(size_t(fields_->definition().GetFieldCount()), -1);
   id_only[size_t(arc_id_field_)] = 0;
@@ -208,13 +210,13 @@ StreamLines ArcLineLayer::read_lines(const std::string& name_field,
     const OGRGeometry* geometry = geometries_[feature].get();
     fields_->copy_to(feature, id_only, id);
     if (geometry == nullptr || geometry->IsEmpty() || !id.IsFieldSetAndNotNull(0)) continue;
-    const size_t first = lines.x().size();
-    if (!add_parts(*geometry, id.GetFieldAsDouble(0), lines)) {
+    const size_t first = lines.x.size();
+    if (!add_parts(*geometry, int32_t(feature), id.GetFieldAsDouble(0), lines)) {
       throw stream_layer_error{"feature " + std::to_string(feature + 1) + " of " + name + " is a " +
                                OGRGeometryTypeToName(geometry->getGeometryType()) + ", not a line"};
     }
-    for (size_t i = first; i < lines.x().size(); ++i) {
-      if (!std::isfinite(lines.x()[i]) || !std::isfinite(lines.y()[i])) {
+    for (size_t i = first; i < lines.x.size(); ++i) {
+      if (!std::isfinite(lines.x[i]) || !std::isfinite(lines.y[i])) {
         throw stream_layer_error{"feature " + std::to_string(feature + 1) + " of " + name +
                                  " has a coordinate that is not a finite number"};
       }

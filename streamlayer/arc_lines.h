@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "network/layer_error.h"
-#include "network/stream_lines.h"
+#include "network/line_parts.h"
 
 #include <functional>
 #include <memory>
@@ -71,14 +71,15 @@ class ArcLineLayer {
   ArcLineLayer(const ArcLineLayer&) = delete;
   ArcLineLayer& operator=(const ArcLineLayer&) = delete;
 
-  // Every line part of every feature, tagged with its ARC_ID; features
-  // without points or with a null ARC_ID are left out. Raises
+  // Every line part of every feature, tagged with the feature's place in
+  // the layer (from 0) and its ARC_ID; features without points or with a
+  // null ARC_ID are left out. Raises
   // stream_layer_error for a feature that is not a line or a coordinate
   // that is not finite.
-  StreamLines read_lines() const;
+  LineParts read_lines() const;
   // The same, and in names the text of the field name_field of each line's
   // feature (empty when null). REQUIRES: has_field(name_field).
-  StreamLines read_lines(const std::string& name_field, std::vector<std::string>& names) const;
+  LineParts read_lines(const std::string& name_field, std::vector<std::string>& names) const;
 
   // Whether the layer has a field of that name.
   bool has_field(const std::string& name) const;

@@ -47,10 +47,10 @@ class LineLayerTest : public ::testing::Test {
 
   // n lines of two points each, a chain along x, with ARC_ID 100 + i.
   void write_lines(const std::string& name, int n) const {
-    StreamLines lines;
+    LineParts lines;
     std::vector<double> ids;
     for (int i = 0; i < n; ++i) {
-      lines.begin_line(100 + i);
+      lines.begin_part(lines.size(), 100 + i);
       lines.add_point(500000 + 10 * i, 5000000);
       lines.add_point(500000 + 10 * (i + 1), 5000000);
       ids.push_back(100 + i);
