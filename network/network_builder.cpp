@@ -535,6 +535,69 @@ PartsAtNodes parts_at_nodes(const std::vector<int32_t>& node_of_end, int32_t nod
   return at;
 }
 
+// The nearest point of each part near a node, looked for from one node
+// after the other.
+class NearestParts {
+ public:
+  struct Nearest {
+    int32_t part;
+    int64_t point;  // the segment from this point to the next
+    double t;       // where along it
+    double distance;
+  };
+  std::vector<Nearest> found;  // since start, in the order first found
+
+  NearestParts(const LineParts& in, const GroundMetric& metric, SegmentIndex& segments)
+      : in_(in),
+        metric_(metric),
+        segments_(segments),
+        own_at_(size_t(in.size()), -1),
+        seen_from_(size_t(in.size()), -1),
+        slot_(size_t(in.size()), -1) {}
+  // Looks from node n at (px, py), the parts [own_begin, own_end) ending
+  // there; found cleared. REQUIRES: n above the node of the last start.
+  void start(int32_t n, double px, double py, const int32_t* own_begin, const int32_t* own_end) {
+    n_ = n, px_ = px, py_ = py;
+    for (const int32_t* p = own_begin; p < own_end; ++p) own_at_[size_t(*p)] = n;
+    found.clear();
+  }
+  // Adds to found the nearest point of each part within radius metres
+  // (units in the layer's) that does not end at the node.
+  void gather(double radius, double units) {
+    segments_.boxes.search(px_ - units, py_ - units, px_ + units, py_ + units, [&](int64_t i) {
+      const int32_t q = segments_.part_of_point[size_t(i)];
+      if (own_at_[size_t(q)] == n_) return;
+      double t = 0;
+      const double d = metric_.to_segment(px_, py_, in_.x[size_t(i)], in_.y[size_t(i)],
+                                          in_.x[size_t(i + 1)], in_.y[size_t(i + 1)], &t);
+      if (d > radius) return;
+      if (seen_from_[size_t(q)] != n_) {
+        seen_from_[size_t(q)] = n_;
+        slot_[size_t(q)] = int32_t(found.size());
+        found.push_back({q, i, t, d});
+        return;
+      }
+      Nearest& k = found[size_t(slot_[size_t(q)])];
+      if (d < k.distance || (d == k.distance && (i < k.point || (i == k.point && t < k.t))))
+        k = {q, i, t, d};
+    });
+  }
+  void sort_by_part() {
+    std::sort(found.begin(), found.end(),
+              [](const Nearest& a, const Nearest& b) { return a.part < b.part; });
+  }
+
+ private:
+  const LineParts& in_;
+  const GroundMetric& metric_;
+  SegmentIndex& segments_;
+  // Per part: the last node it ends at, the last node it was seen from (at
+  // that node, or near it), and its place in found.
+  std::vector<int32_t> own_at_, seen_from_, slot_;
+  int32_t n_ = -1;
+  double px_ = 0, py_ = 0;
+};
+
 // Phase 2. Nodes on other parts' interiors split those parts (the node
 // moved onto the part, an end on a line found); a free end that splits
 // nothing is measured to the nearest other line within the gap search
@@ -544,57 +607,24 @@ std::vector<Split> split_at_nodes(const LineParts& in, const std::vector<uint8_t
                                   const GroundMetric& metric, const SearchFrame& frame,
                                   const JoinedEnds& joined, BuiltNetwork& net) {
   const double tolerance = frame.tolerance, reach = frame.reach;
-  const int32_t parts = in.size();
   std::vector<Split> splits;
   SegmentIndex segments = index_segments(in, kept, frame);
-  const std::vector<int32_t>& part_of_point = segments.part_of_point;
   const PartsAtNodes at = parts_at_nodes(joined.node_of_end, net.node_count());
 
-  struct Nearest {
-    int32_t part;
-    int64_t point;
-    double t, distance;
-  };
-  std::vector<Nearest> nearest;
-  // Per part: the last node it was seen from (at that node, or near it),
-  // and its place in nearest.
-  std::vector<int32_t> own_at(size_t(parts), -1), seen_from(size_t(parts), -1),
-      slot(size_t(parts), -1);
+  NearestParts near(in, metric, segments);
+  const std::vector<NearestParts::Nearest>& nearest = near.found;
   const double gap_units = std::max(reach, kGapSearchMetres) / frame.per_unit_least;
   for (int32_t n = 0; n < net.node_count(); ++n) {
     const double px = net.node_x[size_t(n)], py = net.node_y[size_t(n)];
     const int64_t own_begin = at.first[size_t(n)], own_end = at.first[size_t(n) + 1];
-    for (int64_t k = own_begin; k < own_end; ++k) own_at[size_t(at.part[size_t(k)])] = n;
+    near.start(n, px, py, at.part.data() + own_begin, at.part.data() + own_end);
     const bool free_end = joined.degree[size_t(n)] == 1;
-    nearest.clear();
-    // The nearest point of each part within radius metres (units in the
-    // layer's) that does not end here.
-    auto gather = [&](double radius, double units) {
-      segments.boxes.search(px - units, py - units, px + units, py + units, [&](int64_t i) {
-        const int32_t q = part_of_point[size_t(i)];
-        if (own_at[size_t(q)] == n) return;
-        double t = 0;
-        const double d = metric.to_segment(px, py, in.x[size_t(i)], in.y[size_t(i)],
-                                           in.x[size_t(i + 1)], in.y[size_t(i + 1)], &t);
-        if (d > radius) return;
-        if (seen_from[size_t(q)] != n) {
-          seen_from[size_t(q)] = n;
-          slot[size_t(q)] = int32_t(nearest.size());
-          nearest.push_back({q, i, t, d});
-          return;
-        }
-        Nearest& k = nearest[size_t(slot[size_t(q)])];
-        if (d < k.distance || (d == k.distance && (i < k.point || (i == k.point && t < k.t))))
-          k = {q, i, t, d};
-      });
-    };
-    gather(reach, frame.reach_units);
+    near.gather(reach, frame.reach_units);
     // A free end with no line within reach: its gap farther out.
     if (free_end && nearest.empty() && gap_units > frame.reach_units) {
-      gather(kGapSearchMetres, gap_units);
+      near.gather(kGapSearchMetres, gap_units);
     }
-    std::sort(nearest.begin(), nearest.end(),
-              [](const Nearest& a, const Nearest& b) { return a.part < b.part; });
+    near.sort_by_part();
     bool split_here = false;
     double gap = INFINITY;
     int32_t gap_part = -1;
@@ -609,7 +639,7 @@ std::vector<Split> split_at_nodes(const LineParts& in, const std::vector<uint8_t
       features.push_back(in.feature[size_t(part)]);
       return features;
     };
-    for (const Nearest& k : nearest) {
+    for (const NearestParts::Nearest& k : nearest) {
       if (k.distance < gap) gap = k.distance, gap_part = k.part;
       if (k.distance > reach) continue;
       const size_t i = size_t(k.point);
