@@ -7,13 +7,12 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include "failure/quoted.h"
 #include "network/layer_error.h"
 #include "streamlayer/dataset_files.h"
 #include "streamlayer/layer_reading.h"
 
 namespace {
-
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 bool is_line_type(OGRwkbGeometryType type) {
   const OGRwkbGeometryType flat = wkbFlatten(type);

@@ -9,15 +9,12 @@
 #include <ogrsf_frmts.h>
 
 #include "failure/number_in_message.h"
+#include "failure/quoted.h"
 #include "network/layer_error.h"
 #include "streamlayer/dataset_files.h"
 #include "streamlayer/layer_reading.h"
 
 namespace {
-
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
-std::string number_text(double value) { return number_in_message(value); }
 
 // Ids beyond this are no longer all told apart as doubles.
 constexpr double kLargestId = 9007199254740992.0;  // 2^53
@@ -98,7 +95,7 @@ double id_of(OGRFeature& feature, int index, const std::string& field,
   const double id = feature.GetFieldAsDouble(index);
   if (!(std::fabs(id) <= kLargestId)) throw beyond();
   if (id != std::floor(id)) {
-    throw stream_layer_error{field + " " + number_text(id) + " of " + feature_name +
+    throw stream_layer_error{field + " " + number_in_message(id) + " of " + feature_name +
                              " is not a whole number"};
   }
   return id;
@@ -340,8 +337,8 @@ void LineLayer::add_feature(const LineLayerRequest& request, Source& source, OGR
       throw stream_layer_error{feature_name + " has a coordinate that is not a finite number"};
     }
     if (source.geographic && (std::fabs(x) > 180 || std::fabs(y) > 90)) {
-      throw stream_layer_error{feature_name + " has a point at " + number_text(x) + "," +
-                               number_text(y) +
+      throw stream_layer_error{feature_name + " has a point at " + number_in_message(x) + "," +
+                               number_in_message(y) +
                                ", beyond +-180 degrees of longitude or +-90 of latitude; "
                                "is its CRS the right one?"};
     }
@@ -372,7 +369,7 @@ void LineLayer::check_unique_ids(const LineLayerRequest& request, const Source& 
   if (repeated.empty()) return;
   std::string list;
   for (size_t i = 0; i < std::min<size_t>(repeated.size(), 5); ++i) {
-    list += (i ? ", " : "") + number_text(repeated[i]);
+    list += (i ? ", " : "") + number_in_message(repeated[i]);
   }
   if (repeated.size() > 5) list += ", ...";
   throw stream_layer_error{word_before(request.words.id_field, " ") + request.id_field + ": " +

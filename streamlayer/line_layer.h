@@ -24,19 +24,20 @@ struct LineLayerRequest {
   std::string layer;                       // by name; empty: the file's only (or first) layer
   std::string id_field;                    // whole, unique numbers; empty: positions from 1
   std::vector<std::string> number_fields;  // read per feature, NaN where null
-  double metres_per_unit = 0;              // > 0: planar coordinates of this unit (-u)
+  double metres_per_unit = 0;              // > 0: planar coordinates of this unit
   // Attribute filters in GDAL's syntax (OGR SQL's WHERE), evaluated on each
   // feature as it is read; empty: none. Lines matching no_channel are kept
-  // but marked (-z); lines matching left_out are not kept at all (-w) but
-  // still count in the positions of the others.
+  // but marked; lines matching left_out are not kept at all but still count
+  // in the positions of the others.
   std::string no_channel, left_out;
   // Called after each feature read, with its position from 1; for tests
   // that change the file in the middle of the read.
   std::function<void(int64_t)> after_feature;
 
   // How the tool's user gives the inputs above, for the messages that name
-  // them. Left empty, a message says what is wrong without naming how it
-  // was given.
+  // them ("the field \"REACH\" of -k is not in ..."). Left empty, a message
+  // says what is wrong without naming how it was given ("the field
+  // \"REACH\" is not in ...").
   struct Words {
     std::string program;  // the tool ("netbuild"), in what it reads and takes
     // Its options for layer, metres_per_unit, id_field, number_fields (all
@@ -69,8 +70,9 @@ class LineLayer {
   LineLayer& operator=(const LineLayer&) = delete;
 
   const LineParts& parts() const { return parts_; }
-  // Per feature kept, in layer order: the id (the -k field's value, else
-  // the position in the layer from 1), the numbers, whether -z matched.
+  // Per feature kept, in layer order: the id (the id field's value, else
+  // the position in the layer from 1), the numbers, whether no_channel
+  // matched.
   const std::vector<double>& ids() const { return ids_; }
   const std::vector<double>& numbers(size_t field) const { return numbers_[field]; }
   const std::vector<uint8_t>& no_channel() const { return no_channel_; }
