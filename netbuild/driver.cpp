@@ -61,6 +61,18 @@ LineLayerRequest layer_request(const NetbuildOptions& o) {
   request.no_channel = o.no_channel;
   request.left_out = o.left_out;
   request.metres_per_unit = o.settings.metres_per_unit;
+  // netbuild's messages name the layer's inputs by its options.
+  request.words.program = "netbuild";
+  request.words.layer = "-y";
+  request.words.metres_per_unit = "-u";
+  request.words.id_field = "-k";
+  request.words.number_fields = "the channel";
+  request.words.no_channel = "-z";
+  request.words.left_out = "-w";
+  request.words.repeated_ids =
+      "and ARC_IDs must be unique; leave out -k: ARC_ID is then each line's position in the "
+      "layer from 1, and " +
+      request.id_field + " is kept beside it on the oriented lines (-o)";
   // The numeric fields read per feature, in this order when given.
   for (const std::string* f : {&o.area_field, &o.slope_field, &o.d50_field})
     if (!f->empty()) request.number_fields.push_back(*f);

@@ -1,6 +1,7 @@
 #include "network/channel_estimate.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,21 @@ struct Stream {
   // Inputs with the elevation model z = 0.03 y, BF_WIDTH = 2 A^0.5,
   // BF_DEPTH = 0.5 A^0.5, MIN_SLOPE 0.025 and feature 1 holding no channel.
   ChannelInputs inputs() {
-    ChannelInputs in{net, graph, flip, length, ids, arc_id, no_channel};
+    ChannelInputs in{net,
+                     graph,
+                     flip,
+                     length,
+                     ids,
+                     arc_id,
+                     no_channel,
+                     {},
+                     AreaSource::kNone,
+                     {},
+                     {},
+                     nullptr,
+                     std::numeric_limits<double>::quiet_NaN(),
+                     {},
+                     {}};
     elevation.clear();
     for (int32_t n = 0; n < net.node_count(); ++n)
       elevation.push_back(0.03 * net.node_y[size_t(n)]);

@@ -23,9 +23,8 @@ constexpr double kNorthing = 5000000;
 
 }  // namespace
 
-StreamLines lay_out_network(const std::vector<int32_t>& downstream,
-                            const std::vector<double>& length, const std::vector<double>& arc_id,
-                            uint64_t seed) {
+LineParts lay_out_network(const std::vector<int32_t>& downstream, const std::vector<double>& length,
+                          const std::vector<double>& arc_id, uint64_t seed) {
   const size_t n = downstream.size();
   SplitMix64 random(seed ^ 0x5EED1A1D0u);
 
@@ -91,7 +90,7 @@ StreamLines lay_out_network(const std::vector<int32_t>& downstream,
     right = shift[size_t(t)] + max_x[size_t(t)];
   }
 
-  StreamLines lines;
+  LineParts lines;
   lines.reserve(n, 4 * n);
   for (size_t i = 0; i < n; ++i) {
     const double sx = kEasting + shift[size_t(tree[i])], sy = kNorthing;
@@ -108,7 +107,7 @@ StreamLines lay_out_network(const std::vector<int32_t>& downstream,
     const double h = std::sqrt(std::max(0.0, step * step - advance * advance));
     const double nx = D > 0 ? -dy / D : 1, ny = D > 0 ? dx / D : 0;
     const double side = random.uniform() < 0.5 ? -1 : 1;
-    lines.begin_line(arc_id[i]);
+    lines.begin_part(int32_t(i), arc_id[i]);
     lines.add_point(x1, y1);
     for (int k = 1; k < 2 * m; ++k) {
       const double t = double(k) / (2 * m);

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "network/stream_lines.h"
+#include "network/line_parts.h"
 
 // Lays out the network of arcs 0 .. n-1, where downstream[i] is the arc that
 // arc i drains into (REQUIRES: below i) or -1 for an outlet, and length[i] > 0
-// its length in metres. Returns one line per arc, in arc order, tagged
-// arc_id[i]: drawn in the direction of flow, from its upstream end to its
+// its length in metres. Returns one line per arc, in arc order, feature i
+// tagged arc_id[i]: drawn in the direction of flow, from its upstream end to its
 // downstream end, exactly length[i] long (meandering where its ends lie
 // closer), and ending where the line of its downstream arc begins. Each
 // outlet's tree fans out upstream through a wedge of its own, split among
@@ -23,8 +23,7 @@
 // The reference system of the layout: WGS 84 / UTM zone 10N.
 constexpr int kLayoutEpsg = 32610;
 
-StreamLines lay_out_network(const std::vector<int32_t>& downstream,
-                            const std::vector<double>& length, const std::vector<double>& arc_id,
-                            uint64_t seed);
+LineParts lay_out_network(const std::vector<int32_t>& downstream, const std::vector<double>& length,
+                          const std::vector<double>& arc_id, uint64_t seed);
 
 #endif  // NETWORK_DENDRITIC_LAYOUT_H_

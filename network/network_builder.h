@@ -41,8 +41,10 @@ struct BuiltNetwork {
   std::vector<int32_t> from;           // per reach: node at its first point
   std::vector<int32_t> to;             // per reach: node at its last point
   std::vector<double> node_x, node_y;  // per node
-  // Joined ends, near misses, ends on lines, duplicates and zero-length
-  // lines, in that order.
+  // In this order: the lines of no length, in input order; the joined ends
+  // and near misses of ends, by their ends in input order; per node, in
+  // node order, its ends on lines and its near miss of a line; the
+  // duplicates, by the later line.
   std::vector<Finding> findings;
   int64_t free_ends = 0;         // nodes of one reach end
   std::vector<FreeEndGap> gaps;  // per free end with another line within reach, by node

@@ -177,18 +177,47 @@ INSTANTIATE_TEST_SUITE_P(
         // is not made (nor is it a near miss: S joins those nodes). A lone
         // 12 m line far off keeps its two ends apart and is no near miss of
         // itself.
-        Case{"short_lines_keep_two_ends",
-             {{{{0, 0}, {100, 0}}},
-              {{{105, 0}, {117, 0}}},
-              {{{120, 0}, {200, 0}}},
-              {{{500, 0}, {512, 0}}}},
-             15,
-             {0, 1, 2, 3},
-             {{{0, 0}, {100, 0}}, {{100, 0}, {117, 0}}, {{117, 0}, {200, 0}}, {{500, 0}, {512, 0}}},
-             {0, 1, 2, 4},
-             {1, 2, 3, 5},
-             {{FindingKind::kJoined, 105, 0, {0, 1}, 5},
-              {FindingKind::kJoined, 120, 0, {1, 2}, 3}}}),
+        Case{
+            "short_lines_keep_two_ends",
+            {{{{0, 0}, {100, 0}}},
+             {{{105, 0}, {117, 0}}},
+             {{{120, 0}, {200, 0}}},
+             {{{500, 0}, {512, 0}}}},
+            15,
+            {0, 1, 2, 3},
+            {{{0, 0}, {100, 0}}, {{100, 0}, {117, 0}}, {{117, 0}, {200, 0}}, {{500, 0}, {512, 0}}},
+            {0, 1, 2, 4},
+            {1, 2, 3, 5},
+            {{FindingKind::kJoined, 105, 0, {0, 1}, 5}, {FindingKind::kJoined, 120, 0, {1, 2}, 3}}},
+        // Every kind of finding, in the order of the contract: the line of
+        // no length, then the ends (B's start joined to A's end, B's end 3
+        // short of C's start), then the nodes (T's end splitting B at
+        // (25, 0), U's end 3 short of C's interior), then D, A backwards.
+        Case{"every_kind_in_order",
+             {{{{100, 100}, {100, 100}}},
+              {{{0, 0}, {10, 0}}},
+              {{{10.5, 0}, {40, 0}}},
+              {{{43, 0}, {80, 0}}},
+              {{{25, 10}, {25, 0.5}}},
+              {{{60, 10}, {60, 3}}},
+              {{{10, 0}, {0, 0}}}},
+             1,
+             {1, 2, 2, 3, 4, 5, 6},
+             {{{0, 0}, {10, 0}},
+              {{10, 0}, {25, 0}},
+              {{25, 0}, {40, 0}},
+              {{43, 0}, {80, 0}},
+              {{25, 10}, {25, 0}},
+              {{60, 10}, {60, 3}},
+              {{10, 0}, {0, 0}}},
+             {0, 1, 6, 3, 5, 7, 1},
+             {1, 6, 2, 4, 6, 8, 0},
+             {{FindingKind::kZeroLength, 100, 100, {0}, 0},
+              {FindingKind::kJoined, 10.5, 0, {1, 2}, 0.5},
+              {FindingKind::kNearMiss, 43, 0, {2, 3}, 3},
+              {FindingKind::kEndOnLine, 25, 0, {4, 2}, 0.5},
+              {FindingKind::kNearMiss, 60, 3, {5, 3}, 3},
+              {FindingKind::kDuplicate, 10, 0, {1, 6}, -1}}}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST(Build, EndsOfAClusterShareTheFirstEndsPlace) {

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
-LocalProjection local_equirectangular(const StreamLines& geographic, double degrees_per_unit,
+LocalProjection local_equirectangular(const LineParts& geographic, double degrees_per_unit,
                                       double a, double f) {
-  const std::vector<double>& x = geographic.x();
-  const std::vector<double>& y = geographic.y();
+  const std::vector<double>& x = geographic.x;
+  const std::vector<double>& y = geographic.y;
   double min_x = std::numeric_limits<double>::infinity(), max_x = -min_x;
   double min_y = min_x, max_y = -min_x;
   for (size_t i = 0; i < x.size(); ++i) {
@@ -28,9 +28,9 @@ LocalProjection local_equirectangular(const StreamLines& geographic, double degr
   const double along = a * (1 - e2) / (w2 * std::sqrt(w2));  // M, the meridian's
   const double per_x = across * std::cos(phi) * radians, per_y = along * radians;
   out.lines.reserve(geographic.size(), x.size());
-  for (size_t line = 0; line < geographic.size(); ++line) {
-    out.lines.begin_line(geographic.arc_id(line));
-    for (size_t i = geographic.begin(line); i < geographic.end(line); ++i)
+  for (size_t line = 0; line < size_t(geographic.size()); ++line) {
+    out.lines.begin_part(geographic.feature[line], geographic.arc_id[line]);
+    for (size_t i = geographic.begin(line); i < size_t(geographic.end(line)); ++i)
       out.lines.add_point((x[i] - lon0) * per_x, (y[i] - lat0) * per_y);
   }
   return out;

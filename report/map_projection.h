@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "network/stream_lines.h"
+#include "network/line_parts.h"
 
 // The lines (x the longitude, y the latitude, both degrees_per_unit degrees
 // per unit) in a local equirectangular projection about the centre of their
@@ -19,10 +19,10 @@
 // (about 1.4 % off at d = 1 near 39 N), which a basin's map can take.
 // Lines that cross the antimeridian are not joined across it.
 struct LocalProjection {
-  StreamLines lines;
+  LineParts lines;
   double lon0 = 0, lat0 = 0;  // the centre, degrees
 };
-LocalProjection local_equirectangular(const StreamLines& geographic, double degrees_per_unit,
+LocalProjection local_equirectangular(const LineParts& geographic, double degrees_per_unit,
                                       double a, double f);
 
 #endif  // REPORT_MAP_PROJECTION_H_

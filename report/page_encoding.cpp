@@ -75,11 +75,11 @@ EncodedColumn encode_column(const std::vector<double>& values, int decimals) {
   return column;
 }
 
-EncodedLines encode_lines(const StreamLines& lines, const std::vector<double>& arc_id,
+EncodedLines encode_lines(const LineParts& lines, const std::vector<double>& arc_id,
                           int64_t grid_max) {
   EncodedLines encoded;
-  const std::vector<double>& xs = lines.x();
-  const std::vector<double>& ys = lines.y();
+  const std::vector<double>& xs = lines.x;
+  const std::vector<double>& ys = lines.y;
   double max_x = 0, max_y = 0;
   if (!xs.empty()) {
     encoded.min_x = *std::min_element(xs.begin(), xs.end());
@@ -108,8 +108,8 @@ EncodedLines encode_lines(const StreamLines& lines, const std::vector<double>& a
                    [&](uint32_t a, uint32_t b) { return arc_id[a] < arc_id[b]; });
   std::vector<uint32_t> line_count(arc_id.size() + 1, 0);
   std::vector<int64_t> line_arc(lines.size(), -1);
-  for (size_t l = 0; l < lines.size(); ++l) {
-    const double id = lines.arc_id(l);
+  for (size_t l = 0; l < size_t(lines.size()); ++l) {
+    const double id = lines.arc_id[l];
     auto it = std::lower_bound(by_id.begin(), by_id.end(), id,
                                [&](uint32_t a, double v) { return arc_id[a] < v; });
     if (it == by_id.end() || arc_id[*it] != id) {
@@ -124,7 +124,7 @@ EncodedLines encode_lines(const StreamLines& lines, const std::vector<double>& a
   std::vector<uint32_t> order(line_count.back());
   {
     std::vector<uint32_t> fill(line_count.begin(), line_count.end() - 1);
-    for (size_t l = 0; l < lines.size(); ++l) {
+    for (size_t l = 0; l < size_t(lines.size()); ++l) {
       if (line_arc[l] >= 0) order[fill[size_t(line_arc[l])]++] = uint32_t(l);
     }
   }
@@ -141,7 +141,7 @@ EncodedLines encode_lines(const StreamLines& lines, const std::vector<double>& a
       const size_t l = order[j];
       gx.clear();
       gy.clear();
-      for (size_t p = lines.begin(l); p < lines.end(l); ++p) {
+      for (size_t p = lines.begin(l); p < size_t(lines.end(l)); ++p) {
         const int64_t qx = on_grid(xs[p] - encoded.min_x);
         const int64_t qy = on_grid(ys[p] - encoded.min_y);
         if (!gx.empty() && qx == gx.back() && qy == gy.back()) continue;

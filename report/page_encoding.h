@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "network/stream_lines.h"
+#include "network/line_parts.h"
 
 void append_varint(uint64_t value, std::string& out);
 inline uint64_t zigzag(int64_t v) { return (uint64_t(v) << 1) ^ uint64_t(v >> 63); }
@@ -56,7 +56,7 @@ struct EncodedLines {
 // cell as the one before it in its line is left out, down to two per line.
 // A line joins the first arc of its ARC_ID; lines whose ARC_ID no arc has
 // are counted, not stored.
-EncodedLines encode_lines(const StreamLines& lines, const std::vector<double>& arc_id,
+EncodedLines encode_lines(const LineParts& lines, const std::vector<double>& arc_id,
                           int64_t grid_max);
 
 #endif  // REPORT_PAGE_ENCODING_H_

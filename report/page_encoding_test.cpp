@@ -61,14 +61,14 @@ TEST(EncodeColumnTest, OtherValuesAsDoubles) {
 }
 
 TEST(EncodeLinesTest, ArcsInTableOrderPointsAsGridSteps) {
-  StreamLines lines;
-  lines.begin_line(20);  // (0,0) to (10,5), a point in the first cell between
+  LineParts lines;
+  lines.begin_part(lines.size(), 20);  // (0,0) to (10,5), a point in the first cell between
   lines.add_point(100, 50);
   lines.add_point(100.2, 50.1);
   lines.add_point(110, 55);
-  lines.begin_line(99);  // no arc has it
+  lines.begin_part(lines.size(), 99);  // no arc has it
   lines.add_point(100, 50);
-  lines.begin_line(10);  // (10,5) to (10,10)
+  lines.begin_part(lines.size(), 10);  // (10,5) to (10,10)
   lines.add_point(110, 55);
   lines.add_point(110, 60);
   // Bounding box 10 x 10 on a grid of 10 steps: a step is 1.
@@ -86,11 +86,11 @@ TEST(EncodeLinesTest, ArcsInTableOrderPointsAsGridSteps) {
 }
 
 TEST(EncodeLinesTest, ALineOnOneCellKeepsTwoPoints) {
-  StreamLines lines;
-  lines.begin_line(1);
+  LineParts lines;
+  lines.begin_part(lines.size(), 1);
   lines.add_point(0, 0);
   lines.add_point(0.1, 0);
-  lines.begin_line(1);  // a second line of the same arc
+  lines.begin_part(lines.size(), 1);  // a second line of the same arc
   lines.add_point(1000, 1000);
   lines.add_point(0, 0);
   const EncodedLines e = encode_lines(lines, {1}, 1000);
@@ -100,8 +100,8 @@ TEST(EncodeLinesTest, ALineOnOneCellKeepsTwoPoints) {
 // Coordinates further apart than a double holds: the grid still spans them,
 // its ends at 0 and grid_max (before, the steps overflowed).
 TEST(EncodeLinesTest, CoordinatesAtTheEndsOfTheDoublesStayOnTheGrid) {
-  StreamLines lines;
-  lines.begin_line(1);
+  LineParts lines;
+  lines.begin_part(lines.size(), 1);
   lines.add_point(-1e308, 0);
   lines.add_point(1e308, 0);
   const EncodedLines e = encode_lines(lines, {1}, 10);

@@ -148,7 +148,7 @@ void read_stream_lines(const ArcLineLayer& lines, const ReportTables& tables,
     contents.no_crs = true;
   }
   std::vector<double> line_ids(inputs.lines.size());
-  for (size_t i = 0; i < line_ids.size(); ++i) line_ids[i] = inputs.lines.arc_id(i);
+  for (size_t i = 0; i < line_ids.size(); ++i) line_ids[i] = inputs.lines.arc_id[i];
   check_same_basin(inputs.arcs, std::move(line_ids), per_arc_name(tables),
                    "the stream lines \"" + tables.lines + "\"");
 }

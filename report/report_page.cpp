@@ -205,7 +205,7 @@ void append_names(const ReportInputs& inputs, Json& json, std::string& blobs) {
   std::unordered_map<std::string, uint64_t> known;
   for (size_t line = 0; line < inputs.line_names.size(); ++line) {
     const std::string& name = inputs.line_names[line];
-    const auto arc = arc_of.find(inputs.lines.arc_id(line));
+    const auto arc = arc_of.find(inputs.lines.arc_id[line]);
     if (name.empty() || arc == arc_of.end() || which[arc->second] != 0) continue;
     const auto [at, added] = known.emplace(name, distinct.size() + 1);
     if (added) distinct.push_back(name);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "network/stream_lines.h"
+#include "network/line_parts.h"
 #include "report/arc_table.h"
 #include "spawnrun/records.h"
 #include "sweep/records.h"
@@ -17,7 +17,7 @@
 struct ReportInputs {
   std::vector<CycleRecord> cycles;
   ArcTable arcs;
-  StreamLines lines;         // the stream lines, or the schematic drawing
+  LineParts lines;           // the stream lines, or the schematic drawing
   bool schematic = false;    // lines were drawn from the topology alone
   std::string lines_source;  // the shapefile's path; empty for a schematic
   // Metres per unit of lines (the schematic's: LENGTH's unit, taken as

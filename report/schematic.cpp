@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-StreamLines schematic_lines(const StreamNetwork& network) {
+LineParts schematic_lines(const StreamNetwork& network) {
   const auto& ids = network.arc_ids();
   const auto& length = network.lengths();
   const auto& down = network.downstream_offsets();
@@ -76,12 +76,11 @@ StreamLines schematic_lines(const StreamNetwork& network) {
   const double lanes = double(std::max<int64_t>(next_free - 2, 1));
   const double spacing = longest > 0 ? longest / lanes / 1.6 : 1;
 
-  StreamLines lines;
-  lines.reserve(n, 3 * n);
+  LineParts lines;
   for (size_t i = 0; i < n; ++i) {
     const double y = double(lane[i]) * spacing;
     const double x0 = distance[i];
-    lines.begin_line(ids[i]);
+    lines.begin_part(int32_t(i), ids[i]);
     if (down[i] != 0 && offset[i] != 0) {
       const size_t p = i + size_t(int64_t(down[i]));
       lines.add_point(x0, double(lane[p]) * spacing);

@@ -5,7 +5,7 @@
 #ifndef REPORT_SCHEMATIC_H_
 #define REPORT_SCHEMATIC_H_
 
-#include "network/stream_lines.h"
+#include "network/line_parts.h"
 #include "spawnrun/stream_network.h"
 
 // One line per arc, in network order, tagged with its ARC_ID. x is the
@@ -17,6 +17,6 @@
 // with a vertical step. Trees of separate outlets, and arcs that no outlet
 // reaches, are stacked one above the other. Lanes are spaced so that the
 // drawing is about 1.6 times as wide as high.
-StreamLines schematic_lines(const StreamNetwork& network);
+LineParts schematic_lines(const StreamNetwork& network);
 
 #endif  // REPORT_SCHEMATIC_H_

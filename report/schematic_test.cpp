@@ -11,10 +11,10 @@ struct Line {
   std::vector<std::pair<double, double>> points;
 };
 
-Line line(const StreamLines& lines, size_t i) {
+Line line(const LineParts& lines, size_t i) {
   Line l;
-  for (size_t p = lines.begin(i); p < lines.end(i); ++p)
-    l.points.push_back({lines.x()[p], lines.y()[p]});
+  for (size_t p = lines.begin(i); p < size_t(lines.end(i)); ++p)
+    l.points.push_back({lines.x[p], lines.y[p]});
   return l;
 }
 
@@ -25,15 +25,15 @@ TEST(SchematicTest, MainStemStraightTributaryInALaneBeside) {
   // 30), so it continues the stem; 10 takes the lane above.
   const StreamNetwork network =
       StreamNetwork::build({{10, 2, 1, 30}, {20, 3, 2, 50}, {30, 2, 4, 70}, {40, 5, 3, 100}});
-  const StreamLines lines = schematic_lines(network);
+  const LineParts lines = schematic_lines(network);
   ASSERT_EQ(lines.size(), 4u);
   // One lane besides the stem's; 220 m from the outlet to the top of 30:
   // a lane is 220 / 1 / 1.6 = 137.5 high.
   using P = std::vector<std::pair<double, double>>;
-  EXPECT_EQ(lines.arc_id(0), 40);
+  EXPECT_EQ(lines.arc_id[0], 40);
   EXPECT_EQ(line(lines, 0).points, (P{{0, 0}, {100, 0}}));
   EXPECT_EQ(line(lines, 1).points, (P{{100, 0}, {150, 0}}));
-  EXPECT_EQ(lines.arc_id(2), 10);
+  EXPECT_EQ(lines.arc_id[2], 10);
   EXPECT_EQ(line(lines, 2).points, (P{{150, 0}, {150, 137.5}, {180, 137.5}}));
   EXPECT_EQ(line(lines, 3).points, (P{{150, 0}, {220, 0}}));
 }
@@ -52,11 +52,11 @@ TEST(SchematicTest, LanesNeverOverlapOnARandomBasin) {
     rows.push_back({double(5000 + i), to, double(i + 1), double(10 + random() % 990)});
   }
   const StreamNetwork network = StreamNetwork::build(rows);
-  const StreamLines lines = schematic_lines(network);
+  const LineParts lines = schematic_lines(network);
   ASSERT_EQ(lines.size(), network.size());
 
   std::map<double, std::vector<std::pair<double, double>>> lanes;  // y -> x spans
-  for (size_t i = 0; i < lines.size(); ++i) {
+  for (size_t i = 0; i < size_t(lines.size()); ++i) {
     const double length = network.lengths()[i];
     const std::int32_t offset = network.downstream_offsets()[i];
     const Line l = line(lines, i);

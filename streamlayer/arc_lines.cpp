@@ -7,32 +7,32 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include "failure/quoted.h"
 #include "network/layer_error.h"
 #include "streamlayer/dataset_files.h"
 #include "streamlayer/layer_reading.h"
 
 namespace {
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
 bool is_line_type(OGRwkbGeometryType type) {
   const OGRwkbGeometryType flat = wkbFlatten(type);
   return OGR_GT_IsSubClassOf(flat, wkbCurve) || OGR_GT_IsSubClassOf(flat, wkbMultiCurve);
 }
 
-// Adds the parts of a line geometry to lines; false when it is no line.
-bool add_parts(const OGRGeometry& geometry, double arc_id, StreamLines& lines) {
+// Adds the parts of a line geometry, of feature and arc_id, to lines;
+// false when it is no line.
+bool add_parts(const OGRGeometry& geometry, int32_t feature, double arc_id, LineParts& lines) {
   const OGRwkbGeometryType type = wkbFlatten(geometry.getGeometryType());
   if (type == wkbLineString) {
     const OGRLineString& line = *geometry.toLineString();
     if (line.getNumPoints() == 0) return true;
-    lines.begin_line(arc_id);
+    lines.begin_part(feature, arc_id);
     for (int i = 0; i < line.getNumPoints(); ++i) lines.add_point(line.getX(i), line.getY(i));
     return true;
   }
   if (type == wkbMultiLineString) {
     for (const OGRGeometry* part : *geometry.toMultiLineString()) {
-      if (!add_parts(*part, arc_id, lines)) return false;
+      if (!add_parts(*part, feature, arc_id, lines)) return false;
     }
     return true;
   }
@@ -40,7 +40,8 @@ bool add_parts(const OGRGeometry& geometry, double arc_id, StreamLines& lines) {
   // Curves: as the lines GDAL approximates them with.
   std::unique_ptr<OGRGeometry> linear(geometry.getLinearGeometry());
   return linear != nullptr && is_line_type(linear->getGeometryType()) &&
-         wkbFlatten(linear->getGeometryType()) != type && add_parts(*linear, arc_id, lines);
+         wkbFlatten(linear->getGeometryType()) != type &&
+         add_parts(*linear, feature, arc_id, lines);
 }
 
 void check(bool ok, const std::string& what) {
@@ -54,10 +55,15 @@ ArcLineLayer::ArcLineLayer(const std::string& path,
     : path_(path) {
   GdalErrors errors;
   ReadOnlyDataset dataset(path, GDAL_OF_VECTOR);
-  const std::string name = "the stream lines " + quoted(path);
+  OGRLayer& layer = open(dataset, errors);
+  read_features(dataset, layer, errors, after_feature);
+}
+
+OGRLayer& ArcLineLayer::open(ReadOnlyDataset& dataset, GdalErrors& errors) {
+  const std::string name = "the stream lines " + quoted(path_);
   if (dataset.get() == nullptr) {
     throw stream_layer_error{"cannot open " + name +
-                             " as a vector layer: " + open_failure_reason(path, errors)};
+                             " as a vector layer: " + open_failure_reason(path_, errors)};
   }
   if (dataset.get()->GetLayerCount() == 0) throw stream_layer_error{name + " hold no layer"};
   OGRLayer* layer = dataset.get()->GetLayer(0);
@@ -73,9 +79,6 @@ ArcLineLayer::ArcLineLayer(const std::string& path,
     throw stream_layer_error{name + " are not lines but " + OGRGeometryTypeToName(geometry_type_) +
                              "s"};
   }
-  auto read_failure = [&](const std::string& reason) {
-    return stream_layer_error{"cannot read " + name + ": " + reason};
-  };
   if (!errors.failure().empty()) throw read_failure(errors.failure());
   if (log_left_unread(errors)) {
     throw read_failure("its write-ahead log \"" + path_ +
@@ -83,34 +86,41 @@ ArcLineLayer::ArcLineLayer(const std::string& path,
                        "files into one that may");
   }
   if (layer->GetSpatialRef() != nullptr) srs_.reset(layer->GetSpatialRef()->Clone());
+  return *layer;
+}
 
+void ArcLineLayer::read_features(ReadOnlyDataset& dataset, OGRLayer& layer, GdalErrors& errors,
+                                 const std::function<void(int64_t)>& after_feature) {
+  const std::string name = "the stream lines " + quoted(path_);
   files_ = dataset_files(*dataset.get(), path_);
   const FileStates states(files_);
   // The count the layer gives, where it costs no reading; a shapefile's
   // counts the records its .dbf marks deleted, which are not features (and
   // a shapefile cut short shows in GDAL's failures).
   const bool shapefile = EQUAL(dataset.get()->GetDriverName(), "ESRI Shapefile");
-  const int64_t expected = !shapefile && layer->TestCapability(OLCFastFeatureCount)
-                               ? int64_t(layer->GetFeatureCount(TRUE))
+  const int64_t expected = !shapefile && layer.TestCapability(OLCFastFeatureCount)
+                               ? int64_t(layer.GetFeatureCount(TRUE))
                                : -1;
   if (!errors.failure().empty()) throw read_failure(errors.failure());
+  OGRFeatureDefn* definition = layer.GetLayerDefn();
   if (EQUAL(dataset.get()->GetDriverName(), "GPKG")) {
     // Values of another type than the column's, which GDAL reads as 0 or
     // the nearest integer without a word.
-    const std::string found = first_value_of_another_type(
-        path_, layer->GetName(), layer->GetFIDColumn(), "ARC_ID", type != OFTReal);
+    const bool whole = definition->GetFieldDefn(arc_id_field_)->GetType() != OFTReal;
+    const std::string found =
+        first_value_of_another_type(path_, layer.GetName(), layer.GetFIDColumn(), "ARC_ID", whole);
     if (!found.empty()) {
       throw stream_layer_error{"the ARC_ID field of " + name + " holds " + found +
                                " where it is declared to hold " +
-                               (type != OFTReal ? "whole numbers" : "numbers")};
+                               (whole ? "whole numbers" : "numbers")};
     }
   }
   fields_ = std::make_unique<FeatureFields>(*definition);
-  layer->ResetReading();
+  layer.ResetReading();
   int64_t position = 0;
   errors.clear();
   for (;;) {
-    std::unique_ptr<OGRFeature> f(layer->GetNextFeature());
+    std::unique_ptr<OGRFeature> f(layer.GetNextFeature());
     if (!errors.failure().empty()) {
       throw read_failure((position > 0 ? "after feature " + std::to_string(position) + ": " : "") +
                          errors.failure());
@@ -141,9 +151,13 @@ ArcLineLayer::ArcLineLayer(const std::string& path,
   }
 }
 
+stream_layer_error ArcLineLayer::read_failure(const std::string& reason) const {
+  return stream_layer_error{"cannot read the stream lines " + quoted(path_) + ": " + reason};
+}
+
 ArcLineLayer::~ArcLineLayer() = default;
 
-StreamLines ArcLineLayer::read_lines() const {
+LineParts ArcLineLayer::read_lines() const {
   std::vector<std::string> names;
   return read_lines("", names);
 }
@@ -171,12 +185,12 @@ LineCrs ArcLineLayer::crs() const {
   return crs;
 }
 
-StreamLines ArcLineLayer::read_lines(const std::string& name_field,
-                                     std::vector<std::string>& names) const {
+LineParts ArcLineLayer::read_lines(const std::string& name_field,
+                                   std::vector<std::string>& names) const {
   const int name_index =
       name_field.empty() ? -1 : fields_->definition().GetFieldIndex(name_field.c_str());
   names.clear();
-  StreamLines lines;
+  LineParts lines;
   const std::string name = "the stream lines " + quoted(path_);
   std::vector<int> id_only(size_t(fields_->definition().GetFieldCount()), -1);
   id_only[size_t(arc_id_field_)] = 0;
@@ -195,13 +209,13 @@ StreamLines ArcLineLayer::read_lines(const std::string& name_field,
     const OGRGeometry* geometry = geometries_[feature].get();
     fields_->copy_to(feature, id_only, id);
     if (geometry == nullptr || geometry->IsEmpty() || !id.IsFieldSetAndNotNull(0)) continue;
-    const size_t first = lines.x().size();
-    if (!add_parts(*geometry, id.GetFieldAsDouble(0), lines)) {
+    const size_t first = lines.x.size();
+    if (!add_parts(*geometry, int32_t(feature), id.GetFieldAsDouble(0), lines)) {
       throw stream_layer_error{"feature " + std::to_string(feature + 1) + " of " + name + " is a " +
                                OGRGeometryTypeToName(geometry->getGeometryType()) + ", not a line"};
     }
-    for (size_t i = first; i < lines.x().size(); ++i) {
-      if (!std::isfinite(lines.x()[i]) || !std::isfinite(lines.y()[i])) {
+    for (size_t i = first; i < lines.x.size(); ++i) {
+      if (!std::isfinite(lines.x[i]) || !std::isfinite(lines.y[i])) {
         throw stream_layer_error{"feature " + std::to_string(feature + 1) + " of " + name +
                                  " has a coordinate that is not a finite number"};
       }

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "network/stream_lines.h"
+#include "network/layer_error.h"
+#include "network/line_parts.h"
 
 #include <functional>
 #include <memory>
@@ -18,6 +19,9 @@
 
 class FeatureFields;
 class GDALDataset;
+class GdalErrors;
+class OGRLayer;
+class ReadOnlyDataset;
 class OGRGeometry;
 class OGRSpatialReference;
 
@@ -67,14 +71,15 @@ class ArcLineLayer {
   ArcLineLayer(const ArcLineLayer&) = delete;
   ArcLineLayer& operator=(const ArcLineLayer&) = delete;
 
-  // Every line part of every feature, tagged with its ARC_ID; features
-  // without points or with a null ARC_ID are left out. Raises
+  // Every line part of every feature, tagged with the feature's place in
+  // the layer (from 0) and its ARC_ID; features without points or with a
+  // null ARC_ID are left out. Raises
   // stream_layer_error for a feature that is not a line or a coordinate
   // that is not finite.
-  StreamLines read_lines() const;
+  LineParts read_lines() const;
   // The same, and in names the text of the field name_field of each line's
   // feature (empty when null). REQUIRES: has_field(name_field).
-  StreamLines read_lines(const std::string& name_field, std::vector<std::string>& names) const;
+  LineParts read_lines(const std::string& name_field, std::vector<std::string>& names) const;
 
   // Whether the layer has a field of that name.
   bool has_field(const std::string& name) const;
@@ -100,6 +105,15 @@ class ArcLineLayer {
   const std::string& path() const { return path_; }
 
  private:
+  // The file's first layer, checked (constructor). REQUIRES: the dataset
+  // of path_.
+  OGRLayer& open(ReadOnlyDataset& dataset, GdalErrors& errors);
+  // Its features kept in memory, the files watched from before to after
+  // the dataset is closed.
+  void read_features(ReadOnlyDataset& dataset, OGRLayer& layer, GdalErrors& errors,
+                     const std::function<void(int64_t)>& after_feature);
+  stream_layer_error read_failure(const std::string& reason) const;
+
   std::string path_;
   std::vector<std::string> files_;
   std::unique_ptr<OGRSpatialReference> srs_;

@@ -37,7 +37,7 @@ void check(bool ok, const std::string& path) {
 }
 
 // Writes the lines as layer name into dataset, in the system of epsg.
-void write_layer(GDALDataset& dataset, const std::string& name, int epsg, const StreamLines& lines,
+void write_layer(GDALDataset& dataset, const std::string& name, int epsg, const LineParts& lines,
                  const std::vector<LineAttribute>& attributes, const std::string& shown) {
   OGRSpatialReference srs;
   check(srs.importFromEPSG(epsg) == OGRERR_NONE, shown);
@@ -52,7 +52,7 @@ void write_layer(GDALDataset& dataset, const std::string& name, int epsg, const 
   }
   check(layer->StartTransaction() == OGRERR_NONE, shown);
   OGRFeature feature(layer->GetLayerDefn());
-  for (size_t i = 0; i < lines.size(); ++i) {
+  for (size_t i = 0; i < size_t(lines.size()); ++i) {
     feature.SetFID(OGRNullFID);
     for (size_t f = 0; f < attributes.size(); ++f) {
       if (attributes[f].decimals > 0) {
@@ -63,7 +63,7 @@ void write_layer(GDALDataset& dataset, const std::string& name, int epsg, const 
     }
     auto line = std::make_unique<OGRLineString>();
     const size_t b = lines.begin(i), e = lines.end(i);
-    line->setPoints(int(e - b), lines.x().data() + b, lines.y().data() + b);
+    line->setPoints(int(e - b), lines.x.data() + b, lines.y.data() + b);
     feature.SetGeometryDirectly(line.release());
     check(layer->CreateFeature(&feature) == OGRERR_NONE, shown);
   }
@@ -72,7 +72,7 @@ void write_layer(GDALDataset& dataset, const std::string& name, int epsg, const 
 
 }  // namespace
 
-StreamLines read_stream_lines(const std::string& path) {
+LineParts read_stream_lines(const std::string& path) {
   // A shapefile may be named without its extension.
   const std::string base = base_of(path);
   const std::string name =
@@ -109,7 +109,7 @@ LineFileResult::LineFileResult(const std::string& path, int epsg) : path_(path),
 
 LineFileResult::~LineFileResult() = default;
 
-void LineFileResult::write(const StreamLines& lines, const std::vector<LineAttribute>& attributes) {
+void LineFileResult::write(const LineParts& lines, const std::vector<LineAttribute>& attributes) {
   const std::string stem = fs::path(base_of(path_)).filename().string();
   if (geopackage_) {
     write_layer(geopackage_->dataset(), fs::path(path_).stem().string(), epsg_, lines, attributes,
@@ -158,7 +158,7 @@ std::vector<ResultFile*> LineFileResult::files() {
   return files;
 }
 
-void write_stream_lines(const std::string& path, const StreamLines& lines,
+void write_stream_lines(const std::string& path, const LineParts& lines,
                         const std::vector<LineAttribute>& attributes, int epsg) {
   LineFileResult result(path, epsg);
   result.write(lines, attributes);

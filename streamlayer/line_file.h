@@ -11,18 +11,18 @@
 #include <vector>
 
 #include "dbf/result_file.h"
-#include "network/stream_lines.h"
+#include "network/line_parts.h"
 
 class StagedGeoPackage;
 
 // The lines of the file at path (its first layer), one line per part of
 // each feature, in the layer's coordinates, tagged with the feature's
-// ARC_ID (a numeric field of that name). Features without points or with
-// an empty ARC_ID are skipped. Raises stream_layer_error (layer_error.h)
-// when the file cannot be read as a vector layer, the features are not
-// lines, there is no numeric ARC_ID field, or a coordinate is infinite or
-// NaN.
-StreamLines read_stream_lines(const std::string& path);
+// place in the layer and its ARC_ID (a numeric field of that name).
+// Features without points or with an empty ARC_ID are skipped. Raises
+// stream_layer_error (layer_error.h) when the file cannot be read as a
+// vector layer, the features are not lines, there is no numeric ARC_ID
+// field, or a coordinate is infinite or NaN.
+LineParts read_stream_lines(const std::string& path);
 
 // A numeric attribute of every line written.
 struct LineAttribute {
@@ -58,7 +58,7 @@ class LineFileResult {
 
   // Writes lines with the attributes, one feature per line in line order.
   // Raises stream_layer_error("cannot write the stream lines ...").
-  void write(const StreamLines& lines, const std::vector<LineAttribute>& attributes);
+  void write(const LineParts& lines, const std::vector<LineAttribute>& attributes);
 
   // The files, to complete with the other results (commit_results); a
   // shapefile's .shp last, so that a reader that finds it finds its
@@ -74,7 +74,7 @@ class LineFileResult {
 
 // Writes lines at path through a LineFileResult, completed at once. Raises
 // what LineFileResult raises.
-void write_stream_lines(const std::string& path, const StreamLines& lines,
+void write_stream_lines(const std::string& path, const LineParts& lines,
                         const std::vector<LineAttribute>& attributes, int epsg);
 
 #endif  // STREAMLAYER_LINE_FILE_H_

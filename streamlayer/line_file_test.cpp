@@ -39,12 +39,12 @@ class LineFileTest : public ::testing::Test {
   fs::path dir_;
 };
 
-StreamLines two_lines() {
-  StreamLines lines;
-  lines.begin_line(7);
+LineParts two_lines() {
+  LineParts lines;
+  lines.begin_part(lines.size(), 7);
   lines.add_point(500000.5, 5000001.25);
   lines.add_point(500003, 4999996);
-  lines.begin_line(12);
+  lines.begin_part(lines.size(), 12);
   lines.add_point(500003, 4999996);
   lines.add_point(500006, 4999996);
   lines.add_point(500006.125, 5100000.5);
@@ -54,7 +54,7 @@ StreamLines two_lines() {
 constexpr int kUtm10N = 32610;
 
 TEST_F(LineFileTest, WrittenLinesReadBackWithTheirArcIdsInBothFormats) {
-  const StreamLines lines = two_lines();
+  const LineParts lines = two_lines();
   const std::vector<LineAttribute> attributes = {{"ARC_ID", 9, 0, {7, 12}},
                                                  {"LENGTH", 12, 3, {1.5, 2.25}}};
   write_stream_lines(path("streams.shp"), lines, attributes, kUtm10N);
@@ -64,12 +64,12 @@ TEST_F(LineFileTest, WrittenLinesReadBackWithTheirArcIdsInBothFormats) {
   // The shapefile read by name with or without the extension.
   for (const std::string name : {"streams.shp", "streams", "streams.gpkg"}) {
     SCOPED_TRACE(name);
-    const StreamLines back = read_stream_lines(path(name));
+    const LineParts back = read_stream_lines(path(name));
     ASSERT_EQ(back.size(), 2u);
-    EXPECT_EQ(back.arc_id(0), 7);
-    EXPECT_EQ(back.arc_id(1), 12);
-    EXPECT_EQ(back.x(), lines.x());
-    EXPECT_EQ(back.y(), lines.y());
+    EXPECT_EQ(back.arc_id[0], 7);
+    EXPECT_EQ(back.arc_id[1], 12);
+    EXPECT_EQ(back.x, lines.x);
+    EXPECT_EQ(back.y, lines.y);
     EXPECT_EQ(back.begin(1), 2u);
     EXPECT_EQ(back.end(1), 5u);
   }
@@ -87,18 +87,18 @@ TEST_F(LineFileTest, WrittenLinesReadBackWithTheirArcIdsInBothFormats) {
 
 TEST_F(LineFileTest, RewritingReplacesTheFilesAndAFailureLeavesThem) {
   write_stream_lines(path("streams.shp"), two_lines(), {{"ARC_ID", 9, 0, {7, 12}}}, kUtm10N);
-  StreamLines one;
-  one.begin_line(99);
+  LineParts one;
+  one.begin_part(one.size(), 99);
   one.add_point(1, 1);
   one.add_point(2, 2);
   write_stream_lines(path("streams.shp"), one, {{"ARC_ID", 9, 0, {99}}}, kUtm10N);
-  EXPECT_EQ(read_stream_lines(path("streams.shp")).arc_id(0), 99);
+  EXPECT_EQ(read_stream_lines(path("streams.shp")).arc_id[0], 99);
 
   // A folder that does not exist, a coordinate GDAL refuses: an error, and
   // the folder as it was.
   EXPECT_THROW(write_stream_lines(path("none/streams.shp"), one, {}, kUtm10N), stream_layer_error);
-  StreamLines infinite;
-  infinite.begin_line(1);
+  LineParts infinite;
+  infinite.begin_part(infinite.size(), 1);
   infinite.add_point(1, 1);
   infinite.add_point(HUGE_VAL, 2);
   for (const char* name : {"streams.shp", "streams.gpkg"}) {
@@ -107,7 +107,7 @@ TEST_F(LineFileTest, RewritingReplacesTheFilesAndAFailureLeavesThem) {
   }
   EXPECT_EQ(files(),
             (std::vector<std::string>{"streams.dbf", "streams.prj", "streams.shp", "streams.shx"}));
-  EXPECT_EQ(read_stream_lines(path("streams.shp")).arc_id(0), 99);
+  EXPECT_EQ(read_stream_lines(path("streams.shp")).arc_id[0], 99);
 }
 
 TEST_F(LineFileTest, EachPartIsALineAndEmptyFeaturesAreSkipped) {
@@ -117,10 +117,10 @@ TEST_F(LineFileTest, EachPartIsALineAndEmptyFeaturesAreSkipped) {
     {"type": "Feature", "properties": {"ARC_ID": 6}, "geometry": null},
     {"type": "Feature", "properties": {"ARC_ID": null}, "geometry": {"type": "LineString",
      "coordinates": [[0, 0], [1, 1]]}}]})");
-  const StreamLines lines = read_stream_lines(path("multi.geojson"));
+  const LineParts lines = read_stream_lines(path("multi.geojson"));
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines.arc_id(0), 5);
-  EXPECT_EQ(lines.arc_id(1), 5);
+  EXPECT_EQ(lines.arc_id[0], 5);
+  EXPECT_EQ(lines.arc_id[1], 5);
   EXPECT_EQ(lines.end(0), 3u);
   EXPECT_EQ(lines.end(1), 5u);
 }

@@ -16,6 +16,7 @@
 #include "network/line_parts.h"
 
 class FeatureFields;
+class OGRFeature;
 class OGRSpatialReference;
 
 struct LineLayerRequest {
@@ -23,15 +24,28 @@ struct LineLayerRequest {
   std::string layer;                       // by name; empty: the file's only (or first) layer
   std::string id_field;                    // whole, unique numbers; empty: positions from 1
   std::vector<std::string> number_fields;  // read per feature, NaN where null
-  double metres_per_unit = 0;              // > 0: planar coordinates of this unit (-u)
+  double metres_per_unit = 0;              // > 0: planar coordinates of this unit
   // Attribute filters in GDAL's syntax (OGR SQL's WHERE), evaluated on each
   // feature as it is read; empty: none. Lines matching no_channel are kept
-  // but marked (-z); lines matching left_out are not kept at all (-w) but
-  // still count in the positions of the others.
+  // but marked; lines matching left_out are not kept at all but still count
+  // in the positions of the others.
   std::string no_channel, left_out;
   // Called after each feature read, with its position from 1; for tests
   // that change the file in the middle of the read.
   std::function<void(int64_t)> after_feature;
+
+  // How the tool's user gives the inputs above, for the messages that name
+  // them ("the field \"REACH\" of -k is not in ..."). Left empty, a message
+  // says what is wrong without naming how it was given ("the field
+  // \"REACH\" is not in ...").
+  struct Words {
+    std::string program;  // the tool ("netbuild"), in what it reads and takes
+    // Its options for layer, metres_per_unit, id_field, number_fields (all
+    // of them, "the channel"), no_channel and left_out.
+    std::string layer, metres_per_unit, id_field, number_fields, no_channel, left_out;
+    // Why ids used more than once are a fault, and what to do, after ", ".
+    std::string repeated_ids;
+  } words;
 };
 
 class LineLayer {
@@ -47,16 +61,18 @@ class LineLayer {
   // (the first few named), a filter cannot be read, or distances cannot be
   // told in metres: no CRS (an undefined one counts as none) and no
   // metres_per_unit, a geographic CRS in a unit other than degrees, or
-  // metres_per_unit given for a geographic layer. The files are left as they
-  // were, a GeoPackage's pending write-ahead log among them.
+  // metres_per_unit given for a geographic layer. Each message names the
+  // input at fault as request.words says. The files are left as they were,
+  // a GeoPackage's pending write-ahead log among them.
   explicit LineLayer(const LineLayerRequest& request);
   ~LineLayer();
   LineLayer(const LineLayer&) = delete;
   LineLayer& operator=(const LineLayer&) = delete;
 
   const LineParts& parts() const { return parts_; }
-  // Per feature kept, in layer order: the id (the -k field's value, else
-  // the position in the layer from 1), the numbers, whether -z matched.
+  // Per feature kept, in layer order: the id (the id field's value, else
+  // the position in the layer from 1), the numbers, whether no_channel
+  // matched.
   const std::vector<double>& ids() const { return ids_; }
   const std::vector<double>& numbers(size_t field) const { return numbers_[field]; }
   const std::vector<uint8_t>& no_channel() const { return no_channel_; }
@@ -77,6 +93,15 @@ class LineLayer {
   const std::vector<std::string>& files() const { return files_; }
 
  private:
+  struct Source;  // the layer open for reading, and what of it is asked for
+  void open(const LineLayerRequest& request, Source& source);
+  void read_metric(const LineLayerRequest& request, Source& source);
+  void find_fields(const LineLayerRequest& request, Source& source);
+  void read_features(const LineLayerRequest& request, Source& source);
+  void add_feature(const LineLayerRequest& request, Source& source, OGRFeature& feature,
+                   int64_t position);
+  void check_unique_ids(const LineLayerRequest& request, const Source& source) const;
+
   std::string path_;
   std::vector<std::string> files_;
   std::unique_ptr<OGRSpatialReference> srs_;

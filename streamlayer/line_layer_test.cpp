@@ -48,10 +48,10 @@ class LineLayerTest : public ::testing::Test {
 
   // n lines of two points each, a chain along x, with ARC_ID 100 + i.
   void write_lines(const std::string& name, int n) const {
-    StreamLines lines;
+    LineParts lines;
     std::vector<double> ids;
     for (int i = 0; i < n; ++i) {
-      lines.begin_line(100 + i);
+      lines.begin_part(lines.size(), 100 + i);
       lines.add_point(500000 + 10 * i, 5000000);
       lines.add_point(500000 + 10 * (i + 1), 5000000);
       ids.push_back(100 + i);
@@ -281,11 +281,14 @@ TEST_F(LineLayerTest, AnUndefinedCrsIsNoCrs) {
   f.SetGeometry(&line);
   ASSERT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
   GDALClose(d);
-  EXPECT_EQ(message("lines.gpkg"), "\"" + path("lines.gpkg") +
-                                       "\" has no projected or geographic CRS; give its metres "
-                                       "per coordinate unit with -u (1 for metres)");
   LineLayerRequest request;
   request.path = path("lines.gpkg");
+  const std::string no_crs = "\"" + path("lines.gpkg") +
+                             "\" has no projected or geographic CRS; give its metres per "
+                             "coordinate unit";
+  EXPECT_EQ(message(request), no_crs + " (1 for metres)");
+  request.words.metres_per_unit = "-u";
+  EXPECT_EQ(message(request), no_crs + " with -u (1 for metres)");
   request.metres_per_unit = 1;
   const LineLayer read(request);
   EXPECT_EQ(read.spatial_ref(), nullptr);
@@ -409,8 +412,56 @@ TEST_F(LineLayerTest, FiltersMarkLinesWithoutChannelAndLeaveLinesOut) {
   EXPECT_EQ(layer.parts().size(), 3);
 
   request.left_out = "NOSUCH = 1";
+  EXPECT_EQ(message(request).rfind("the filter \"NOSUCH = 1\" cannot be read: ", 0), 0u)
+      << message(request);
+  request.words.left_out = "-w";
   EXPECT_EQ(message(request).rfind("the filter -w \"NOSUCH = 1\" cannot be read: ", 0), 0u)
       << message(request);
+}
+
+// A fault of an input: the message says what is wrong, and names the
+// input only in the words the tool gives (as netbuild does).
+TEST_F(LineLayerTest, MessagesNameInputsOnlyInTheToolsWords) {
+  const std::string line = R"({"type": "LineString", "coordinates": [[0, 0], [1, 1]]})";
+  auto layer = [&](const std::string& first, const std::string& second) {
+    return R"({"type": "FeatureCollection", "features": [{"type": "Feature", "properties": {"ID": 7}, "geometry": )" +
+           first + R"(}, {"type": "Feature", "properties": {"ID": 7}, "geometry": )" + second +
+           "}]}";
+  };
+  write("lines.geojson", layer(line, line));
+  write("point.geojson", layer(R"({"type": "Point", "coordinates": [0, 0]})", line));
+  const std::string lines = "\"" + path("lines.geojson") + "\"";
+  struct Case {
+    std::string file;
+    std::function<void(LineLayerRequest&)> ask;
+    std::string without_words, with_words;
+  };
+  const std::vector<Case> cases = {
+      {"point.geojson", [](LineLayerRequest&) {},
+       "feature 1 of \"" + path("point.geojson") + "\" is a Point, not a line",
+       "feature 1 of \"" + path("point.geojson") +
+           "\" is a Point, not a line; tool reads line "
+           "layers"},
+      {"lines.geojson", [](LineLayerRequest& r) { r.metres_per_unit = 1; },
+       lines + " has a geographic CRS, whose lengths are measured on its ellipsoid; leave out the "
+               "metres per unit",
+       lines + " has a geographic CRS, whose lengths are measured on its ellipsoid; leave out -u"},
+      {"lines.geojson", [](LineLayerRequest& r) { r.id_field = "REACH"; },
+       "the field \"REACH\" is not in " + lines, "the field \"REACH\" of -k is not in " + lines},
+      {"lines.geojson", [](LineLayerRequest& r) { r.number_fields = {"AREA"}; },
+       "the field \"AREA\" is not in " + lines, "the field \"AREA\" of -A is not in " + lines},
+      {"lines.geojson", [](LineLayerRequest& r) { r.id_field = "ID"; },
+       "ID: 1 value is used more than once in " + lines + " (7)",
+       "-k ID: 1 value is used more than once in " + lines + " (7), and so on"},
+  };
+  for (const Case& c : cases) {
+    LineLayerRequest request;
+    request.path = path(c.file);
+    c.ask(request);
+    EXPECT_EQ(message(request), c.without_words);
+    request.words = {"tool", "-y", "-u", "-k", "-A", "-z", "-w", "and so on"};
+    EXPECT_EQ(message(request), c.with_words);
+  }
 }
 
 TEST(OutputFieldNames, ReservedAndRepeatedNamesAreRenamed) {

@@ -290,9 +290,9 @@ TEST_F(CohoreportRun, NamesAndReferenceSystemsOfTheLines) {
 
   // A shapefile without its .prj: drawn, a warning, and the GeoPackage
   // written all the same.
-  StreamLines lines;
+  LineParts lines;
   for (int arc = 1; arc <= 5; ++arc) {
-    lines.begin_line(arc);
+    lines.begin_part(lines.size(), arc);
     lines.add_point(arc, 0);
     lines.add_point(arc, 10);
   }
@@ -318,9 +318,9 @@ TEST_F(CohoreportRun, NamesAndReferenceSystemsOfTheLines) {
 // spawnrun keeps the last habitat row of an arc that has several; the
 // GeoPackage's capacities are those of that row too, not of the first.
 TEST_F(CohoreportRun, GeoPackageJoinsTheHabitatRowTheModelUsed) {
-  StreamLines lines;
+  LineParts lines;
   for (int arc = 1; arc <= 5; ++arc) {
-    lines.begin_line(arc);
+    lines.begin_part(lines.size(), arc);
     lines.add_point(arc, 0);
     lines.add_point(arc, 10);
   }
@@ -356,13 +356,13 @@ TEST_F(CohoreportRun, GeoPackageJoinsTheHabitatRowTheModelUsed) {
 }
 
 TEST_F(CohoreportRun, StreamLinesBesideTheTopologyByDefault) {
-  StreamLines lines;
+  LineParts lines;
   for (int arc = 1; arc <= 5; ++arc) {
-    lines.begin_line(arc);
+    lines.begin_part(lines.size(), arc);
     lines.add_point(arc, 0);
     lines.add_point(arc, 10);
   }
-  lines.begin_line(77);  // no such arc
+  lines.begin_part(lines.size(), 77);  // no such arc
   lines.add_point(0, 0);
   lines.add_point(1, 1);
   write_stream_lines(dir / "streams.shp", lines, {{"ARC_ID", 9, 0, {1, 2, 3, 4, 5, 77}}},
@@ -391,9 +391,9 @@ TEST_F(CohoreportRun, StreamLinesBesideTheTopologyByDefault) {
 
   // A shapefile named like the topology table, which serves as its
   // attribute table, as a GIS keeps them.
-  StreamLines five;
+  LineParts five;
   for (int arc = 1; arc <= 5; ++arc) {
-    five.begin_line(arc);
+    five.begin_part(five.size(), arc);
     five.add_point(0, arc);
     five.add_point(10, arc);
   }
@@ -412,9 +412,9 @@ TEST_F(CohoreportRun, StreamLinesBesideTheTopologyByDefault) {
 // Fields named as the GeoPackage's own columns (a shapefile's "FID",
 // repeated, and "geom") renamed, and a note saying so.
 TEST_F(CohoreportRun, GeoPackageRenamesFieldsNamedAsItsOwnColumns) {
-  StreamLines lines;
+  LineParts lines;
   for (int arc = 1; arc <= 5; ++arc) {
-    lines.begin_line(arc);
+    lines.begin_part(lines.size(), arc);
     lines.add_point(arc, 0);
     lines.add_point(arc, 10);
   }
@@ -546,9 +546,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"3", "4", "2", "300"},
                                    {"4", "5", "4", "400"},
                                    {"5", "6", "4", "5000"}});
-                      StreamLines lines;
+                      LineParts lines;
                       for (int arc = 1; arc <= 5; ++arc) {
-                        lines.begin_line(arc);
+                        lines.begin_part(lines.size(), arc);
                         lines.add_point(arc, 0);
                         lines.add_point(arc, 10);
                       }
@@ -562,9 +562,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"LinesOfAnotherBasin",
                     {"-l", "lines.shp"},
                     [](ScratchDir& d) {
-                      StreamLines lines;
+                      LineParts lines;
                       for (int arc : {1, 2, 7, 8}) {
-                        lines.begin_line(arc);
+                        lines.begin_part(lines.size(), arc);
                         lines.add_point(arc, 0);
                         lines.add_point(arc, 10);
                       }
@@ -581,8 +581,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"GeoPackageOfLinesWithoutArcId",
                     {"-l", "lines.shp", "-g", "out.gpkg"},
                     [](ScratchDir& d) {
-                      StreamLines lines;
-                      lines.begin_line(1);
+                      LineParts lines;
+                      lines.begin_part(lines.size(), 1);
                       lines.add_point(0, 0);
                       lines.add_point(0, 10);
                       write_stream_lines(d / "lines.shp", lines, {{"ARC", 9, 0, {1}}}, kLayoutEpsg);
@@ -607,10 +607,10 @@ INSTANTIATE_TEST_SUITE_P(
             "LinesCutShort",
             {"-l", "lines.shp"},
             [](ScratchDir& d) {
-              StreamLines lines;
+              LineParts lines;
               std::vector<double> ids;
               for (int i = 0; i < 1000; ++i) {
-                lines.begin_line(1 + i % 5);
+                lines.begin_part(lines.size(), 1 + i % 5);
                 lines.add_point(i, 0);
                 lines.add_point(i, 10);
                 ids.push_back(1 + i % 5);

@@ -412,7 +412,7 @@ TEST_F(Netbuild, BasingenLinesTurnedMovedAndSplitComeBackAsItsNetwork) {
                 dir.path())
                 .status,
             0);
-  const StreamLines lines = read_stream_lines(dir / "lines.shp");
+  const LineParts lines = read_stream_lines(dir / "lines.shp");
   const std::map<long, long> original = downstream_of(dir / "topo.dbf");
   std::vector<std::string> outlets;
   for (const auto& [arc, below] : original)
@@ -424,11 +424,11 @@ TEST_F(Netbuild, BasingenLinesTurnedMovedAndSplitComeBackAsItsNetwork) {
   // its upper half given the ARC_ID + 100000.
   std::vector<Feature> features;
   std::map<long, long> arc_of;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const long arc = long(lines.arc_id(i));
+  for (size_t i = 0; i < size_t(lines.size()); ++i) {
+    const long arc = long(lines.arc_id[i]);
     std::vector<std::pair<double, double>> p;
-    for (size_t k = lines.begin(i); k < lines.end(i); ++k)
-      p.push_back({lines.x()[k], lines.y()[k]});
+    for (size_t k = lines.begin(i); k < size_t(lines.end(i)); ++k)
+      p.push_back({lines.x[k], lines.y[k]});
     const double jitter = 0.02 * std::sin(double(i) * 1.7);
     p.front().first += jitter;
     p.back().second -= jitter;
@@ -496,7 +496,7 @@ TEST_F(Netbuild, TurnedLinesGiveSpawnrunTheSameResults) {
             0);
   // Two lines in five turned round, nothing else: netbuild must give back
   // the same topology, node numbers aside.
-  const StreamLines lines = read_stream_lines(dir / "lines.shp");
+  const LineParts lines = read_stream_lines(dir / "lines.shp");
   const std::map<long, long> original = downstream_of(dir / "topo.dbf");
   std::vector<std::string> args{"-l", "lines.geojson", "-k", "ARC_ID",        "-S", "0.01",
                                 "-t", "built.dbf",     "-g", "built_geo.dbf", "-o", "built.gpkg",
@@ -504,17 +504,17 @@ TEST_F(Netbuild, TurnedLinesGiveSpawnrunTheSameResults) {
   for (const auto& [arc, below] : original)
     if (below == 0) args.push_back(std::to_string(arc));
   std::vector<Feature> features;
-  for (size_t i = 0; i < lines.size(); ++i) {
+  for (size_t i = 0; i < size_t(lines.size()); ++i) {
     std::vector<std::string> points;
     char buffer[64];
-    for (size_t k = lines.begin(i); k < lines.end(i); ++k) {
-      std::snprintf(buffer, sizeof buffer, "[%.17g, %.17g]", lines.x()[k], lines.y()[k]);
+    for (size_t k = lines.begin(i); k < size_t(lines.end(i)); ++k) {
+      std::snprintf(buffer, sizeof buffer, "[%.17g, %.17g]", lines.x[k], lines.y[k]);
       points.push_back(buffer);
     }
     if (i % 5 < 2) std::reverse(points.begin(), points.end());
     std::string text = "[";
     for (size_t k = 0; k < points.size(); ++k) text += (k ? ", " : "") + points[k];
-    features.push_back({text + "]", "\"ARC_ID\": " + std::to_string(long(lines.arc_id(i)))});
+    features.push_back({text + "]", "\"ARC_ID\": " + std::to_string(long(lines.arc_id[i]))});
   }
   write_geojson(dir / "lines.geojson", features);
   const RunResult built = netbuild(args);
@@ -544,22 +544,22 @@ TEST_F(Netbuild, TablesOfTheExampleLinesPassCohocheck) {
   // 1.5 km of channel and a slope of 1 %, through netbuild with the example
   // coefficients: cohocheck finds nothing in the tables for reachcap and
   // spawnrun.
-  const StreamLines lines = read_stream_lines(COHO_SOURCE_DIR "/examples/streams.shp");
+  const LineParts lines = read_stream_lines(COHO_SOURCE_DIR "/examples/streams.shp");
   std::vector<Feature> features;
   char buffer[64];
-  for (size_t i = 0; i < lines.size(); ++i) {
+  for (size_t i = 0; i < size_t(lines.size()); ++i) {
     std::string text = "[";
     double length = 0;
-    for (size_t k = lines.begin(i); k < lines.end(i); ++k) {
-      std::snprintf(buffer, sizeof buffer, "%s[%.17g, %.17g]", k > lines.begin(i) ? ", " : "",
-                    lines.x()[k], lines.y()[k]);
+    for (size_t k = lines.begin(i); k < size_t(lines.end(i)); ++k) {
+      std::snprintf(buffer, sizeof buffer, "%s[%.17g, %.17g]",
+                    k > size_t(lines.begin(i)) ? ", " : "", lines.x[k], lines.y[k]);
       text += buffer;
-      if (k > lines.begin(i)) {
-        length += std::hypot(lines.x()[k] - lines.x()[k - 1], lines.y()[k] - lines.y()[k - 1]);
+      if (k > size_t(lines.begin(i))) {
+        length += std::hypot(lines.x[k] - lines.x[k - 1], lines.y[k] - lines.y[k - 1]);
       }
     }
     std::snprintf(buffer, sizeof buffer, "%.6f", length / 1500);
-    features.push_back({text + "]", "\"ARC_ID\": " + std::to_string(long(lines.arc_id(i))) +
+    features.push_back({text + "]", "\"ARC_ID\": " + std::to_string(long(lines.arc_id[i])) +
                                         ", \"LOCAL\": " + buffer + ", \"SLOPE\": 0.01"});
   }
   write_geojson(dir / "streams.geojson", features);
@@ -618,8 +618,8 @@ TEST_F(Netbuild, APartWithoutAnAreaTakesItsOutletAsDigitised) {
                  {"[[500000, 5000100], [500000, 5000200]]", R"("ID": 2, "AREA": 5)"},
                  {"[[600000, 5000200], [600000, 5000100]]", R"("ID": 5, "AREA": null)"},
                  {"[[600000, 5000100], [600000, 5000000]]", R"("ID": 6, "AREA": null)"}});
-  const RunResult r = netbuild({"-l", "parts.geojson", "-k", "ID", "-A", "AREA", "-S", "0.01", "-t", "topo.dbf",
-                                "-g", "geo.dbf", "-o", "parts.gpkg"});
+  const RunResult r = netbuild({"-l", "parts.geojson", "-k", "ID", "-A", "AREA", "-S", "0.01", "-t",
+                                "topo.dbf", "-g", "geo.dbf", "-o", "parts.gpkg"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("outlets: 2 (free end of each part's reach of largest drainage area)\n"
                        "outlets as digitised, for parts without a reach with a drainage area "
@@ -643,9 +643,8 @@ TEST_F(Netbuild, ManyLinesAtOneNodeAreNamedByTheirFirstFewIds) {
   }
   lines.push_back({"[[500000, 5000000], [500000, 4999900]]", R"("ID": 9)"});
   write_geojson(dir / "star.geojson", lines);
-  const RunResult r = netbuild(
-      {"-l", "star.geojson", "-k", "ID", "-S", "0.01", "-t", "topo.dbf", "-g", "geo.dbf", "-o",
-       "star.gpkg"});
+  const RunResult r = netbuild({"-l", "star.geojson", "-k", "ID", "-S", "0.01", "-t", "topo.dbf",
+                                "-g", "geo.dbf", "-o", "star.gpkg"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("  more than two inflows: 1 (lines 1, 2, 3, 4, 5 and 3 more)\n"),
             std::string::npos)
@@ -883,11 +882,11 @@ TEST_F(Netbuild, LakesKeepNoChannelAndLinesLeftOutKeepTheOthersIds) {
 // feature's own id kept beside it as GDAL numbers it; fields named as the
 // GeoPackage's own columns renamed, and a repeated "fid" no longer a clash.
 TEST_F(Netbuild, IdsArePositionsInEveryFormatAndClashingFieldsAreRenamed) {
-  StreamLines lines;
-  lines.begin_line(7);
+  LineParts lines;
+  lines.begin_part(lines.size(), 7);
   lines.add_point(500000, 5000000);
   lines.add_point(500000, 5000100);
-  lines.begin_line(8);
+  lines.begin_part(lines.size(), 8);
   lines.add_point(500000, 5000200);
   lines.add_point(500000, 5000100);
   const std::vector<LineAttribute> fields = {

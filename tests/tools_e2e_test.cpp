@@ -250,25 +250,25 @@ TEST_F(ToolsTest, BasingenStreamLines) {
   EXPECT_EQ(file_text(path("g.dbf")).substr(4), file_text(path("g0.dbf")).substr(4));
 
   const std::vector<TopologyRecord> topology = read_rows<TopologyRecord>(path("t.dbf"));
-  const StreamLines lines = read_stream_lines(path("s.shp").string());
+  const LineParts lines = read_stream_lines(path("s.shp").string());
   ASSERT_EQ(lines.size(), topology.size());
   std::map<double, size_t> line_of;
-  for (size_t i = 0; i < lines.size(); ++i) line_of[lines.arc_id(i)] = i;
+  for (size_t i = 0; i < size_t(lines.size()); ++i) line_of[lines.arc_id[i]] = i;
   std::map<double, size_t> arc_from;  // FNODE_ -> arc
   for (size_t i = 0; i < topology.size(); ++i) arc_from[topology[i].FNODE_] = i;
   for (const TopologyRecord& arc : topology) {
     ASSERT_EQ(line_of.count(arc.ARC_ID), 1u);
     const size_t l = line_of[arc.ARC_ID];
     double length = 0;
-    for (size_t p = lines.begin(l) + 1; p < lines.end(l); ++p) {
-      length += std::hypot(lines.x()[p] - lines.x()[p - 1], lines.y()[p] - lines.y()[p - 1]);
+    for (size_t p = lines.begin(l) + 1; p < size_t(lines.end(l)); ++p) {
+      length += std::hypot(lines.x[p] - lines.x[p - 1], lines.y[p] - lines.y[p - 1]);
     }
     EXPECT_NEAR(length, arc.LENGTH, 1e-6);
     auto down = arc_from.find(arc.TNODE_);
     if (down == arc_from.end()) continue;  // an outlet
     const size_t d = line_of[topology[down->second].ARC_ID];
-    EXPECT_EQ(lines.x()[lines.end(l) - 1], lines.x()[lines.begin(d)]);
-    EXPECT_EQ(lines.y()[lines.end(l) - 1], lines.y()[lines.begin(d)]);
+    EXPECT_EQ(lines.x[lines.end(l) - 1], lines.x[lines.begin(d)]);
+    EXPECT_EQ(lines.y[lines.end(l) - 1], lines.y[lines.begin(d)]);
   }
 
   // The shapefile's reference system in its .prj; a GeoPackage by the
@@ -278,9 +278,9 @@ TEST_F(ToolsTest, BasingenStreamLines) {
   const Outcome g = run(BASINGEN_PATH, "-n 3000 -seed 4 -t t.dbf -g g.dbf -l s.GPKG");
   ASSERT_EQ(g.status, 0) << g.err;
   EXPECT_EQ(g.out + g.err, "");
-  const StreamLines packaged = read_stream_lines(path("s.GPKG").string());
-  EXPECT_EQ(packaged.x(), lines.x());
-  EXPECT_EQ(packaged.y(), lines.y());
+  const LineParts packaged = read_stream_lines(path("s.GPKG").string());
+  EXPECT_EQ(packaged.x, lines.x);
+  EXPECT_EQ(packaged.y, lines.y);
   EXPECT_NE(file_text(path("s.GPKG")).find("WGS 84 / UTM zone 10N"), std::string::npos);
   EXPECT_FALSE(fs::exists(path("s.GPKG.shp")));
 }

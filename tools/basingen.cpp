@@ -224,7 +224,7 @@ void write_lines(const Network& network, const std::vector<double>& length,
     fnode.values[i] = node[i] + 1.0;
     tnode.values[i] = (d >= 0 ? node[size_t(d)] : node[n - 1 - size_t(d)]) + 1.0;
   }
-  const StreamLines lines = lay_out_network(downstream, length, arc_id.values, seed);
+  const LineParts lines = lay_out_network(downstream, length, arc_id.values, seed);
   line_file.write(lines, {arc_id, fnode, tnode, LineAttribute{"LENGTH", 12, 3, length}});
 }
 
