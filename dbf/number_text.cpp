@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "dbf/field_text.h"
+
 namespace {
 
 // Powers of ten that a double holds exactly.
@@ -203,11 +205,158 @@ void format_exponent(double x, int w, char* field) {
   *p++ = char('0' + a % 10);
 }
 
+// The fixed-width texts of N fields, 8 bytes a step. A byte is the lowest
+// of a word's when loaded: the loads below read memory in little-endian order.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kLittleEndian = true;
+#else
+constexpr bool kLittleEndian = false;
+#endif
+
+constexpr uint64_t kOnes = 0x0101010101010101;  // 1 in every byte
+
+uint64_t load8(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// 0x80 in each byte of v that is 0, nothing elsewhere (no false positives:
+// no carry crosses a byte).
+uint64_t zero_bytes(uint64_t v) {
+  const uint64_t low7 = 0x7F * kOnes;
+  return ~(((v & low7) + low7) | v | low7);
+}
+
+// Whether all 8 bytes of v are digits '0' to '9'.
+bool eight_digits(uint64_t v) {
+  return ((v & 0xF0 * kOnes) | (((v + 0x06 * kOnes) & 0xF0 * kOnes) >> 4)) == 0x33 * kOnes;
+}
+
+// The number that 8 digit bytes form, the first (lowest) byte the most
+// significant: pairs, then quadruples, then the whole in three multiplies.
+uint64_t eight_digit_value(uint64_t v) {
+  v -= 0x30 * kOnes;
+  v = v * 10 + (v >> 8);  // each even byte: a pair's value
+  const uint64_t pairs = 0x000000FF000000FF;
+  v = ((v & pairs) * (100 + (uint64_t(1000000) << 32)) +
+       ((v >> 16) & pairs) * (1 + (uint64_t(10000) << 32))) >>
+      32;
+  return v;
+}
+
+// The value of the digits [begin, end), 0 < end - begin <= 8, reading no byte
+// before text; false when one is no digit.
+bool digit_chunk(const char* text, const char* begin, const char* end, uint64_t* value) {
+  const int k = int(end - begin);
+  if (end - 8 < text) {
+    uint64_t n = 0;
+    for (const char* p = begin; p < end; ++p) {
+      if (!is_digit(*p)) return false;
+      n = n * 10 + uint64_t(*p - '0');
+    }
+    *value = n;
+    return true;
+  }
+  // The k digits are the highest bytes of the word ending at end; the bytes
+  // below them become leading zeros.
+  uint64_t v = load8(end - 8);
+  if (k < 8) {
+    const uint64_t below = (uint64_t(1) << (8 * (8 - k))) - 1;
+    v = (v & ~below) | (0x30 * kOnes & below);
+  }
+  if (!eight_digits(v)) return false;
+  *value = eight_digit_value(v);
+  return true;
+}
+
+// The value of the digits [begin, end), end - begin <= 19; false when one is
+// no digit.
+bool digits_value(const char* text, const char* begin, const char* end, uint64_t* value) {
+  uint64_t n = 0;
+  const char* p = begin;
+  const int first = int((end - begin) % 8);
+  if (first > 0) {
+    if (!digit_chunk(text, p, p + first, &n)) return false;
+    p += first;
+  }
+  for (; p < end; p += 8) {
+    uint64_t chunk;
+    if (!digit_chunk(text, p, p + 8, &chunk)) return false;
+    n = n * 100000000 + chunk;
+  }
+  *value = n;
+  return true;
+}
+
+// The fast path of scan_number, for the usual N field text: blanks, an
+// optional sign, digits with at most one point (19 digits at most, some
+// before or after it), then only padding. The mantissa is the same integer
+// and the power of ten the same exact double as on the general path, so
+// the one correctly rounded division gives the same bits.
+inline bool scan_fixed(const char* text, size_t size, NumberScan* scan) {
+  if (!kLittleEndian || size < 8 || size > 64) return false;
+  const char* last = text + size;  // the end of the text without its padding
+  while (last > text && is_padding(last[-1])) --last;
+  if (last - text < 8) return false;
+  const char* p = text;
+  for (; p + 8 <= last; p += 8) {
+    const uint64_t other = load8(p) ^ (' ' * kOnes);
+    if (other != 0) {
+      p += __builtin_ctzll(other) >> 3;
+      break;
+    }
+  }
+  while (p < last && *p == ' ') ++p;
+  bool negative = false;
+  if (p < last && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  if (last - p > 20) return false;
+  // The point: within the last 8 bytes in the usual field, else before.
+  const char* point = nullptr;
+  const uint64_t points = zero_bytes(load8(last - 8) ^ ('.' * kOnes));
+  if (points != 0) {
+    point = last - 8 + ((63 - __builtin_clzll(points)) >> 3);
+    if (point < p) point = nullptr;
+  }
+  if (point == nullptr) {
+    for (const char* q = p; q < last - 8; ++q)
+      if (*q == '.') point = q;
+  }
+  const char* integer_end = point != nullptr ? point : last;
+  const char* fraction = point != nullptr ? point + 1 : last;
+  const int integer_digits = int(integer_end - p);
+  const int fraction_digits = int(last - fraction);
+  if (integer_digits + fraction_digits == 0 || integer_digits + fraction_digits > 19) return false;
+  uint64_t integer = 0, decimals = 0;
+  if (integer_digits > 0 && !digits_value(text, p, integer_end, &integer)) return false;
+  if (fraction_digits > 0 && !digits_value(text, fraction, last, &decimals)) return false;
+  const uint64_t mantissa = integer * uint64_t(kExactPowers[fraction_digits]) + decimals;
+  if (mantissa > (uint64_t(1) << 53)) return false;
+  double value = double(mantissa);
+  value = fraction_digits == 0 ? value * kExactPowers[0] : value / kExactPowers[fraction_digits];
+  *scan = {negative ? -value : value, size_t(last - text)};
+  return true;
+}
+
 }  // namespace
 
-double read_number(const char* text, size_t size) { return scan_number(text, size).value; }
+bool scan_fixed_number(const char* text, size_t size, NumberScan* scan) {
+  return scan_fixed(text, size, scan);
+}
+
+double read_number(const char* text, size_t size) {
+  NumberScan scan;
+  if (scan_fixed(text, size, &scan)) return scan.value;
+  return scan_number_general(text, size).value;
+}
 
 NumberScan scan_number(const char* text, size_t size) {
+  NumberScan scan;
+  if (scan_fixed(text, size, &scan)) return scan;
+  return scan_number_general(text, size);
+}
+
+NumberScan scan_number_general(const char* text, size_t size) {
   const char* p = text;
   const char* end = text + size;
   while (p < end && is_space(*p)) ++p;
