@@ -105,7 +105,11 @@ TEST(FixedNumberText, HandPickedTexts) {
       {"   12345678901.2345", true},    // 15 digits
       {"9007199254740992", true},       // 2^53
       {"9007199254740993", false},      // above 2^53: the general path
-      {"  0.000000000000001", true},    // 15 decimals
+      {" .000000000000001", true},      // 15 decimals
+      {".123456789012345", true},       // the point in the first of 16 bytes
+      {"-.12345678901234", true},
+      {"  0.000000000000001", false},   // 17 bytes of number
+      {"                 -1.5", true},  // more than 16 bytes, blanks before
       {"12345678901234567890", false},  // 20 digits
       {"00000000000000000001.5", false},
       {"*********", false},

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "dbf/field_text.h"
 
 namespace {
@@ -205,14 +209,9 @@ void format_exponent(double x, int w, char* field) {
   *p++ = char('0' + a % 10);
 }
 
-// The fixed-width texts of N fields, 8 bytes a step. A byte is the lowest
-// of a word's when loaded: the loads below read memory in little-endian order.
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr bool kLittleEndian = true;
-#else
-constexpr bool kLittleEndian = false;
-#endif
-
+// The fixed-width texts of N fields, 16 bytes a step with SSE2, which every
+// x86-64 processor has (and with it, words in little-endian order: a text's
+// first byte is a word's lowest); elsewhere every text takes the general path.
 constexpr uint64_t kOnes = 0x0101010101010101;  // 1 in every byte
 
 uint64_t load8(const char* p) {
@@ -221,122 +220,87 @@ uint64_t load8(const char* p) {
   return v;
 }
 
-// 0x80 in each byte of v that is 0, nothing elsewhere (no false positives:
-// no carry crosses a byte).
-uint64_t zero_bytes(uint64_t v) {
-  const uint64_t low7 = 0x7F * kOnes;
-  return ~(((v & low7) + low7) | v | low7);
-}
-
-// Whether all 8 bytes of v are digits '0' to '9'.
-bool eight_digits(uint64_t v) {
-  return ((v & 0xF0 * kOnes) | (((v + 0x06 * kOnes) & 0xF0 * kOnes) >> 4)) == 0x33 * kOnes;
-}
-
-// The number that 8 digit bytes form, the first (lowest) byte the most
-// significant: pairs, then quadruples, then the whole in three multiplies.
-uint64_t eight_digit_value(uint64_t v) {
-  v -= 0x30 * kOnes;
-  v = v * 10 + (v >> 8);  // each even byte: a pair's value
+// The number that 8 bytes of digit values (0 to 9) form, the first (lowest)
+// byte the most significant: pairs, then quadruples, then the whole.
+uint64_t eight_digit_number(uint64_t v) {
+  v = v * 10 + (v >> 8);  // bytes 0, 2, 4, 6: the value of a pair
   const uint64_t pairs = 0x000000FF000000FF;
-  v = ((v & pairs) * (100 + (uint64_t(1000000) << 32)) +
-       ((v >> 16) & pairs) * (1 + (uint64_t(10000) << 32))) >>
-      32;
-  return v;
+  return ((v & pairs) * (100 + (uint64_t(1000000) << 32)) +
+          ((v >> 16) & pairs) * (1 + (uint64_t(10000) << 32))) >>
+         32;
 }
 
-// The value of the digits [begin, end), 0 < end - begin <= 8, reading no byte
-// before text; false when one is no digit.
-bool digit_chunk(const char* text, const char* begin, const char* end, uint64_t* value) {
-  const int k = int(end - begin);
-  if (end - 8 < text) {
-    uint64_t n = 0;
-    for (const char* p = begin; p < end; ++p) {
-      if (!is_digit(*p)) return false;
-      n = n * 10 + uint64_t(*p - '0');
-    }
-    *value = n;
-    return true;
-  }
-  // The k digits are the highest bytes of the word ending at end; the bytes
-  // below them become leading zeros.
-  uint64_t v = load8(end - 8);
-  if (k < 8) {
-    const uint64_t below = (uint64_t(1) << (8 * (8 - k))) - 1;
-    v = (v & ~below) | (0x30 * kOnes & below);
-  }
-  if (!eight_digits(v)) return false;
-  *value = eight_digit_value(v);
-  return true;
-}
-
-// The value of the digits [begin, end), end - begin <= 19; false when one is
-// no digit.
-bool digits_value(const char* text, const char* begin, const char* end, uint64_t* value) {
-  uint64_t n = 0;
-  const char* p = begin;
-  const int first = int((end - begin) % 8);
-  if (first > 0) {
-    if (!digit_chunk(text, p, p + first, &n)) return false;
-    p += first;
-  }
-  for (; p < end; p += 8) {
-    uint64_t chunk;
-    if (!digit_chunk(text, p, p + 8, &chunk)) return false;
-    n = n * 100000000 + chunk;
-  }
-  *value = n;
-  return true;
-}
-
+#if defined(__SSE2__)
 // The fast path of scan_number, for the usual N field text: blanks, an
-// optional sign, digits with at most one point (19 digits at most, some
-// before or after it), then only padding. The mantissa is the same integer
-// and the power of ten the same exact double as on the general path, so
-// the one correctly rounded division gives the same bits.
+// optional sign, digits with at most one point, all within the last 16
+// bytes, then only padding. The 16 bytes are classified at once, the point taken
+// out and the digits converted 8 at a time. The
+// mantissa is the integer the general path gathers and the power of ten the
+// same exact double, so its one correctly rounded division gives the same
+// bits.
 inline bool scan_fixed(const char* text, size_t size, NumberScan* scan) {
-  if (!kLittleEndian || size < 8 || size > 64) return false;
   const char* last = text + size;  // the end of the text without its padding
   while (last > text && is_padding(last[-1])) --last;
-  if (last - text < 8) return false;
-  const char* p = text;
-  for (; p + 8 <= last; p += 8) {
-    const uint64_t other = load8(p) ^ (' ' * kOnes);
-    if (other != 0) {
-      p += __builtin_ctzll(other) >> 3;
-      break;
+  const size_t n = size_t(last - text);
+  if (n < 8) return false;
+  // Bytes [last - 16, last), a text shorter than 16 bytes taken as led by
+  // blanks; no byte before text is read.
+  __m128i x;
+  if (n >= 16) {
+    for (const char* p = text; p < last - 16; ++p)
+      if (*p != ' ') return false;
+    x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last - 16));
+  } else {
+    uint64_t low = ' ' * kOnes;
+    if (n > 8) {
+      const int missing = int(16 - n);  // 1 to 7 bytes before the text
+      low = (load8(text) << (8 * missing)) | (low >> (8 * (8 - missing)));
+    }
+    x = _mm_set_epi64x(int64_t(load8(last - 8)), int64_t(low));
+  }
+  const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(' '))));
+  if (blanks == 0xFFFF) return false;
+  int start = __builtin_ctz(~blanks);  // the first byte after the blanks
+  const char sign = last[start - 16];
+  const bool negative = sign == '-';
+  if (negative || sign == '+') ++start;
+  const __m128i values = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+  const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+  const unsigned digits = unsigned(_mm_movemask_epi8(is_digit));
+  const unsigned points = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('.'))));
+  // Digits and one point at most fill the bytes from start.
+  if ((digits | points) != (0xFFFFu << start & 0xFFFFu) || (points & (points - 1)) != 0 ||
+      digits == 0)
+    return false;
+  // Digit values, 0 for every other byte.
+  const __m128i number = _mm_and_si128(values, is_digit);
+  uint64_t low = uint64_t(_mm_cvtsi128_si64(number));
+  uint64_t high = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(number, number)));
+  int fraction_digits = 0;
+  if (points != 0) {
+    // The point taken out at byte k (its value is 0): the bytes before it
+    // move up one, and the first becomes a leading 0.
+    const int k = __builtin_ctz(points);
+    fraction_digits = 15 - k;
+    if (k >= 8) {
+      const uint64_t before = (uint64_t(1) << (8 * (k - 8))) - 1;
+      high = (high & ~before) | (high & before) << 8 | low >> 56;
+      low <<= 8;
+    } else {
+      const uint64_t before = (uint64_t(1) << (8 * k)) - 1;
+      low = (low & ~before) | (low & before) << 8;
     }
   }
-  while (p < last && *p == ' ') ++p;
-  bool negative = false;
-  if (p < last && (*p == '-' || *p == '+')) negative = *p++ == '-';
-  if (last - p > 20) return false;
-  // The point: within the last 8 bytes in the usual field, else before.
-  const char* point = nullptr;
-  const uint64_t points = zero_bytes(load8(last - 8) ^ ('.' * kOnes));
-  if (points != 0) {
-    point = last - 8 + ((63 - __builtin_clzll(points)) >> 3);
-    if (point < p) point = nullptr;
-  }
-  if (point == nullptr) {
-    for (const char* q = p; q < last - 8; ++q)
-      if (*q == '.') point = q;
-  }
-  const char* integer_end = point != nullptr ? point : last;
-  const char* fraction = point != nullptr ? point + 1 : last;
-  const int integer_digits = int(integer_end - p);
-  const int fraction_digits = int(last - fraction);
-  if (integer_digits + fraction_digits == 0 || integer_digits + fraction_digits > 19) return false;
-  uint64_t integer = 0, decimals = 0;
-  if (integer_digits > 0 && !digits_value(text, p, integer_end, &integer)) return false;
-  if (fraction_digits > 0 && !digits_value(text, fraction, last, &decimals)) return false;
-  const uint64_t mantissa = integer * uint64_t(kExactPowers[fraction_digits]) + decimals;
+  const uint64_t mantissa = eight_digit_number(low) * 100000000 + eight_digit_number(high);
   if (mantissa > (uint64_t(1) << 53)) return false;
   double value = double(mantissa);
   value = fraction_digits == 0 ? value * kExactPowers[0] : value / kExactPowers[fraction_digits];
-  *scan = {negative ? -value : value, size_t(last - text)};
+  *scan = {negative ? -value : value, n};
   return true;
 }
+#else
+inline bool scan_fixed(const char*, size_t, NumberScan*) { return false; }
+#endif
 
 }  // namespace
 
