@@ -2,7 +2,9 @@
 // million records through TypedTable. Not run by ctest.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,43 @@ void BM_ReadNumber(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(std::size(texts)));
 }
 BENCHMARK(BM_ReadNumber);
+
+// The texts of a geomorphology table's fields as basingen writes them: 4,096
+// values of varied magnitudes in N fields of 9 to 13 bytes and 0 to 6
+// decimals, one after the other in one buffer as in a record.
+struct FieldTexts {
+  std::string bytes;
+  std::vector<int> widths;
+  FieldTexts() {
+    std::mt19937_64 random(7);
+    const int layouts[][2] = {{9, 0}, {12, 3}, {10, 6}, {10, 3}, {10, 2}, {13, 5}};
+    for (int i = 0; i < 4096; ++i) {
+      const int* layout = layouts[i % 6];
+      const double value =
+          std::pow(10.0, std::uniform_real_distribution<double>(-3, 5)(random)) * (i % 7 ? 1 : -1);
+      std::string field(size_t(layout[0]), ' ');
+      format_number(value, 'N', layout[0], layout[1], field.data());
+      bytes += field;
+      widths.push_back(layout[0]);
+    }
+  }
+};
+
+template <NumberScan (*scan)(const char*, size_t)>
+void read_field_texts(benchmark::State& state) {
+  static const FieldTexts texts;
+  for (auto _ : state) {
+    const char* p = texts.bytes.data();
+    for (int width : texts.widths) {
+      benchmark::DoNotOptimize(scan(p, size_t(width)));
+      p += width;
+    }
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(texts.widths.size()));
+}
+// scan_number, the fast path first, against the general reader alone.
+BENCHMARK_TEMPLATE(read_field_texts, scan_number)->Name("BM_ScanFieldTexts");
+BENCHMARK_TEMPLATE(read_field_texts, scan_number_general)->Name("BM_ScanFieldTextsGeneral");
 
 void BM_FormatNumberN13_5(benchmark::State& state) {
   const double values[] = {

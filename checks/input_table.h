@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "checks/flags.h"
 #include "checks/number_texts.h"
@@ -54,6 +55,7 @@ class RecordReader {
       : input_(input),
         binding_(RecordBinding::bind(RecordSchema::of<Record>(), table)),
         texts_(RecordSchema::of<Record>(), binding_),
+        scans_(texts_.size()),
         cursor_(table, 0),
         size_(table.record_count()) {}
   // A pass over the table ends its progress line.
@@ -72,9 +74,10 @@ class RecordReader {
     if ((index & 0xFFFF) == 0) show_progress(input_.name(), index, size_);
     cursor_.seek(index);
     const char* bytes = cursor_.record();
-    binding_.read_record(bytes, &record);
+    // Each number text read once: for the record and for the tally.
+    binding_.read_record(bytes, &record, scans_.data());
     std::uint32_t flags = 0;
-    if (texts_.check(bytes,
+    if (texts_.check(bytes, scans_.data(),
                      [&](const std::string& field) { return label(index, record, field); })) {
       flags |= kFlagText;
     }
@@ -99,6 +102,7 @@ class RecordReader {
   const InputTable& input_;
   RecordBinding binding_;
   NumberTextTally texts_;
+  std::vector<NumberScan> scans_;  // one per number field of the binding
   DBFCursor cursor_;
   int32_t size_;
   Examples deleted_;

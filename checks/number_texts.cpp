@@ -10,7 +10,10 @@ bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
 }  // namespace
 
 TextProblem classify_number_text(const char* text, std::size_t size) {
-  const NumberScan scan = scan_number(text, size);
+  return classify_scanned_text(text, size, scan_number(text, size));
+}
+
+TextProblem classify_scanned_text(const char* text, std::size_t size, const NumberScan& scan) {
   if (scan.end == 0) {
     bool blank = true, stars = true;
     for (std::size_t i = 0; i < size; ++i) {

@@ -10,6 +10,7 @@
 
 #include "checks/report.h"
 #include "dbf/field_text.h"
+#include "dbf/number_text.h"
 #include "dbf/record_schema.h"
 
 enum class TextProblem {
@@ -27,20 +28,27 @@ constexpr int kTextProblems = 7;
 // (dbf/number_text.h) and what follows it.
 TextProblem classify_number_text(const char* text, std::size_t size);
 
+// The same for a text already read: scan is scan_number(text, size).
+TextProblem classify_scanned_text(const char* text, std::size_t size, const NumberScan& scan);
+
 // The number fields of one binding and the problem texts found in them.
 class NumberTextTally {
  public:
   // The number fields of binding, named as in schema (the schema it binds).
   NumberTextTally(const RecordSchema& schema, const RecordBinding& binding);
 
-  // Classifies every number field of one record's bytes; returns whether any
-  // holds a problem text. label(field name) names the record in examples.
+  // The number fields it tallies, in binding order.
+  std::size_t size() const { return fields_.size(); }
+
+  // Classifies every number field of one record's bytes, scans[i] the scan
+  // of the i-th (RecordBinding::read_record); returns whether any holds a
+  // problem text. label(field name) names the record in examples.
   template <class Label>
-  bool check(const char* bytes, Label&& label) {
+  bool check(const char* bytes, const NumberScan* scans, Label&& label) {
     bool any = false;
     for (Field& f : fields_) {
       const char* text = bytes + f.offset;
-      const TextProblem problem = classify_number_text(text, f.width);
+      const TextProblem problem = classify_scanned_text(text, f.width, *scans++);
       if (problem == TextProblem::kNone) continue;
       any = true;
       f.found[int(problem)].add([&] {

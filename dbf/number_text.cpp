@@ -7,6 +7,12 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "dbf/field_text.h"
+
 namespace {
 
 // Powers of ten that a double holds exactly.
@@ -203,11 +209,118 @@ void format_exponent(double x, int w, char* field) {
   *p++ = char('0' + a % 10);
 }
 
+// The fixed-width texts of N fields, 16 bytes a step with SSE2, which every
+// x86-64 processor has (and with it, words in little-endian order: a text's
+// first byte is a word's lowest); elsewhere every text takes the general path.
+constexpr uint64_t kOnes = 0x0101010101010101;  // 1 in every byte
+
+uint64_t load8(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// The number that 8 bytes of digit values (0 to 9) form, the first (lowest)
+// byte the most significant: pairs, then quadruples, then the whole.
+uint64_t eight_digit_number(uint64_t v) {
+  v = v * 10 + (v >> 8);  // bytes 0, 2, 4, 6: the value of a pair
+  const uint64_t pairs = 0x000000FF000000FF;
+  return ((v & pairs) * (100 + (uint64_t(1000000) << 32)) +
+          ((v >> 16) & pairs) * (1 + (uint64_t(10000) << 32))) >>
+         32;
+}
+
+#if defined(__SSE2__)
+// The fast path of scan_number, for the usual N field text: blanks, an
+// optional sign, digits with at most one point, all within the last 16
+// bytes, then only padding. The 16 bytes are classified at once, the point taken
+// out and the digits converted 8 at a time. The
+// mantissa is the integer the general path gathers and the power of ten the
+// same exact double, so its one correctly rounded division gives the same
+// bits.
+inline bool scan_fixed(const char* text, size_t size, NumberScan* scan) {
+  const char* last = text + size;  // the end of the text without its padding
+  while (last > text && is_padding(last[-1])) --last;
+  const size_t n = size_t(last - text);
+  if (n < 8) return false;
+  // Bytes [last - 16, last), a text shorter than 16 bytes taken as led by
+  // blanks; no byte before text is read.
+  __m128i x;
+  if (n >= 16) {
+    for (const char* p = text; p < last - 16; ++p)
+      if (*p != ' ') return false;
+    x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last - 16));
+  } else {
+    uint64_t low = ' ' * kOnes;
+    if (n > 8) {
+      const int missing = int(16 - n);  // 1 to 7 bytes before the text
+      low = (load8(text) << (8 * missing)) | (low >> (8 * (8 - missing)));
+    }
+    x = _mm_set_epi64x(int64_t(load8(last - 8)), int64_t(low));
+  }
+  const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(' '))));
+  if (blanks == 0xFFFF) return false;
+  int start = __builtin_ctz(~blanks);  // the first byte after the blanks
+  const char sign = last[start - 16];
+  const bool negative = sign == '-';
+  if (negative || sign == '+') ++start;
+  const __m128i values = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+  const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+  const unsigned digits = unsigned(_mm_movemask_epi8(is_digit));
+  const unsigned points = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('.'))));
+  // Digits and one point at most fill the bytes from start.
+  if ((digits | points) != (0xFFFFu << start & 0xFFFFu) || (points & (points - 1)) != 0 ||
+      digits == 0)
+    return false;
+  // Digit values, 0 for every other byte.
+  const __m128i number = _mm_and_si128(values, is_digit);
+  uint64_t low = uint64_t(_mm_cvtsi128_si64(number));
+  uint64_t high = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(number, number)));
+  int fraction_digits = 0;
+  if (points != 0) {
+    // The point taken out at byte k (its value is 0): the bytes before it
+    // move up one, and the first becomes a leading 0.
+    const int k = __builtin_ctz(points);
+    fraction_digits = 15 - k;
+    if (k >= 8) {
+      const uint64_t before = (uint64_t(1) << (8 * (k - 8))) - 1;
+      high = (high & ~before) | (high & before) << 8 | low >> 56;
+      low <<= 8;
+    } else {
+      const uint64_t before = (uint64_t(1) << (8 * k)) - 1;
+      low = (low & ~before) | (low & before) << 8;
+    }
+  }
+  const uint64_t mantissa = eight_digit_number(low) * 100000000 + eight_digit_number(high);
+  if (mantissa > (uint64_t(1) << 53)) return false;
+  double value = double(mantissa);
+  value = fraction_digits == 0 ? value * kExactPowers[0] : value / kExactPowers[fraction_digits];
+  *scan = {negative ? -value : value, n};
+  return true;
+}
+#else
+inline bool scan_fixed(const char*, size_t, NumberScan*) { return false; }
+#endif
+
 }  // namespace
 
-double read_number(const char* text, size_t size) { return scan_number(text, size).value; }
+bool scan_fixed_number(const char* text, size_t size, NumberScan* scan) {
+  return scan_fixed(text, size, scan);
+}
+
+double read_number(const char* text, size_t size) {
+  NumberScan scan;
+  if (scan_fixed(text, size, &scan)) return scan.value;
+  return scan_number_general(text, size).value;
+}
 
 NumberScan scan_number(const char* text, size_t size) {
+  NumberScan scan;
+  if (scan_fixed(text, size, &scan)) return scan;
+  return scan_number_general(text, size);
+}
+
+NumberScan scan_number_general(const char* text, size_t size) {
   const char* p = text;
   const char* end = text + size;
   while (p < end && is_space(*p)) ++p;

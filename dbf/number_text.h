@@ -21,6 +21,17 @@ struct NumberScan {
 };
 NumberScan scan_number(const char* text, size_t size);
 
+// scan_number by the general grammar alone, without the fast path that
+// scan_number and read_number take for the usual N field text: blanks, then
+// an optional sign and digits with at most one point, all within the last
+// 16 bytes before the padding, and a value of at most 2^53 units of its
+// last digit. For checking that path; the programs read through scan_number.
+NumberScan scan_number_general(const char* text, size_t size);
+
+// The fast path alone: whether text[0, size) is such a text, and then its
+// scan in *scan, bit for bit what scan_number_general gives.
+bool scan_fixed_number(const char* text, size_t size, NumberScan* scan);
+
 // Fills field[0, width) with the text of value for a field of type letter
 // 'N' (fixed point, decimals digits after the point, right-aligned) or 'F'
 // (exponent form filling the field). A value whose text does not fit, and a

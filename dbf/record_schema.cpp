@@ -70,6 +70,22 @@ void RecordBinding::read_record(const char* bytes, void* object) const {
   }
 }
 
+void RecordBinding::read_record(const char* bytes, void* object, NumberScan* scans) const {
+  char* base = static_cast<char*>(object);
+  for (const BoundField& f : fields_) {
+    const char* text = bytes + f.offset;
+    if (f.kind == kNumberKind) {
+      *scans = scan_number(text, size_t(f.width));
+      *reinterpret_cast<double*>(base + f.member) = scans->value;
+      ++scans;
+    } else {
+      size_t n = size_t(f.width);
+      while (n > 0 && text[n - 1] == ' ') --n;
+      reinterpret_cast<std::string*>(base + f.member)->assign(text, n);
+    }
+  }
+}
+
 namespace {
 
 // Writes the member of the record at base that f binds into its field of the

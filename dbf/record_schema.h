@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dbf/dbf_table.h"
+#include "dbf/number_text.h"
 
 // Kinds of members: 'c' a std::string bound to a C field, 'f' a double bound
 // to an N or F field.
@@ -176,6 +177,11 @@ class RecordBinding {
 
   // Sets every bound member of the record at object from the record bytes.
   void read_record(const char* bytes, void* object) const;
+
+  // read_record that also hands on how each number text was read:
+  // scans[i] for the i-th number field of fields() (dbf/number_text.h), for
+  // telling texts read in full from others without reading them again.
+  void read_record(const char* bytes, void* object, NumberScan* scans) const;
 
   // Writes every bound member of the record at object into its field of the
   // record bytes; other bytes are left as they are.

@@ -1,0 +1,161 @@
+// The fast path for N field texts against the general reader: the same bits
+// and the same end of the number for every text, or no fast path at all.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dbf/number_text.h"
+
+// The number of random texts; a local run may set millions.
+#ifndef COHO_RANDOM_NUMBER_TEXTS
+#define COHO_RANDOM_NUMBER_TEXTS 300000
+#endif
+
+namespace {
+
+uint64_t bits(double x) {
+  uint64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+// Every way of reading text gives what the general reader gives: the value
+// bit for bit and where its prefix ends. Returns whether the fast path took it.
+bool expect_same(const std::string& text) {
+  const NumberScan general = scan_number_general(text.data(), text.size());
+  const NumberScan scan = scan_number(text.data(), text.size());
+  const std::string shown = "\"" + text + "\" (" + std::to_string(text.size()) + " bytes)";
+  EXPECT_EQ(bits(general.value), bits(scan.value)) << shown;
+  EXPECT_EQ(general.end, scan.end) << shown;
+  EXPECT_EQ(bits(general.value), bits(read_number(text.data(), text.size()))) << shown;
+  NumberScan fast{-1, 12345};
+  if (!scan_fixed_number(text.data(), text.size(), &fast)) return false;
+  EXPECT_EQ(bits(general.value), bits(fast.value)) << shown;
+  EXPECT_EQ(general.end, fast.end) << shown;
+  return true;
+}
+
+std::string n_text(double value, int width, int decimals) {
+  std::string field(size_t(width), '?');
+  format_number(value, 'N', width, decimals, &field[0]);
+  return field;
+}
+
+// The texts of writers: values of every magnitude in N fields of every usual
+// width and decimals, and the same texts laid out as other writers do.
+TEST(FixedNumberText, WrittenFieldsReadAsTheGeneralReaderReadsThem) {
+  std::mt19937_64 random(36);
+  std::vector<double> values = {0,    -0.0,   1,          -1,   0.25,   -0.25, 0.5,
+                                0.1,  0.3,    2.675,      1e-7, 123456, 9e15,  9007199254740993.0,
+                                1e19, 1.5e22, 0.000123456};
+  for (int e = -16; e <= 20; ++e) {
+    for (int i = 0; i < 6; ++i) {
+      const double magnitude = std::uniform_real_distribution<double>(1, 10)(random);
+      values.push_back((i % 2 ? -1 : 1) * magnitude * std::pow(10.0, e));
+    }
+  }
+  int fast = 0, total = 0;
+  for (int width = 1; width <= 24; ++width) {
+    for (int decimals = 0; decimals <= 15; ++decimals) {
+      for (double value : values) {
+        const std::string text = n_text(value, width, decimals);
+        std::vector<std::string> variants = {text};
+        const size_t begin = text.find_first_not_of(' ');
+        if (begin != std::string::npos && begin > 0) {
+          const std::string bare = text.substr(begin);
+          variants.push_back(bare + std::string(begin, ' '));   // left-aligned
+          variants.push_back(bare + std::string(begin, '\0'));  // NUL padding
+          variants.push_back(std::string(begin, '0') + bare);   // leading zeros
+          variants.push_back(std::string(begin, '\t') + bare);  // other blanks
+          variants.push_back(std::string(begin - 1, ' ') + "+" + bare.substr(bare[0] == '-'));
+          variants.push_back(text.substr(0, begin - 1) + "e" + bare);
+          variants.push_back(text.substr(1) + "E");  // an exponent without digits
+          variants.push_back(text.substr(1) + "3");  // one digit more
+          variants.push_back(text.substr(1) + ",");
+        }
+        for (const std::string& v : variants) {
+          fast += expect_same(v) ? 1 : 0;
+          ++total;
+        }
+      }
+    }
+  }
+  // The usual texts take the fast path; the test would say nothing otherwise.
+  EXPECT_GT(fast, total / 4);
+}
+
+TEST(FixedNumberText, HandPickedTexts) {
+  const struct {
+    const char* text;
+    bool fast;  // whether the fast path reads it
+  } cases[] = {
+      {"    12.38", true},
+      {"      .25", true},
+      {"     -.50", true},
+      {"       -0", true},
+      {"   +1.500", true},
+      {"        5.", true},
+      {"12345678", true},
+      {"123456789012345.6789", false},  // 19 digits, above 2^53
+      {"   12345678901.2345", true},    // 15 digits
+      {"9007199254740992", true},       // 2^53
+      {"9007199254740993", false},      // above 2^53: the general path
+      {" .000000000000001", true},      // 15 decimals
+      {".123456789012345", true},       // the point in the first of 16 bytes
+      {"-.12345678901234", true},
+      {"  0.000000000000001", false},   // 17 bytes of number
+      {"                 -1.5", true},  // more than 16 bytes, blanks before
+      {"12345678901234567890", false},  // 20 digits
+      {"00000000000000000001.5", false},
+      {"*********", false},
+      {"         ", false},
+      {"        .", false},
+      {"        -", false},
+      {"   1.2.3", false},
+      {"   1 234", false},
+      {"  1.5E+002", false},
+      {"   - 1.5", false},
+      {"    0,018", false},
+      {"1.2", false},  // shorter than a word
+      {"\t     1.5", false},
+  };
+  for (const auto& c : cases) {
+    const std::string text = c.text;
+    EXPECT_EQ(c.fast, expect_same(text)) << '"' << text << '"';
+  }
+}
+
+// Texts from a small alphabet of the bytes that matter, in fields of 0 to 32
+// bytes, most of them close to the usual form.
+TEST(FixedNumberText, RandomTextsReadAsTheGeneralReaderReadsThem) {
+  std::mt19937_64 random(2027);
+  static const char kAlphabet[] = "0123456789012345678901234567890123456789    ..-+eE*,\t\0x";
+  const int alphabet = int(sizeof kAlphabet) - 1;
+  std::uniform_int_distribution<int> byte(0, alphabet - 1), length(0, 32), digit(0, 9);
+  long fast = 0;
+  for (long i = 0; i < COHO_RANDOM_NUMBER_TEXTS; ++i) {
+    std::string text(size_t(length(random)), ' ');
+    if (i % 2 == 0) {
+      // The usual form: blanks, a sign, digits, a point, digits, with one
+      // byte in four changed at random.
+      const size_t n = text.size();
+      size_t p = n > 0 ? size_t(random() % (n + 1)) : 0;
+      if (p < n && random() % 3 == 0) text[p++] = '-';
+      const size_t point = p + size_t(random() % (n - p + 1));
+      for (size_t k = p; k < n; ++k) text[k] = k == point ? '.' : char('0' + digit(random));
+      if (random() % 4 == 0 && n > 0) text[random() % n] = kAlphabet[byte(random)];
+    } else {
+      for (char& c : text) c = kAlphabet[byte(random)];
+    }
+    fast += expect_same(text) ? 1 : 0;
+    if (::testing::Test::HasFailure()) break;  // one text is enough to see
+  }
+  EXPECT_GT(fast, COHO_RANDOM_NUMBER_TEXTS / 10);
+}
+
+}  // namespace
