@@ -558,8 +558,9 @@ void wilson_interval(uint64_t k, uint64_t n, double& low, double& high) {
   const double nn = double(n), p = double(k) / nn, z2 = z * z;
   const double centre = (p + z2 / (2 * nn)) / (1 + z2 / nn);
   const double half = z / (1 + z2 / nn) * std::sqrt(p * (1 - p) / nn + z2 / (4 * nn * nn));
-  low = std::max(0.0, centre - half);
-  high = std::min(1.0, centre + half);
+  // At 0 and at n the bounds are 0 and 1 exactly, which rounding would miss.
+  low = k == 0 ? 0.0 : std::max(0.0, centre - half);
+  high = k == n ? 1.0 : std::min(1.0, centre + half);
 }
 
 std::vector<RiskRecord> risk_rows(const ScenarioReplicates& replicates, int cycles,

@@ -135,7 +135,8 @@ std::vector<ScenarioReplicates> run_replicates(const RiskInputs& inputs,
                                                const std::vector<DrawnParameter>& drawn,
                                                const RiskSettings& settings);
 
-// The 95 % Wilson interval of k successes in n trials (n > 0).
+// The 95 % Wilson interval of k successes in n trials (n > 0), from
+// exactly 0 when k is 0 and to exactly 1 when k is n.
 void wilson_interval(uint64_t k, uint64_t n, double& low, double& high);
 
 // The risk rows of one scenario's replicates, cycles 0 to cycles − 1. A
