@@ -183,9 +183,20 @@ struct ScenarioRun {
     median[kSmoltSurvival] = p.smolt_survival;
     median[kSmoltL50] = p.smolt_L50;
     median[kOceanSurvival] = p.ocean_survival;
+    threshold(summer_threshold, summer_capacity,
+              RearingRule(*p.summer_relation, p.summer_survival, p.summer_critical, p.summer_L50));
+    threshold(winter_threshold, winter_capacity,
+              RearingRule(*p.winter_relation, p.winter_survival, p.winter_critical, p.winter_L50));
     passage(summer_passage, decay_rate_of(p.summer_L50));
     passage(winter_passage, decay_rate_of(p.winter_L50));
     passage(smolt_passage, decay_rate_of(p.smolt_L50));
+  }
+
+  void threshold(ArcArray<double>& column, const ArcArray<double>& capacity,
+                 const RearingRule& rule) {
+    const double q = rule.crowding_stock(), s = rule.background_survival;
+    column.resize(n);
+    for (std::size_t i = 0; i < n; ++i) column[i] = crowding_threshold<double>(q, capacity[i], s);
   }
 
   void passage(ArcArray<double>& column, double k) {
@@ -200,7 +211,9 @@ struct ScenarioRun {
   ArcArray<double> spawner_kl, egg_grav, summer_capacity, winter_capacity;
   ArcArray<double> share;
   ArcArray<std::uint8_t> takes;
-  // At the medians' L50s, for a run that draws none of them.
+  // At the medians, for a run that draws none of the values they depend on:
+  // the seasons' crowding thresholds and the passages.
+  ArcArray<double> summer_threshold, winter_threshold;
   ArcArray<double> summer_passage, winter_passage, smolt_passage;
   double median[kPopulationParameters] = {};
   double initial = 0;
@@ -214,8 +227,9 @@ struct CycleValues {
 // A season's per-lane constants in one cycle.
 struct SeasonValues {
   Vec s, q, k;
-  bool k_drawn;
-  const ArcArray<double>* passage;  // when !k_drawn
+  bool k_drawn, threshold_drawn;
+  const ArcArray<double>* passage;    // when !k_drawn
+  const ArcArray<double>* threshold;  // when !threshold_drawn
 };
 
 // Up to S replicates of a scenario on lanes, cycle by cycle: the passes of
@@ -225,20 +239,28 @@ class ReplicateBatch {
   ReplicateBatch(const ScenarioRun& run, ArcArray<double>& counts) : c_(run), counts_(counts) {}
 
   // The spawners that the cycle returns from spawners, with values.
-  Vec cycle(const Vec& spawners, const CycleValues& v, bool summer_k, bool winter_k, bool smolt_k) {
+  // The drawn values (by PopulationParameter) decide which per-arc constants
+  // are computed anew.
+  Vec cycle(const Vec& spawners, const CycleValues& v, const bool* is_drawn) {
+    const bool summer_k = is_drawn[kSummerL50], winter_k = is_drawn[kWinterL50],
+               smolt_k = is_drawn[kSmoltL50];
+    const bool summer_q = is_drawn[kSummerSurvival] || is_drawn[kSummerCritical];
+    const bool winter_q = is_drawn[kWinterSurvival] || is_drawn[kWinterCritical];
     const PopulationValues& forms = c_.values;
     hand_out(females_of(spawners, v.p[kFractionFemale]));
     Vec egg;
     for (std::size_t r = 0; r < S; ++r)
       egg[r] = fry_per_redd(v.p[kEggsPerFemale][r], v.p[kEmbryoSurvival][r]);
     incubate(egg);
-    const SeasonValues summer = season(*forms.summer_relation, v, kSummerSurvival, kSummerCritical,
-                                       kSummerL50, summer_k, c_.summer_passage);
+    const SeasonValues summer =
+        season(*forms.summer_relation, v, kSummerSurvival, kSummerCritical, kSummerL50, summer_k,
+               c_.summer_passage, summer_q, c_.summer_threshold);
     with_form(*forms.summer_relation,
               [&](const auto& form) { rear(form, c_.summer_capacity, summer); });
     end_season(Vec(1.0));
-    const SeasonValues winter = season(*forms.winter_relation, v, kWinterSurvival, kWinterCritical,
-                                       kWinterL50, winter_k, c_.winter_passage);
+    const SeasonValues winter =
+        season(*forms.winter_relation, v, kWinterSurvival, kWinterCritical, kWinterL50, winter_k,
+               c_.winter_passage, winter_q, c_.winter_threshold);
     with_form(*forms.winter_relation,
               [&](const auto& form) { rear(form, c_.winter_capacity, winter); });
     end_season(v.p[kSmoltSurvival]);
@@ -250,7 +272,8 @@ class ReplicateBatch {
 
  private:
   SeasonValues season(const SPRelation& relation, const CycleValues& v, int s, int c, int L50,
-                      bool k_drawn, const ArcArray<double>& passage) {
+                      bool k_drawn, const ArcArray<double>& passage, bool threshold_drawn,
+                      const ArcArray<double>& threshold) {
     SeasonValues season;
     for (std::size_t r = 0; r < S; ++r) {
       const RearingRule rule(relation, v.p[s][r], v.p[c][r], v.p[L50][r]);
@@ -260,6 +283,8 @@ class ReplicateBatch {
     }
     season.k_drawn = k_drawn;
     season.passage = &passage;
+    season.threshold_drawn = threshold_drawn;
+    season.threshold = &threshold;
     return season;
   }
 
@@ -308,7 +333,8 @@ class ReplicateBatch {
       const std::int32_t d = c_.offset[i];
       Vec x = Vec::load(row(i));
       const Vec K(capacity[i]);
-      const Vec threshold = crowding_threshold(season.q, K, s);
+      const Vec threshold =
+          season.threshold_drawn ? crowding_threshold(season.q, K, s) : Vec((*season.threshold)[i]);
       const auto leave = x > threshold;
       if (any_of(leave)) {
         const Vec passage = season.k_drawn ? passage_at(i, season.k) : Vec((*season.passage)[i]);
@@ -388,8 +414,8 @@ void run_lanes(const ScenarioRun& run, uint64_t number, uint64_t first, uint64_t
                ArcArray<double>& counts, ScenarioReplicates& result) {
   const std::size_t m = drawn.size();
   const int cycles = settings.cycles;
-  bool drawn_k[kPopulationParameters] = {};
-  for (const DrawnParameter& d : drawn) drawn_k[d.which] = true;
+  bool is_drawn[kPopulationParameters] = {};
+  for (const DrawnParameter& d : drawn) is_drawn[d.which] = true;
   std::vector<std::vector<ParameterDraw>> draws(S);
   std::vector<SplitMix64> demographic;
   for (std::size_t r = 0; r < S; ++r) {
@@ -406,8 +432,7 @@ void run_lanes(const ScenarioRun& run, uint64_t number, uint64_t first, uint64_t
   for (int t = 0; t < cycles; ++t) {
     for (std::size_t r = 0; r < S; ++r)
       for (std::size_t j = 0; j < m; ++j) v.p[drawn[j].which][r] = draws[r][j].next(t);
-    spawners =
-        batch.cycle(spawners, v, drawn_k[kSummerL50], drawn_k[kWinterL50], drawn_k[kSmoltL50]);
+    spawners = batch.cycle(spawners, v, is_drawn);
     if (settings.demographic)
       for (std::size_t r = 0; r < S; ++r) spawners[r] = poisson(demographic[r], spawners[r]);
     for (std::size_t r = 0; r < S && first + r < count; ++r) {

@@ -75,6 +75,7 @@ struct ReplayCase {
   int seed;
   bool demographic;
   bool settled;  // start from the settled population (no -N)
+  bool few;      // draw three parameters only, the rest kept at their medians
 };
 
 class RiskReplay : public ::testing::TestWithParam<ReplayCase> {};
@@ -106,7 +107,14 @@ TEST_P(RiskReplay, ReplicatesEqualTheStageStepsFedTheDrawnValues) {
   settings.demographic = c.demographic;
   settings.keep_draws = true;
   settings.threads = 2;
-  const std::vector<DrawnParameter> drawn = every_drawn(c.seed % 2 == 0);
+  std::vector<DrawnParameter> drawn = every_drawn(c.seed % 2 == 0);
+  if (c.few) {
+    std::vector<DrawnParameter> kept;
+    for (const DrawnParameter& d : drawn)
+      if (d.which == kOceanSurvival || d.which == kFractionFemale || d.which == kWinterL50)
+        kept.push_back(d);
+    drawn = kept;
+  }
   const std::vector<ScenarioReplicates> result =
       run_replicates(inputs, scenarios, 0, drawn, settings);
   ASSERT_EQ(result.size(), scenarios.size());
@@ -150,10 +158,12 @@ TEST_P(RiskReplay, ReplicatesEqualTheStageStepsFedTheDrawnValues) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RiskReplay,
-                         ::testing::Values(ReplayCase{1, false, false}, ReplayCase{2, false, true},
-                                           ReplayCase{7, false, false}, ReplayCase{12, true, false},
-                                           ReplayCase{13, false, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, RiskReplay,
+    ::testing::Values(ReplayCase{1, false, false, false}, ReplayCase{2, false, true, false},
+                      ReplayCase{7, false, false, false}, ReplayCase{12, true, false, false},
+                      ReplayCase{13, false, true, false}, ReplayCase{3, false, false, true},
+                      ReplayCase{4, false, true, true}));
 
 // A one-arc basin for the statistics of many replicates.
 struct OneArc {
