@@ -4,8 +4,9 @@
 #   1. cohosweep -m DRAWS draws of three population parameters on one thread;
 #      its cost per scenario-cycle is the CPU time beyond a baseline-only run
 #      over DRAWS × 20 cycles.
-#   2. cohorisk -n REPLICATES -C 20 with two of those parameters and the
-#      winter survival drawn every cycle, on one thread and on two; its cost
+#   2. cohorisk -n REPLICATES -C 20 -N 2 (the same run: 20 cycles from 2
+#      spawners) with the same three parameters drawn every cycle, on one
+#      thread and on two; its cost
 #      per replicate-cycle is the CPU time beyond a one-replicate run over
 #      REPLICATES × 20.
 # Prints every run's wall and CPU seconds, both costs, their ratio and the
@@ -45,8 +46,8 @@ printf '%s\n' NAME:C:40,LOW:N:12:4,HIGH:N:12:4 ocean_survival,0.02,0.05 \
   fraction_female,0.4,0.6 summer_background_survival,0.5,0.7 |
   "$bin/tools/dbfmake" -i - -o ranges.dbf
 echo "SCENARIO:C:48,NAME:C:48,VALUE:F:20:13" | "$bin/tools/dbfmake" -i - -o none.dbf
-printf '%s\n' NAME:C:40,SIGMA:N:12:4,RHO:N:12:4 ocean_survival,0.8,0.5 \
-  fraction_female,0.2,0 winter_background_survival,0.4,0.2 |
+printf '%s\n' NAME:C:40,SIGMA:N:12:4,RHO:N:12:4 ocean_survival,0.3,0.5 \
+  fraction_female,0.2,0 summer_background_survival,0.4,0.2 |
   "$bin/tools/dbfmake" -i - -o env.dbf
 
 echo "arcs $arcs, load before: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -55,7 +56,7 @@ read -r sw1 sc1 < <(timed "$bin/cohosweep/cohosweep" "${basin[@]}" -m "$draws" -
   -s 7 -o s.dbf -j 1)
 echo "cohosweep baseline alone: wall $sw0 s, cpu $sc0 s; -m $draws -j 1: wall $sw1 s, cpu $sc1 s"
 risk() {  # replicates, threads
-  "$bin/cohorisk/cohorisk" "${basin[@]}" -e env.dbf -n "$1" -s 3 -q 100 -C 20 -o r.dbf -j "$2"
+  "$bin/cohorisk/cohorisk" "${basin[@]}" -e env.dbf -n "$1" -s 3 -q 100 -C 20 -N 2 -o r.dbf -j "$2"
 }
 read -r rw0 rc0 < <(timed risk 1 1)
 read -r rw1 rc1 < <(timed risk "$replicates" 1)
