@@ -54,9 +54,11 @@ const SchemaRegistration<DrawRecord> kDrawRecord{
     {"VALUE", &DrawRecord::VALUE},
 };
 
-// The draws' VALUE: exponent form with 17 significant digits, which give
-// back every double exactly, so that a replicate reruns from the table.
-const DBFFieldDesc kDrawValueField{"VALUE", 'F', 25, 0};
+// The draws' VALUE: the scenario table's, 14 significant digits in exponent
+// form, whose text gives back as_written(v) exactly for every value v; the
+// runs use each drawn value as_written, so that a replicate reruns from the
+// table.
+const DBFFieldDesc kDrawValueField{"VALUE", 'F', 20, 13};
 constexpr int32_t kNumberWidth = 20;
 constexpr int32_t kShareDecimals = 6;
 constexpr int32_t kSpawnerDecimals = 2;
@@ -396,7 +398,7 @@ class ParameterDraw {
     e_ = cycle == 0 ? drawn_.sigma * z
                     : drawn_.rho * e_ + drawn_.sigma * std::sqrt(1 - drawn_.rho * drawn_.rho) * z;
     if (e_ == 0) return median_;
-    return inverse_link(drawn_.link, link_of(drawn_.link, median_) + e_);
+    return as_written(inverse_link(drawn_.link, link_of(drawn_.link, median_) + e_));
   }
 
  private:
@@ -541,6 +543,15 @@ std::vector<ScenarioReplicates> run_replicates(const RiskInputs& inputs,
       }
       run = std::make_unique<ScenarioRun>(network, std::move(habitat), set);
       run->initial = initial;
+      // A median the link cannot take would make every draw of it NaN.
+      for (const DrawnParameter& d : drawn) {
+        const double median = run->median[d.which];
+        const ParameterSense sense = population_parameter_sense(d.which);
+        if (d.series.empty() && !within_sense(sense, median))
+          throw program_failure{"scenario \"" + scenario.name + "\": \"" + d.name +
+                                "\", drawn every cycle, is " + sense_text(sense) + "; its value " +
+                                number_in_message(median) + " goes beyond it"};
+      }
     } catch (const missing_parameter_exception& e) {
       throw program_failure{"scenario \"" + scenario.name + "\": " + e.message()};
     } catch (const bad_parameter_exception& e) {
@@ -605,7 +616,9 @@ std::vector<RiskRecord> risk_rows(const ScenarioReplicates& replicates, int cycl
       sum += s;
       values[r] = s;
     }
-    std::sort(values.begin(), values.end());
+    // NaN last, so that the order stays strict (a NaN fails the writing).
+    std::sort(values.begin(), values.end(),
+              [](double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); });
     RiskRecord row;
     row.SCENARIO = replicates.name;
     row.CYCLE = double(t);

@@ -128,7 +128,7 @@ struct ScenarioReplicates {
 // baseline 0, so that a part of a split run draws as the whole does) with
 // threads threads; the result is the same whatever the number of threads.
 // Raises program_failure for a scenario whose parameters cannot be read or
-// whose initial spawners are not a number.
+// whose value of a drawn parameter (the median) is beyond its sense.
 std::vector<ScenarioReplicates> run_replicates(const RiskInputs& inputs,
                                                const std::vector<Scenario>& scenarios,
                                                std::size_t first,

@@ -7,9 +7,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <iomanip>
 #include <map>
 #include <random>
 
+#include "dbf/number_text.h"
 #include "failure/program_failure.h"
 #include "spawnrun/rearing.h"
 #include "spawnrun/smolt_migration.h"
@@ -339,6 +341,20 @@ TEST(RiskRows, WilsonIntervalOfHandWorkedCases) {
   wilson_interval(10, 10, low, high);
   EXPECT_NEAR(low, 0.722467, 1e-6);
   EXPECT_EQ(high, 1);
+}
+
+// The draws table's VALUE field gives back every drawn value as it was
+// used: as_written values, read back from their text, are themselves.
+TEST(RiskRows, DrawsValueFieldGivesBackTheValuesUsed) {
+  const std::vector<DBFFieldDesc> fields = draws_fields(10, {});
+  const DBFFieldDesc& value = fields.back();
+  std::mt19937_64 random(5);
+  for (int i = 0; i < 100000; ++i) {
+    const double e = -40 + 80 * double(random() >> 11) * 0x1p-53;
+    const double v = as_written(std::pow(10.0, e) * (random() % 2 ? -1 : 1));
+    ASSERT_EQ(bits(through_field(v, value.type, value.width, value.decimals)), bits(v))
+        << std::setprecision(17) << v;
+  }
 }
 
 // Quasi-extinction stays: a replicate that falls below the threshold and
