@@ -1,8 +1,14 @@
 #include "cohorisk/driver.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -153,6 +159,41 @@ struct HabitatTable {
   HabitatColumns habitat;
 };
 
+// Shows progress on a terminal: replicates done, rate and time left, on one
+// line rewritten in place, at most a few times a second.
+class Progress {
+ public:
+  Progress() : start_(std::chrono::steady_clock::now()) {}
+  void operator()(uint64_t done, uint64_t total) {
+    const auto now = std::chrono::steady_clock::now();
+    if (shown_ && now - last_ < std::chrono::milliseconds(200) && done < total) return;
+    last_ = now;
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    const double rate = seconds > 0 ? double(done) / seconds : 0;
+    char line[160];
+    if (rate > 0) {
+      const long left = long(double(total - done) / rate + 0.5);
+      std::snprintf(line, sizeof line,
+                    "\rcohorisk: %llu of %llu replicates, %.1f/s, %ld:%02ld:%02ld left ",
+                    (unsigned long long)done, (unsigned long long)total, rate, left / 3600,
+                    left / 60 % 60, left % 60);
+    } else {
+      std::snprintf(line, sizeof line, "\rcohorisk: %llu of %llu replicates ",
+                    (unsigned long long)done, (unsigned long long)total);
+    }
+    std::cerr << line << std::flush;
+    shown_ = true;
+  }
+  // Clears the line, if one was shown.
+  void clear() {
+    if (shown_) std::cerr << "\r\033[K" << std::flush;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_, last_;
+  bool shown_ = false;
+};
+
 template <class Fill>
 std::unique_ptr<StagedTable> staged(const std::string& path,
                                     const std::vector<DBFFieldDesc>& fields, Fill fill) {
@@ -165,7 +206,9 @@ std::unique_ptr<StagedTable> staged(const std::string& path,
 int risk(const CommandLine& line) {
   check_sources(line);
   check_paths(line);
-  const RiskSettings settings = settings_of(line);
+  RiskSettings settings = settings_of(line);
+  Progress progress;
+  if (isatty(STDERR_FILENO)) settings.progress = std::ref(progress);
   const std::vector<DrawnParameter> drawn =
       read_drawn_parameters(line.first("-e"), line.has("-S") ? line.first("-S") : "");
   std::vector<Scenario> table;
@@ -201,8 +244,14 @@ int risk(const CommandLine& line) {
     };
   }
 
-  const std::vector<ScenarioReplicates> replicates =
-      run_replicates(inputs, design.scenarios, part.begin, drawn, settings);
+  std::vector<ScenarioReplicates> replicates;
+  try {
+    replicates = run_replicates(inputs, design.scenarios, part.begin, drawn, settings);
+  } catch (...) {
+    progress.clear();
+    throw;
+  }
+  progress.clear();
 
   const size_t name_width = size_t(design.scenario_layout[0].width);
   std::vector<RiskRecord> rows;

@@ -524,6 +524,8 @@ std::vector<ScenarioReplicates> run_replicates(const RiskInputs& inputs,
   std::vector<ScenarioReplicates> results;
   const unsigned threads = std::max(1u, settings.threads);
   std::vector<ArcArray<double>> counts(threads);
+  const uint64_t total = settings.replicates * scenarios.size();
+  uint64_t before = 0;  // replicates of the scenarios done
   for (std::size_t k = 0; k < scenarios.size(); ++k) {
     const Scenario& scenario = scenarios[k];
     const uint64_t number = first + k;
@@ -558,14 +560,18 @@ std::vector<ScenarioReplicates> run_replicates(const RiskInputs& inputs,
       throw program_failure{"scenario \"" + scenario.name + "\": " + e.message()};
     }
     const uint64_t batches = (settings.replicates + S - 1) / S;
-    std::atomic<uint64_t> next{0};
+    std::atomic<uint64_t> next{0}, done{0};
     std::exception_ptr failure;
     std::mutex failure_mutex;
     auto work = [&](unsigned t) {
       try {
         counts[t].resize(network.size() * S);
-        for (uint64_t b; (b = next++) < batches;)
+        for (uint64_t b; (b = next++) < batches;) {
           run_lanes(*run, number, b * S, settings.replicates, drawn, settings, counts[t], result);
+          const uint64_t finished = std::min<uint64_t>(S, settings.replicates - b * S);
+          const uint64_t now = done += finished;
+          if (t == 0 && settings.progress) settings.progress(before + now, total);
+        }
       } catch (...) {
         std::lock_guard<std::mutex> lock(failure_mutex);
         if (!failure) failure = std::current_exception();
@@ -584,6 +590,7 @@ std::vector<ScenarioReplicates> run_replicates(const RiskInputs& inputs,
     work(0);
     for (std::thread& w : workers) w.join();
     if (failure) std::rethrow_exception(failure);
+    before += settings.replicates;
     results.push_back(std::move(result));
   }
   return results;

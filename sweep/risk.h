@@ -104,6 +104,9 @@ struct RiskSettings {
   bool demographic = false;  // -D
   bool keep_draws = false;   // -w: keep every drawn value
   unsigned threads = 1;      // -j
+  // When set, called now and then from the calling thread with the
+  // replicates done over all scenarios and their total.
+  std::function<void(uint64_t done, uint64_t total)> progress;
 };
 
 // What one scenario shares across its replicates: its capacities and its
