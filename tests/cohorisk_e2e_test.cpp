@@ -227,6 +227,9 @@ TEST_P(CohoriskRefusal, RefusedWithOneLineAndNothingReplaced) {
   write_table(f.dir / "bad.dbf", kEnvironmentFields, c.environment);
   write_table(f.dir / "series.dbf", {{"NAME", 'C', 40, 0}, {"VALUE", 'N', 12, 4}},
               {{"ocean_survival", "0.02"}, {"ocean_survival", "1.5"}});
+  write_table(f.dir / "scenarios.dbf",
+              {{"SCENARIO", 'C', 20, 0}, {"NAME", 'C', 40, 0}, {"VALUE", 'N', 12, 4}},
+              {{"plan", "winter_background_survivl", "0.5"}});
   const std::string before = "an earlier result";
   {
     FILE* out = std::fopen((f.dir / "risk.dbf").c_str(), "w");
@@ -305,6 +308,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "-n \"0\": give a whole number from 1"},
         Refusal{"same_file", {}, run_with({"-w", "risk.dbf"}), 1, "risk.dbf"},
         Refusal{"onto_input", {}, {"-n", "5", "-s", "1", "-q", "1", "-o", "bad.dbf"}, 1, "bad.dbf"},
+        Refusal{"unknown_override",
+                {},
+                run_with({"-x", "scenarios.dbf"}),
+                1,
+                "scenario \"plan\": \"winter_background_survivl\" is a parameter of neither "
+                "model; did you mean \"winter_background_survival\"?"},
+        Refusal{"no_cycles", {}, run_with({"-C", "0"}), 1, "-C \"0\": give a whole number from 1"},
+        Refusal{"bad_part", {}, run_with({"-k", "4/3"}), 1, "-k \"4/3\""},
         Refusal{"both_habitats", {}, run_with({"-i", "h.dbf"}), 255, "not both"}),
     [](const auto& info) { return std::string(info.param.name); });
 
