@@ -127,6 +127,67 @@ TEST(CohoriskE2e, WithoutVariationEveryReplicateIsSpawnrunsRun) {
   }
 }
 
+// A replicate reruns from the draws table: the drawn values of cycle 0,
+// copied text for text into a parameter table given first to spawnrun, give
+// spawnrun's cycle 0 from 2 spawners the SPAWNER of the draws table, as the
+// cycle table writes it.
+TEST(CohoriskE2e, FirstCycleOfEveryReplicateRerunsInSpawnrun) {
+  Files f;
+  RunResult r = run(REACHCAP_PATH,
+                    {"-i", kExamples + "geomorphology.dbf", "-o", "habitat.dbf", "-p",
+                     kExamples + "habitat_params.dbf"},
+                    f.dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  write_table(f.dir / "env3.dbf", kEnvironmentFields,
+              {{"ocean_survival", "0.9", "0.5"},
+               {"eggs_per_female", "0.3", "0"},
+               {"summer_migration_L50", "0.5", "0.2"}});
+  r = run(COHORISK_PATH, {"-t", kExamples + "topology.dbf",
+                          "-i", "habitat.dbf",
+                          "-p", kExamples + "coho_params.dbf",
+                          "-e", "env3.dbf",
+                          "-n", "4",
+                          "-s", "21",
+                          "-q", "1",
+                          "-N", "2",
+                          "-C", "2",
+                          "-o", "risk.dbf",
+                          "-w", "draws.dbf"},
+          f.dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const TableText draws = read_text(f.dir / "draws.dbf");
+  DBFFieldDesc value_field{};
+  for (const DBFFieldDesc& d : draws.fields)
+    if (std::string(d.name) == "VALUE") value_field = d;
+  std::map<std::string, std::vector<Row>> overrides;  // by replicate
+  std::map<std::string, std::string> spawners;
+  for (const auto& row : draws.rows) {
+    if (number(row.at("CYCLE")) != 0) continue;
+    const std::string replicate = trimmed(row.at("REPLICATE"));
+    if (trimmed(row.at("NAME")) == "SPAWNER")
+      spawners[replicate] = row.at("VALUE");
+    else
+      overrides[replicate].push_back({trimmed(row.at("NAME")), row.at("VALUE")});
+  }
+  ASSERT_EQ(overrides.size(), 4u);
+  for (const auto& [replicate, rows] : overrides) {
+    SCOPED_TRACE("replicate " + replicate);
+    ASSERT_EQ(rows.size(), 3u);
+    write_table(f.dir / "drawn.dbf", {{"NAME", 'C', 40, 0}, value_field}, rows);
+    r = run(SPAWNRUN_PATH,
+            {"-t", kExamples + "topology.dbf", "-i", "habitat.dbf", "-o", "pop.dbf", "-s",
+             "cycles.dbf", "-p", "drawn.dbf", kExamples + "coho_params.dbf"},
+            f.dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const TableText cycles = read_text(f.dir / "cycles.dbf");
+    DBFFieldDesc spawner{};
+    for (const DBFFieldDesc& d : cycles.fields)
+      if (std::string(d.name) == "SPAWNER") spawner = d;
+    EXPECT_EQ(n_text(number(spawners.at(replicate)), spawner.width, spawner.decimals),
+              cycles.rows[0].at("SPAWNER"));
+  }
+}
+
 // P_QE of every cycle is the share of replicates of the draws table whose
 // SPAWNER fell below -q by that cycle; the Wilson bounds hold it.
 TEST(CohoriskE2e, QuasiExtinctionIsTheShareOfTheDrawsThatFell) {
