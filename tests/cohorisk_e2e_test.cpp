@@ -227,19 +227,15 @@ TEST(CohoriskE2e, QuasiExtinctionIsTheShareOfTheDrawsThatFell) {
 // with dbfconcat equal the whole run, the baseline once.
 TEST(CohoriskE2e, ThreadsAndPartsGiveTheSameTables) {
   Files f;
-  const std::vector<std::string> common = {"-e",
-                                           "env.dbf",
-                                           "-n",
-                                           "37",
-                                           "-s",
-                                           "5",
-                                           "-q",
-                                           "300",
-                                           "-D",
-                                           "-C",
-                                           "6",
-                                           "-x",
-                                           kExamples + "scenarios.dbf"};
+  write_table(f.dir / "smolts.dbf", {{"NAME", 'C', 40, 0}, {"VALUE", 'N', 12, 4}},
+              {{"smolt_background_survival", "0.5"},
+               {"smolt_background_survival", "0.9"},
+               {"smolt_background_survival", "0.7"}});
+  // clang-format off
+  const std::vector<std::string> common = {
+      "-e", "env.dbf", "-n", "37", "-s", "5", "-q", "300", "-D", "-C", "6",
+      "-x", kExamples + "scenarios.dbf", "-S", "smolts.dbf"};
+  // clang-format on
   auto with = [&](std::vector<std::string> extra) {
     std::vector<std::string> all = common;
     all.insert(all.end(), extra.begin(), extra.end());
@@ -268,6 +264,16 @@ TEST(CohoriskE2e, ThreadsAndPartsGiveTheSameTables) {
   int baselines = 0;
   for (const auto& row : whole.rows) baselines += trimmed(row.at("SCENARIO")) == "baseline";
   EXPECT_EQ(baselines, 6);
+  // The series parameter's values in the draws are the series' own.
+  const TableText draws = read_text(f.dir / "one_draws.dbf");
+  size_t series_rows = 0;
+  for (const auto& row : draws.rows) {
+    if (trimmed(row.at("NAME")) != "smolt_background_survival") continue;
+    const double v = number(row.at("VALUE"));
+    EXPECT_TRUE(v == 0.5 || v == 0.9 || v == 0.7) << v;
+    ++series_rows;
+  }
+  EXPECT_EQ(series_rows, 4u * 37 * 6);
   EXPECT_EQ(trimmed(whole.rows[0].at("SCENARIO")), "baseline");
 }
 
