@@ -24,7 +24,7 @@ cd "$(dirname "$0")/.."
 
 # The tool folders: entry code, driver and manual page only. A new tool adds
 # its folder here.
-tools="cohocheck cohoplan cohoreport cohosweep netbuild netorient tools"
+tools="cohocheck cohoplan cohoreport cohorisk cohosweep netbuild netorient tools"
 
 # file:line:text of every include of a project header, tracked files only
 # when the tree is a git checkout.

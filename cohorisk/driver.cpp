@@ -1,0 +1,279 @@
+#include "cohorisk/driver.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dbf/number_text.h"
+#include "dbf/result_paths.h"
+#include "dbf/staged_table.h"
+#include "failure/program_failure.h"
+#include "program/program.h"
+#include "spawnrun/habitat_table.h"
+#include "spawnrun/sp_relation.h"
+#include "spawnrun/topology_table.h"
+#include "sweep/basin.h"
+#include "sweep/designs.h"
+#include "sweep/model_parameters.h"
+#include "sweep/risk.h"
+#include "sweep/scenario.h"
+
+const char kCohoriskUsage[] =
+    "\n\t-t <topology dbf>\n\t-p <coho pop params dbf> [...]\n\t-e <environment dbf>"
+    "\n\t-n <replicates>\n\t-s <seed>\n\t-q <threshold>\n\t-o <risk dbf>";
+
+const char kCohoriskOptional[] =
+    "\n\t-i <habitat dbf>\n\t-g <geomorphology dbf>\n\t-c <habitat params dbf> [...]"
+    "\n\t-x <scenario dbf>\n\t-N <initial spawners>\n\t-C <cycles>\n\t-D"
+    "\n\t-S <series dbf>\n\t-w <draws dbf>\n\t-j <threads>\n\t-k <K/N>";
+
+namespace {
+
+const ProgramInfo kInfo{"cohorisk", kCohoriskUsage, kCohoriskHelp, true, kCohoriskOptional};
+
+constexpr unsigned kMaxThreads = 1024;
+constexpr uint64_t kMaxReplicates = 100000000;
+constexpr uint64_t kMaxCycles = 10000;
+
+// A whole number from text, from low to high; program_failure otherwise.
+uint64_t whole_number(const std::string& text, const char* option, uint64_t low, uint64_t high) {
+  uint64_t value = 0;
+  bool ok = !text.empty() && text.size() <= 20;
+  for (char c : text) {
+    if (c < '0' || c > '9') ok = false;
+    if (!ok) break;
+    const uint64_t digit = uint64_t(c - '0');
+    if (value > (UINT64_MAX - digit) / 10)
+      ok = false;
+    else
+      value = value * 10 + digit;
+  }
+  if (!ok || value < low || value > high)
+    throw program_failure{std::string(option) + " \"" + text + "\": give a whole number from " +
+                          std::to_string(low) + " to " + std::to_string(high)};
+  return value;
+}
+
+// A number of 0 or more from text, read whole; program_failure otherwise.
+double non_negative(const std::string& text, const char* option, const char* what) {
+  const NumberScan scan = scan_number(text.data(), text.size());
+  if (text.empty() || scan.end != text.size() || !std::isfinite(scan.value) || !(scan.value >= 0))
+    throw program_failure{std::string(option) + " \"" + text + "\": give " + what +
+                          ", a number of 0 or more"};
+  return scan.value;
+}
+
+// The part "K/N" (-k) of a design of designed scenarios after the baseline.
+DesignPart shard(const std::string& text, size_t designed) {
+  const size_t slash = text.find('/');
+  const auto bad = [&] {
+    return program_failure{"-k \"" + text + "\": give the part as K/N, 1 <= K <= N, e.g. 2/8"};
+  };
+  if (slash == std::string::npos) throw bad();
+  uint64_t k = 0, n = 0;
+  try {
+    k = whole_number(text.substr(0, slash), "-k", 1, UINT32_MAX);
+    n = whole_number(text.substr(slash + 1), "-k", 1, UINT32_MAX);
+  } catch (const program_failure&) {
+    throw bad();
+  }
+  if (k > n) throw bad();
+  return design_part(designed, k, n);
+}
+
+// The habitat from one of two sources: -i, or -g with -c.
+void check_sources(const CommandLine& line) {
+  if (line.has("-i") && (line.has("-g") || line.has("-c")))
+    throw usage_mismatch{"give the habitat as -i <habitat dbf> or as -g and -c, not both"};
+  if (!line.has("-i") && !(line.has("-g") && line.has("-c")))
+    throw usage_mismatch{
+        "give the habitat: -i <habitat dbf>, or -g <geomorphology dbf> with -c <habitat params "
+        "dbf>"};
+}
+
+// Refuses result paths that name an input table or another result.
+void check_paths(const CommandLine& line) {
+  std::vector<TablePath> inputs, results;
+  for (const char* option : {"-t", "-i", "-g", "-c", "-p", "-e", "-x", "-S"})
+    if (line.has(option))
+      for (const std::string& path : line.values(option)) inputs.push_back({option, path});
+  for (const char* option : {"-o", "-w"})
+    if (line.has(option)) results.push_back({option, line.first(option)});
+  check_result_paths(inputs, results);
+}
+
+RiskSettings settings_of(const CommandLine& line) {
+  RiskSettings s;
+  s.replicates = whole_number(line.first("-n"), "-n", 1, kMaxReplicates);
+  s.seed = whole_number(line.first("-s"), "-s", 0, UINT64_MAX);
+  s.threshold = non_negative(line.first("-q"), "-q", "the quasi-extinction threshold in spawners");
+  if (line.has("-N")) {
+    s.has_initial = true;
+    s.initial = non_negative(line.first("-N"), "-N", "the spawners of the first cycle");
+  }
+  if (line.has("-C")) s.cycles = int(whole_number(line.first("-C"), "-C", 1, kMaxCycles));
+  s.demographic = line.has("-D");
+  s.keep_draws = line.has("-w");
+  s.threads = std::max(1u, std::thread::hardware_concurrency());
+  if (line.has("-j")) s.threads = unsigned(whole_number(line.first("-j"), "-j", 1, kMaxThreads));
+  return s;
+}
+
+// Every override names a parameter of either model; the first that does
+// not is refused.
+void check_overrides(const std::vector<Scenario>& scenarios, bool habitat_overrides) {
+  const ModelParameters& names = model_parameters();
+  for (const Scenario& s : scenarios)
+    for (const ParameterRecord& o : s.overrides) {
+      if (names.is_population(o.NAME)) continue;
+      if (names.is_habitat(o.NAME)) {
+        if (habitat_overrides) continue;
+        throw program_failure{"scenario \"" + s.name + "\": \"" + o.NAME +
+                              "\" is a habitat parameter, which needs -g and -c instead of -i"};
+      }
+      throw program_failure{"scenario \"" + s.name + "\": \"" + o.NAME +
+                            "\" is a parameter of neither model" + names.did_you_mean(o.NAME)};
+    }
+}
+
+// The capacities of -i, the same for every scenario.
+struct HabitatTable {
+  explicit HabitatTable(const CommandLine& line) {
+    ArcArray<TopologyRecord> topology = read_topology(line.first("-t"));
+    HabitatReader reader(line.first("-i"));
+    ArcArray<std::int32_t> row_positions;
+    network = StreamNetwork::from_rows(std::move(topology), &row_positions);
+    habitat = reader.place(network, row_positions);
+  }
+  StreamNetwork network;
+  HabitatColumns habitat;
+};
+
+// Shows progress on a terminal: replicates done, rate and time left, on one
+// line rewritten in place, at most a few times a second.
+class Progress {
+ public:
+  Progress() : start_(std::chrono::steady_clock::now()) {}
+  void operator()(uint64_t done, uint64_t total) {
+    const auto now = std::chrono::steady_clock::now();
+    if (shown_ && now - last_ < std::chrono::milliseconds(200) && done < total) return;
+    last_ = now;
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    const double rate = seconds > 0 ? double(done) / seconds : 0;
+    char line[160];
+    if (rate > 0) {
+      const long left = long(double(total - done) / rate + 0.5);
+      std::snprintf(line, sizeof line,
+                    "\rcohorisk: %llu of %llu replicates, %.1f/s, %ld:%02ld:%02ld left ",
+                    (unsigned long long)done, (unsigned long long)total, rate, left / 3600,
+                    left / 60 % 60, left % 60);
+    } else {
+      std::snprintf(line, sizeof line, "\rcohorisk: %llu of %llu replicates ",
+                    (unsigned long long)done, (unsigned long long)total);
+    }
+    std::cerr << line << std::flush;
+    shown_ = true;
+  }
+  // Clears the line, if one was shown.
+  void clear() {
+    if (shown_) std::cerr << "\r\033[K" << std::flush;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_, last_;
+  bool shown_ = false;
+};
+
+template <class Fill>
+std::unique_ptr<StagedTable> staged(const std::string& path,
+                                    const std::vector<DBFFieldDesc>& fields, Fill fill) {
+  auto result = std::make_unique<StagedTable>(path);
+  for (const DBFFieldDesc& field : fields) result->table().add_field(field);
+  fill(result->table());
+  return result;
+}
+
+int risk(const CommandLine& line) {
+  check_sources(line);
+  check_paths(line);
+  RiskSettings settings = settings_of(line);
+  Progress progress;
+  if (isatty(STDERR_FILENO)) settings.progress = std::ref(progress);
+  const std::vector<DrawnParameter> drawn =
+      read_drawn_parameters(line.first("-e"), line.has("-S") ? line.first("-S") : "");
+  std::vector<Scenario> table;
+  if (line.has("-x")) table = read_scenarios(line.first("-x"));
+  const DesignPart part =
+      line.has("-k") ? shard(line.first("-k"), table.size()) : design_part(table.size(), 1, 1);
+  check_overrides(table, !line.has("-i"));
+  const DesignRun design = table_design(std::move(table), part);
+
+  RiskInputs inputs;
+  std::unique_ptr<Basin> basin;
+  std::unique_ptr<HabitatTable> habitat;
+  if (line.has("-i")) {
+    habitat = std::make_unique<HabitatTable>(line);
+    inputs.network = &habitat->network;
+    inputs.capacities = [&](const Scenario&) { return habitat->habitat; };
+    inputs.parameters = [&](const Scenario& s) {
+      ParameterSet set;
+      for (const ParameterRecord& o : s.overrides) set.insert(o);
+      // The tables after the overrides: the first definition of a name wins.
+      for (const std::string& path : line.values("-p")) set.load(path);
+      return set;
+    };
+  } else {
+    basin = std::make_unique<Basin>(line.first("-t"), line.first("-g"), line.values("-c"),
+                                    line.values("-p"));
+    inputs.network = &basin->network();
+    inputs.capacities = [&](const Scenario& s) {
+      return basin->capacities(basin->habitat_parameters(s.overrides));
+    };
+    inputs.parameters = [&](const Scenario& s) {
+      return basin->population_parameters(s.overrides);
+    };
+  }
+
+  std::vector<ScenarioReplicates> replicates;
+  try {
+    replicates = run_replicates(inputs, design.scenarios, part.begin, drawn, settings);
+  } catch (...) {
+    progress.clear();
+    throw;
+  }
+  progress.clear();
+
+  const size_t name_width = size_t(design.scenario_layout[0].width);
+  std::vector<RiskRecord> rows;
+  for (const ScenarioReplicates& r : replicates) {
+    const std::vector<RiskRecord> own = risk_rows(r, settings.cycles, settings.threshold);
+    rows.insert(rows.end(), own.begin(), own.end());
+  }
+  std::vector<std::unique_ptr<StagedTable>> results;
+  results.push_back(
+      staged(line.first("-o"), risk_fields(name_width), [&](DBFTable& t) { write_risk(t, rows); }));
+  if (line.has("-w"))
+    results.push_back(staged(line.first("-w"), draws_fields(name_width, drawn), [&](DBFTable& t) {
+      for (const ScenarioReplicates& r : replicates) write_draws(t, r, settings.cycles, drawn);
+    }));
+  std::vector<StagedTable*> tables;
+  for (const auto& result : results) tables.push_back(result.get());
+  commit_all(tables);
+  return kExitSuccess;
+}
+
+}  // namespace
+
+int cohorisk_main(int argc, char** argv) {
+  return run_program<bad_parameter_exception>(argc, argv, kInfo, risk);
+}
