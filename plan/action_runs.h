@@ -65,7 +65,7 @@ class ActionRuns {
   const StreamNetwork& network_;
   const HabitatColumns& habitat_;
   const HabitatColumns* restored_;
-  const ArcArray<double>& passage_;
+  const ArcArray<double> passage_;  // a copy: empty when all pass
   const ParameterSet& parameters_;
   const PopulationValues values_;
   const Objective objective_;
