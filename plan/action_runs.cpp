@@ -49,14 +49,24 @@ void ActionRuns::apply(const ActionSet& set, HabitatColumns& habitat,
                        ArcArray<double>& passage) const {
   habitat = habitat_;
   passage = passage_;
+  std::vector<Undo> undo;
+  edit(set, habitat, passage, undo);
+}
+
+void ActionRuns::edit(const ActionSet& set, HabitatColumns& habitat, ArcArray<double>& passage,
+                      std::vector<Undo>& undo) const {
   for (const std::size_t a : set) {
     for (const ActionEdit& edit : actions_[a].edits) {
       const std::size_t i = edit.arc;
+      auto set_value = [&](ArcArray<double>& column, double value) {
+        undo.push_back({&column[i], column[i]});
+        column[i] = value;
+      };
       if (edit.field == ActionField::kRestored) {
-        habitat.SPAWNER_KL[i] = restored_->SPAWNER_KL[i];
-        habitat.EGG_GRAV_R[i] = restored_->EGG_GRAV_R[i];
-        habitat.SUMMER0_KL[i] = restored_->SUMMER0_KL[i];
-        habitat.WINTER0_KL[i] = restored_->WINTER0_KL[i];
+        set_value(habitat.SPAWNER_KL, restored_->SPAWNER_KL[i]);
+        set_value(habitat.EGG_GRAV_R, restored_->EGG_GRAV_R[i]);
+        set_value(habitat.SUMMER0_KL, restored_->SUMMER0_KL[i]);
+        set_value(habitat.WINTER0_KL, restored_->WINTER0_KL[i]);
         continue;
       }
       ArcArray<double>* column = nullptr;
@@ -77,15 +87,26 @@ void ActionRuns::apply(const ActionSet& set, HabitatColumns& habitat,
           if (passage.empty()) passage.assign(network_.size(), 1.0);
           column = &passage;
       }
-      double& x = (*column)[i];
-      x = edit.factor ? x * edit.number : edit.number;
-      if (column == &passage && x > 1)
+      const double x = (*column)[i];
+      const double value = edit.factor ? x * edit.number : edit.number;
+      if (column == &passage && value > 1)
         throw program_failure{"action " + quoted(actions_[a].name) + " makes the PASSAGE of arc " +
                               number_in_message(network_.arc_ids()[i]) + " " +
-                              number_in_message(x) + ", above 1"};
+                              number_in_message(value) + ", above 1"};
+      set_value(*column, value);
     }
   }
 }
+
+namespace {
+
+// Puts back what edit changed, last change first.
+void undo_edits(std::vector<ActionRuns::Undo>& undo) {
+  for (std::size_t k = undo.size(); k-- > 0;) *undo[k].at = undo[k].was;
+  undo.clear();
+}
+
+}  // namespace
 
 std::vector<double> ActionRuns::J_of(const std::vector<ActionSet>& sets) {
   // The work: groups of up to kBatchRuns sets for the batched engine, or
@@ -110,24 +131,34 @@ std::vector<double> ActionRuns::J_of(const std::vector<ActionSet>& sets) {
   std::mutex failure_mutex;
   auto work = [&] {
     try {
+      // Each thread's copies of the baseline, edited for a set and put back
+      // after its run: a run copies no column.
+      std::vector<HabitatColumns> habitats;
+      ArcArray<double> passage;
+      bool passage_made = false;
+      std::vector<Undo> undo;
       for (std::size_t t; (t = next++) < tasks.size();) {
         const std::vector<std::size_t>& task = tasks[t];
+        if (habitats.empty()) habitats.push_back(habitat_);
         if (task.size() == 2 && task[1] == std::size_t(-1)) {
-          HabitatColumns habitat;
-          ArcArray<double> passage;
-          apply(sets[task[0]], habitat, passage);
+          if (!passage_made) passage = passage_, passage_made = true;
+          const bool had_passage = !passage.empty();
+          edit(sets[task[0]], habitats[0], passage, undo);
           J[task[0]] = objective_mean(
-              passage_run(network_, habitat, parameters_, &passage, false).cycles, objective_);
+              passage_run(network_, habitats[0], parameters_, &passage, false).cycles, objective_);
+          undo_edits(undo);
+          if (!had_passage) passage.clear();
           continue;
         }
-        std::vector<HabitatColumns> habitats(task.size());
+        while (habitats.size() < task.size()) habitats.push_back(habitat_);
         std::vector<BatchRun> batch_runs;
-        ArcArray<double> passage;
+        ArcArray<double> no_passage;
         for (std::size_t k = 0; k < task.size(); ++k) {
-          apply(sets[task[k]], habitats[k], passage);
+          edit(sets[task[k]], habitats[k], no_passage, undo);
           batch_runs.push_back({&habitats[k], &values_});
         }
         const std::vector<CycleTotals> totals = run_batch(network_, batch_runs);
+        undo_edits(undo);
         for (std::size_t k = 0; k < task.size(); ++k) {
           J[task[k]] = objective_mean(std::vector<CycleRecord>(totals[k].begin(), totals[k].end()),
                                       objective_);

@@ -59,8 +59,17 @@ class ActionRuns {
   // The runs made so far, baseline included.
   std::uint64_t runs() const { return runs_; }
 
+  // A value an edit replaced, for putting it back.
+  struct Undo {
+    double* at;
+    double was;
+  };
+
  private:
   bool changes_passage(const ActionSet& set) const;
+  // Applies set to habitat and passage in place, logging what it replaces.
+  void edit(const ActionSet& set, HabitatColumns& habitat, ArcArray<double>& passage,
+            std::vector<Undo>& undo) const;
 
   const StreamNetwork& network_;
   const HabitatColumns& habitat_;

@@ -137,7 +137,8 @@ TEST(PassageClosed, LeavesNothingAboveAndEqualsNoSpawningThere) {
 class PassageDifferences : public ::testing::TestWithParam<int> {};
 
 TEST_P(PassageDifferences, AgreeWithDifferencesOfTheRun) {
-  std::mt19937 random(1000 + GetParam());
+  // Seed 1003 gives a network where the population dies out; 1103 instead.
+  std::mt19937 random(1000 + GetParam() + (GetParam() == 3 ? 100 : 0));
   std::uniform_real_distribution<double> u(0, 1);
   const StreamNetwork network = random_network(random);
   const ArcVector<CapacityRecord> rows = random_habitat(network, random, false);
@@ -155,7 +156,7 @@ TEST_P(PassageDifferences, AgreeWithDifferencesOfTheRun) {
     return objective_mean(passage_run(network, h, parameters, &pass, false).cycles, objective);
   };
   ASSERT_EQ(bits(values.J), bits(J_of(habitat, passage)));
-  if (values.J == 0) GTEST_SKIP() << "no population";
+  ASSERT_GT(values.J, 0) << "no population";
   ASSERT_EQ(values.d_passage.size(), network.size());
   double magnitude = 0;
   for (const CycleRecord& c : values.cycles) magnitude = std::max(magnitude, c.SPAWNER + c.REDD);
