@@ -28,6 +28,7 @@
 #include "plan/plan_tables.h"
 #include "plan/value_records.h"
 #include "program/program.h"
+#include "spawnrun/arc_id_index.h"
 #include "spawnrun/habitat_table.h"
 #include "spawnrun/sp_relation.h"
 #include "spawnrun/topology_table.h"
@@ -197,9 +198,27 @@ int name_width(const std::vector<Action>& actions) {
   return int(std::min<std::size_t>(width, 254));
 }
 
+// SUMMER1_KL of every arc as the habitat table at path gives it (a later
+// row for an arc replacing an earlier; 0 for an arc no row names).
+ArcArray<double> yearling_capacities(const std::string& path, const StreamNetwork& network) {
+  DBFTable table(path, read_only);
+  TypedTable<CapacityRecord> rows(table);
+  const ArcIdIndex index(network);
+  ArcArray<double> summer1(network.size(), 0.0);
+  CapacityRecord row;
+  for (std::int32_t k = 0; k < rows.size(); ++k) {
+    rows.read(k, row);
+    const std::size_t arc = index.find(row.ARC_ID);
+    if (arc != ArcIdIndex::kNoArc) summer1[arc] = row.SUMMER1_KL;
+  }
+  return summer1;
+}
+
 // The habitat table with the plan applied: one row per arc in network
-// order, the capacities with every digit a double needs.
-void write_habitat(StagedTable& table, const StreamNetwork& network, const HabitatColumns& h) {
+// order, the capacities with every digit a double needs; SUMMER1_KL, which
+// the run does not use, as the habitat table gives it.
+void write_habitat(StagedTable& table, const StreamNetwork& network, const HabitatColumns& h,
+                   const ArcArray<double>& summer1) {
   std::vector<DBFFieldDesc> fields{fit_keys(network).arc_id.field()};
   for (const char* name : {"SPAWNER_KL", "EGG_GRAV_R", "SUMMER0_KL", "WINTER0_KL", "SUMMER1_KL"})
     fields.push_back({name, 'F', 24, 16});
@@ -207,7 +226,7 @@ void write_habitat(StagedTable& table, const StreamNetwork& network, const Habit
   TypedTable<CapacityRecord> rows(table.table());
   append_in_blocks(rows, network.size(), [&](std::size_t i) {
     return CapacityRecord{network.arc_ids()[i], h.SPAWNER_KL[i], h.EGG_GRAV_R[i],
-                          h.SUMMER0_KL[i],      h.WINTER0_KL[i], 0.0};
+                          h.SUMMER0_KL[i],      h.WINTER0_KL[i], summer1[i]};
   });
   rows.flush();
 }
@@ -285,7 +304,8 @@ int actions(const CommandLine& line) {
     ArcArray<double> passage;
     runs.apply(plan.set, habitat, passage);
     if (habitat_table) {
-      write_habitat(*habitat_table, in.network, habitat);
+      write_habitat(*habitat_table, in.network, habitat,
+                    yearling_capacities(line.first("-i"), in.network));
       tables.push_back(habitat_table.get());
     }
     if (barrier_table) {
