@@ -6,6 +6,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -300,6 +301,10 @@ Plan greedy_plan(ActionRuns& runs, double budget) {
   const std::size_t m = runs.actions().size();
   ActionSet set;
   double J = runs.baseline();
+  // The picks in order while no swap has been made: then they are the
+  // ranking itself.
+  std::vector<PlanStep> picks;
+  bool swapped = false;
   auto add_while_gaining = [&] {
     for (;;) {
       const double left = budget - runs.cost(set);
@@ -321,6 +326,9 @@ Plan greedy_plan(ActionRuns& runs, double budget) {
       }
       if (!(Js[best] > J)) return;
       set = trials[best];
+      const double cost = runs.actions()[candidates[best]].cost;
+      picks.push_back({candidates[best], (picks.empty() ? 0 : picks.back().total_cost) + cost,
+                       Js[best], Js[best] - J});
       J = Js[best];
     }
   };
@@ -341,9 +349,16 @@ Plan greedy_plan(ActionRuns& runs, double budget) {
     if (!(Js[best] > J)) break;
     set = trials[best];
     J = Js[best];
+    swapped = true;
     add_while_gaining();
   }
-  return finished(runs, PlanMethod::kGreedy, set, J);
+  if (swapped) return finished(runs, PlanMethod::kGreedy, set, J);
+  Plan plan;
+  plan.method = PlanMethod::kGreedy;
+  plan.set = set;
+  plan.J = J;
+  plan.steps = std::move(picks);
+  return plan;
 }
 
 Plan best_plan(ActionRuns& runs, double budget, std::size_t exact_limit) {
