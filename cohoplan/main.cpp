@@ -235,8 +235,12 @@ int actions(const CommandLine& line) {
   check_paths(line);
   const Objective objective = objective_of_line(line);
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  if (line.has("-j")) threads = unsigned(number_option(line, "-j", "a number of threads"));
-  if (threads < 1 || threads > 1024) throw usage_mismatch{"-j takes 1 to 1024 threads"};
+  if (line.has("-j")) {
+    const double j = number_option(line, "-j", "1 to 1024 threads");
+    if (j < 1 || j > 1024 || j != std::floor(j))
+      throw usage_mismatch{"-j takes 1 to 1024 threads, not \"" + line.first("-j") + "\""};
+    threads = unsigned(j);
+  }
   const bool planning = line.has("-B") || line.has("-P");
   if (planning && !(line.has("-B") && line.has("-P")))
     throw usage_mismatch{"-B <budget> and -P <plan dbf> go together"};

@@ -368,6 +368,10 @@ INSTANTIATE_TEST_SUITE_P(
             "costs_differ", "-a",
             "ACTION,ARC_ID,FIELD,FACTOR,VALUE,COST\nx,5,SPAWNER_KL,2,,1\nx,6,SPAWNER_KL,2,,4\n",
             "row 2: COST 4 of action \"x\" differs from its first row's 1"},
+        BadTable{"restored_without_r", "-a",
+                 "ACTION,ARC_ID,FIELD,FACTOR,VALUE,COST\nx,5,RESTORED,,,1\n",
+                 "row 1: FIELD \"RESTORED\" is none of SPAWNER_KL, EGG_GRAV_R, SUMMER0_KL, "
+                 "WINTER0_KL, PASSAGE (RESTORED with -r)"},
         BadTable{"barrier_passage", "-b", "ARC_ID,PASSAGE\n5,1\n6,-0.25\n",
                  "row 2: PASSAGE -0.25 is outside 0 to 1"},
         BadTable{"barrier_arc", "-b", "ARC_ID,PASSAGE\n0,1\n",
@@ -398,6 +402,30 @@ TEST_F(CohoplanActions, ResultsNamingAnInputOrEachOtherAreRefused) {
     EXPECT_FALSE(file_exists(plan));
   }
   EXPECT_EQ(read_file(actions), before);
+}
+
+// Command lines of actions that do not fit: 255, the reason, nothing written.
+TEST_F(CohoplanActions, CommandLinesThatDoNotFit) {
+  const std::string actions = csv_table("a.dbf", std::string(kHead) + "x,5,SPAWNER_KL,2,,1\n");
+  const std::string out = dir.path() + "/o.dbf", plan = dir.path() + "/plan.dbf";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"-B", "10"}, "-B <budget> and -P <plan dbf> go together"},
+      {{"-P", plan}, "-B <budget> and -P <plan dbf> go together"},
+      {{"-B", "-5", "-P", plan}, "-B takes a budget, 0 or more, not \"-5\""},
+      {{"-j", "2.5"}, "-j takes 1 to 1024 threads, not \"2.5\""},
+      {{"-F", "0", plan}, "-F takes 1 to 1000 steps, not \"0\""},
+      {{"-h", plan}, "-h and -w write the plan's tables: give -B and -P"},
+      {{"-y", "fish"}, "-y names a total of the cycle table"},
+  };
+  for (const auto& [extra, reason] : cases) {
+    std::vector<std::string> args = {"-a", actions, "-o", out};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const RunResult r = cohoplan("actions", args);
+    EXPECT_EQ(r.status, 255) << reason;
+    EXPECT_EQ(r.err.rfind("cohoplan: " + reason, 0), 0u) << r.err;
+    EXPECT_FALSE(file_exists(out));
+    EXPECT_FALSE(file_exists(plan));
+  }
 }
 
 }  // namespace
