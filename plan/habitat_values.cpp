@@ -393,10 +393,11 @@ Back cycle_back(const Run& r, const Seeds& seeds, ArcArray<double>& smolt,
           values.d_egg[i] += fry_back * r.e * C * (1 - arc_exp);
           C_back += fry_back * egg * (1 - arc_exp - z_arc * arc_exp);
           R_back += fry_back * egg * arc_exp;
-        } else if (R == 0) {
-          // Neither capacity nor redds: the first unit of capacity would
-          // take redds at the ratio of the females reaching the arc; more
-          // redds alone would hatch nothing.
+        } else if (r.kept_capacity[i] == 0 || seeds.females == 0) {
+          // Neither capacity nor females held back below a barrier above
+          // it (what the pass leaves there is rounding): the first unit of
+          // capacity would take redds at the ratio of the females reaching
+          // the arc; more redds alone would hatch nothing.
           const double z_arc = seeds.females / C_total * r.path_passage[i];
           C_back += fry_back * egg * (1 - std::exp(-z_arc));
         } else {

@@ -3,6 +3,7 @@
 // PASSAGE against differences of the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -88,6 +89,40 @@ TEST_P(PassageOfOne, IsThePlainRunBitForBit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, PassageOfOne, ::testing::Range(0, 16));
+
+// The derivatives with every passage 1 are those without barriers, whose
+// sweep takes another way through spawning (arcs without spawning
+// capacity, whose share of the pass is rounding, included).
+class PassageOfOneValues : public ::testing::TestWithParam<int> {};
+
+TEST_P(PassageOfOneValues, AreTheValuesWithoutBarriers) {
+  std::mt19937 random(300 + GetParam());
+  const StreamNetwork network = random_network(random);
+  const ArcVector<CapacityRecord> rows = random_habitat(network, random, false);
+  Parameters p = random_parameters(random, false, GetParam() % 4, GetParam() / 4 % 4);
+  for (auto& [name, value] : p) {
+    if (name == "ocean_survival") value = 0.03 + 0.1 * value;
+  }
+  const ParameterSet parameters = parameter_set(p);
+  const HabitatColumns habitat = TestBasin::columns_of(rows);
+  const ArcArray<double> ones(network.size(), 1.0);
+  for (const Objective objective : {Objective::kSpawner, Objective::kRedd, Objective::kFry}) {
+    const HabitatValues plain = habitat_values(network, habitat, parameters, objective);
+    const HabitatValues with = habitat_values(network, habitat, parameters, objective, &ones);
+    ASSERT_EQ(bits(plain.J), bits(with.J));
+    auto near = [](double a, double b) {
+      return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b)) + 1e-12;
+    };
+    for (std::size_t i = 0; i < network.size(); ++i) {
+      EXPECT_PRED2(near, with.d_spawner[i], plain.d_spawner[i]) << i;
+      EXPECT_PRED2(near, with.d_egg[i], plain.d_egg[i]) << i;
+      EXPECT_PRED2(near, with.d_summer[i], plain.d_summer[i]) << i;
+      EXPECT_PRED2(near, with.d_winter[i], plain.d_winter[i]) << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, PassageOfOneValues, ::testing::Range(0, 16));
 
 Parameters living() {
   return {{"fraction_female", 0.5},
