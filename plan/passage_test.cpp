@@ -242,6 +242,23 @@ TEST_P(PassageDifferences, AgreeWithDifferencesOfTheRun) {
     }
   }
   EXPECT_GE(compared, 2 * kinks);
+  // Where SPAWNER_KL is 0, the derivative for an increase, against forward
+  // differences that agree at two steps (else a kink or too curved).
+  for (std::size_t a = 0; a < network.size(); ++a) {
+    if (habitat.SPAWNER_KL[a] != 0 || network.lengths()[a] == 0) continue;
+    auto J_at = [&](double x) {
+      HabitatColumns h = habitat;
+      h.SPAWNER_KL[a] = x;
+      return J_of(h, passage);
+    };
+    const double step = 1e-9;
+    const double first = (J_at(step) - values.J) / step;
+    const double second = (J_at(2 * step) - values.J) / (2 * step);
+    const double floor = 1e-12 * magnitude / step;
+    if (std::fabs(first - second) > 1e-3 * std::fabs(first) + 10 * floor) continue;
+    EXPECT_NEAR(values.d_spawner[a], first, 1e-3 * std::fabs(first) + 10 * floor)
+        << "SPAWNER_KL 0 of arc " << a;
+  }
   // The sum rule: Σ PASSAGE × D_PASSAGE is the slope of J when every
   // passage is scaled at once.
   double sum = 0;
