@@ -251,9 +251,9 @@ int actions(const CommandLine& line) {
   if (line.has("-F")) {
     const std::string text = line.values("-F")[0];
     const NumberScan scan = scan_number(text.data(), text.size());
-    if (scan.end != text.size() || scan.value < 1 || scan.value > 1000 ||
+    if (text.empty() || scan.end != text.size() || scan.value < 2 || scan.value > 1000 ||
         scan.value != std::floor(scan.value))
-      throw usage_mismatch{"-F takes 1 to 1000 steps, not \"" + text + "\""};
+      throw usage_mismatch{"-F takes 2 to 1000 budgets, not \"" + text + "\""};
     steps = int(scan.value);
   }
 

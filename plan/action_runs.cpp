@@ -380,8 +380,8 @@ std::vector<FrontierPoint> frontier(ActionRuns& runs, int steps, PlanMethod* met
   *method = exact ? PlanMethod::kExact : PlanMethod::kGreedy;
   Subsets subsets;
   if (exact) subsets = every_subset(runs, total);
-  for (int k = 0; k <= steps; ++k) {
-    const double budget = k == steps ? total : total * k / steps;
+  for (int k = 0; k < steps; ++k) {
+    const double budget = k == steps - 1 ? total : total * k / (steps - 1);
     FrontierPoint point;
     point.budget = budget;
     if (exact) {

@@ -124,8 +124,8 @@ Plan best_plan(ActionRuns& runs, double budget, std::size_t exact_limit = kExact
 // rises.
 Plan greedy_plan(ActionRuns& runs, double budget);
 
-// The frontier: for steps + 1 budgets from 0 to the total cost of all
-// actions, the best J within each, by best_plan's method.
+// The frontier: for steps budgets (at least 2) evenly from 0 to the total
+// cost of all actions, the best J within each, by best_plan's method.
 struct FrontierPoint {
   double budget = 0;
   double J = 0;

@@ -266,7 +266,7 @@ TEST(Frontier, RisesWithTheBudget) {
   ActionRuns runs(c.network, c.habitat, &c.restored, c.passage, c.parameters, Objective::kSpawner,
                   c.actions, 4);
   PlanMethod method;
-  const std::vector<FrontierPoint> points = frontier(runs, 5, &method);
+  const std::vector<FrontierPoint> points = frontier(runs, 6, &method);
   ASSERT_EQ(points.size(), 6u);
   EXPECT_EQ(method, PlanMethod::kExact);
   EXPECT_EQ(points[0].budget, 0);

@@ -287,7 +287,7 @@ TEST_F(CohoplanActions, PlanTablesRunWithThePlan) {
                     frontier = dir.path() + "/frontier.dbf", h = dir.path() + "/plan_h.dbf",
                     w = dir.path() + "/plan_w.dbf";
   const RunResult r = cohoplan("actions", {"-b", barriers, "-a", actions, "-o", out, "-B", "450",
-                                           "-P", plan, "-F", "4", frontier, "-h", h, "-w", w});
+                                           "-P", plan, "-F", "5", frontier, "-h", h, "-w", w});
   ASSERT_EQ(r.status, 0) << r.err;
   const TableText p = read_text(plan);
   ASSERT_FALSE(p.rows.empty());
@@ -413,7 +413,7 @@ TEST_F(CohoplanActions, CommandLinesThatDoNotFit) {
       {{"-P", plan}, "-B <budget> and -P <plan dbf> go together"},
       {{"-B", "-5", "-P", plan}, "-B takes a budget, 0 or more, not \"-5\""},
       {{"-j", "2.5"}, "-j takes 1 to 1024 threads, not \"2.5\""},
-      {{"-F", "0", plan}, "-F takes 1 to 1000 steps, not \"0\""},
+      {{"-F", "1", plan}, "-F takes 2 to 1000 budgets, not \"1\""},
       {{"-h", plan}, "-h and -w write the plan's tables: give -B and -P"},
       {{"-y", "fish"}, "-y names a total of the cycle table"},
   };
