@@ -1,5 +1,6 @@
 #include "plan/habitat_values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
@@ -41,7 +42,8 @@ constexpr double kAveragedWeight = 1.0 / (kLifeCycles - kFirstAveragedCycle);
 
 // The constants of the run and what the cycles need of each arc.
 struct Run {
-  Run(const StreamNetwork& network, const HabitatColumns& habitat, const ParameterSet& parameters)
+  Run(const StreamNetwork& network, const HabitatColumns& habitat, const ParameterSet& parameters,
+      const ArcArray<double>* passage)
       : network(network),
         habitat(habitat),
         p(parameters),
@@ -52,7 +54,8 @@ struct Run {
         length(network.lengths().data()),
         e(fry_per_redd(p.eggs_per_female, p.embryo_survival)),
         summer_q(summer.crowding_stock()),
-        winter_q(winter.crowding_stock()) {
+        winter_q(winter.crowding_stock()),
+        passage(passage && !passage->empty() ? passage->data() : nullptr) {
     ArcArray<double> capacity(n);  // SPAWNER_KL × LENGTH
     smolt_passage.resize(n);
     const double smolt_k = decay_rate_of(p.smolt_L50);
@@ -62,7 +65,32 @@ struct Run {
       total_capacity += capacity[i];
       smolt_passage[i] = passage_of(length[i], smolt_k);
     }
+    if (this->passage) passage_constants(capacity);
     spawning_shares(network.downstream_offsets(), std::move(capacity), share, takes_share);
+  }
+
+  // What the reverse sweep of spawning with passage needs: each arc's
+  // capacity with all upstream G, the part of it that keeps what arrives
+  // H = C + Σ over the arcs draining into it of (1 − p) × their G, and the
+  // product of the passages from the sea up to it.
+  void passage_constants(const ArcArray<double>& capacity) {
+    gathered = capacity;
+    kept_capacity = capacity;
+    path_passage.resize(n);
+    gathered_total = 0;
+    for (std::size_t i = n; i-- > 0;) {
+      const std::int32_t d = offset[i];
+      if (d != 0) {
+        gathered[i + d] += gathered[i];
+        kept_capacity[i + d] += (1 - passage[i]) * gathered[i];
+      } else {
+        gathered_total += gathered[i];
+      }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::int32_t d = offset[i];
+      path_passage[i] = passage[i] * (d != 0 ? path_passage[i + d] : 1.0);
+    }
   }
 
   const StreamNetwork& network;
@@ -78,6 +106,17 @@ struct Run {
   ArcArray<double> share;
   ArcArray<std::uint8_t> takes_share;
   ArcArray<double> smolt_passage;
+  // The fraction of the adults arriving at each arc's downstream end that
+  // pass into it; nullptr when all pass.
+  const double* passage;
+  ArcArray<double> gathered, kept_capacity, path_passage;  // with passage only
+  double gathered_total = 0;
+};
+
+// The running means of the four stage densities over the averaged cycles.
+struct MeanFolds {
+  ArcArray<double> redd, fry, summer, winter;
+  std::uint32_t averaged = 0;
 };
 
 // A season's emigration and survival, visiting arcs downstream, as the run
@@ -96,37 +135,78 @@ void rear_season(const Form& form, const RearingRule& rule, double q, const Run&
 }
 
 // The end of a season: its total; leaves the counts of the next stage.
-double end_season(const Run& r, ArcArray<double>& counts, double next_survival) {
+double end_season(const Run& r, ArcArray<double>& counts, double next_survival, double* mean,
+                  double w) {
   double total = 0;
   for (std::size_t i = 0; i < r.n; ++i) {
     const double length = r.length[i];
     const double density = density_of(counts[i], length);
     total += fish_of(length, density);
+    if (mean) mean[i] = running_mean(mean[i], density, w);
     counts[i] = surviving(fish_of(length, density), next_survival);
   }
   return total;
 }
 
-// One cycle from spawners; counts is its working array. summer_x and
-// winter_x, when given, receive the counts each arc's rearing tests.
+// The spawning pass: each arc's share of the females, as the life-cycle run
+// hands them out; with passage, p × share goes up into the arc and the rest
+// stays with the arc below it (or is lost at an outlet), joining what that
+// arc keeps once every arc has had its share. held is a working array.
+void hand_out(std::size_t n, const std::int32_t* offset, const ArcArray<double>& shares,
+              const ArcArray<std::uint8_t>& takes_share, const double* passage, double females,
+              ArcArray<double>& counts, ArcArray<double>& held) {
+  double pool = females;
+  if (!passage) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::int32_t d = offset[i];
+      double& source = d != 0 ? counts[i + d] : pool;
+      counts[i] = take_divided_share(takes_share[i] != 0, shares[i], source);
+    }
+    return;
+  }
+  held.assign(n, 0.0);
+  double lost = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int32_t d = offset[i];
+    double& source = d != 0 ? counts[i + d] : pool;
+    const double share = take_divided_share(takes_share[i] != 0, shares[i], source);
+    const double p = passage[i];
+    counts[i] = p * share;
+    if (p != 1) (d != 0 ? held[i + d] : lost) += (1 - p) * share;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (held[i] != 0) counts[i] += held[i];
+  }
+}
+void hand_out(const Run& r, double females, ArcArray<double>& counts, ArcArray<double>& held) {
+  hand_out(r.n, r.offset, r.share, r.takes_share, r.passage, females, counts, held);
+}
+
+// One cycle from spawners; counts and held are its working arrays.
+// summer_x and winter_x, when given, receive the counts each arc's rearing
+// tests, and redd_counts the redds of each arc; means, when given, takes
+// the cycle's densities.
 CycleRecord run_cycle(const Run& r, int index, double spawners, ArcArray<double>& counts,
-                      double* summer_x, double* winter_x) {
+                      ArcArray<double>& held, double* summer_x, double* winter_x,
+                      double* redd_counts, MeanFolds* means) {
   CycleRecord record;
   record.CYCLE = index;
-  double pool = females_of(spawners, r.p.fraction_female);
-  for (std::size_t i = 0; i < r.n; ++i) {
-    const std::int32_t d = r.offset[i];
-    double& source = d != 0 ? counts[i + d] : pool;
-    counts[i] = take_divided_share(r.takes_share[i] != 0, r.share[i], source);
-  }
+  const double w = mean_weight(means ? means->averaged : 0);
+  auto fold = [&](ArcArray<double>& mean) { return means ? mean.data() : nullptr; };
+  hand_out(r, females_of(spawners, r.p.fraction_female), counts, held);
+  if (redd_counts) std::copy(counts.begin(), counts.end(), redd_counts);
   double redds = 0, fry = 0;
+  double* redd_mean = means ? fold(means->redd) : nullptr;
+  double* fry_mean = means ? fold(means->fry) : nullptr;
   for (std::size_t i = 0; i < r.n; ++i) {
     const double length = r.length[i];
     const double redd = density_of(counts[i], length);
     redds += fish_of(length, redd);
+    if (redd_mean) redd_mean[i] = running_mean(redd_mean[i], redd, w);
     const double hatched =
         fry_density(redd, r.habitat.SPAWNER_KL[i], egg_factor_of(r.habitat.EGG_GRAV_R[i], r.e));
     fry += fish_of(length, hatched);
+    if (fry_mean) fry_mean[i] = running_mean(fry_mean[i], hatched, w);
     counts[i] = fish_of(length, hatched);
   }
   record.REDD = redds;
@@ -134,11 +214,12 @@ CycleRecord run_cycle(const Run& r, int index, double spawners, ArcArray<double>
   with_form(*r.summer.relation, [&](const auto& form) {
     rear_season(form, r.summer, r.summer_q, r, r.habitat.SUMMER0_KL, counts, summer_x);
   });
-  record.JUVENILE = end_season(r, counts, 1.0);
+  record.JUVENILE = end_season(r, counts, 1.0, means ? fold(means->summer) : nullptr, w);
   with_form(*r.winter.relation, [&](const auto& form) {
     rear_season(form, r.winter, r.winter_q, r, r.habitat.WINTER0_KL, counts, winter_x);
   });
-  record.SMOLT = end_season(r, counts, r.p.smolt_survival);
+  record.SMOLT =
+      end_season(r, counts, r.p.smolt_survival, means ? fold(means->winter) : nullptr, w);
   double production = 0;
   for (std::size_t i = r.n; i-- > 0;) {
     const std::int32_t d = r.offset[i];
@@ -146,6 +227,7 @@ CycleRecord run_cycle(const Run& r, int index, double spawners, ArcArray<double>
   }
   record.PRODUCTION = production;
   record.SPAWNER = surviving(production, r.p.ocean_survival);
+  if (means) ++means->averaged;
   return record;
 }
 
@@ -207,13 +289,56 @@ inline double season_back(const SeasonBack& b, double x, double K, double length
   return 0.0;
 }
 
+// The spawning pass with passage backwards. With F females, G the capacity
+// of an arc and all upstream, G_total that of every outlet's, and r the
+// females per unit of capacity that reach an arc (r = p × r of the arc
+// below, F / G_total below an outlet), an arc keeps R = r × H redds (H as in
+// Run::passage_constants). redd_back holds each arc's adjoint of R (and is
+// overwritten); adds the derivatives by SPAWNER_KL and PASSAGE, and the
+// adjoint of F to back.
+void spawning_back(const Run& r, double females, ArcArray<double>& redd_back, HabitatValues& values,
+                   Back& back) {
+  const std::size_t n = r.n;
+  const double pool_ratio = females / r.gathered_total;
+  ArcArray<double> ratio_back(n, 0.0), gathered_back(n, 0.0);
+  double pool_back = 0;
+  for (std::size_t i = n; i-- > 0;) {
+    const std::int32_t d = r.offset[i];
+    const double ratio = pool_ratio * r.path_passage[i];
+    const double below = d != 0 ? pool_ratio * r.path_passage[i + d] : pool_ratio;
+    const double p = r.passage[i];
+    // R = r × H: H holds C, and (1 − p) × G of each arc draining in.
+    ratio_back[i] += redd_back[i] * r.kept_capacity[i];
+    values.d_spawner[i] += redd_back[i] * ratio * r.length[i];
+    double passage_back = 0;
+    if (d != 0) {
+      const double kept_back = redd_back[i + d] * below;  // of the arc below's H
+      gathered_back[i] += kept_back * (1 - p);
+      passage_back -= kept_back * r.gathered[i];
+    }
+    // r = p × r below.
+    passage_back += ratio_back[i] * below;
+    (d != 0 ? ratio_back[i + d] : pool_back) += ratio_back[i] * p;
+    values.d_passage[i] += passage_back;
+  }
+  back.females += pool_back / r.gathered_total;
+  const double total_back = -pool_back * pool_ratio / r.gathered_total;
+  // G = C + Σ G of the arcs draining in; G_total = Σ G of the outlets.
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int32_t d = r.offset[i];
+    gathered_back[i] += d != 0 ? gathered_back[i + d] : total_back;
+    values.d_spawner[i] += gathered_back[i] * r.length[i];
+  }
+}
+
 // One cycle backwards, after run_cycle kept its tested counts in summer_x
 // and winter_x: each becomes the adjoints of those counts, smolt that of the
 // smolts in each arc; adds the cycle's share of the four derivatives to
 // values, all but that of SPAWNER_KL through C_total.
 template <class SummerForm, class SummerSlope, class WinterForm, class WinterSlope>
 Back cycle_back(const Run& r, const Seeds& seeds, ArcArray<double>& smolt,
-                ArcArray<double>& summer_x, ArcArray<double>& winter_x, HabitatValues& values) {
+                ArcArray<double>& summer_x, ArcArray<double>& winter_x,
+                ArcArray<double>& redd_counts, HabitatValues& values) {
   const SeasonBack summer(r.summer, r.summer_q), winter(r.winter, r.winter_q);
   const double smolt_survival = r.p.smolt_survival;
   const double C_total = r.total_capacity;
@@ -249,10 +374,42 @@ Back cycle_back(const Run& r, const Seeds& seeds, ArcArray<double>& smolt,
         d != 0 ? summer_x[i + d] : 0.0, capacity_back);
     summer_x[i] = summer_in;
     values.d_summer[i] += capacity_back * length;
+    if (!spreads || !counted) {
+      if (r.passage) redd_counts[i] = 0;
+      continue;
+    }
+    const double C = capacity_in_arc(h.SPAWNER_KL[i], length);
+    if (r.passage) {
+      // Incubation alone: fry e × EGG_GRAV_R × C × (1 − exp(−R / C)) of the
+      // arc's R redds; spawning_back takes the adjoint of R further.
+      double R_back = seeds.redd, C_back = 0;
+      if (h.SPAWNER_KL[i] >= 0) {
+        const double fry_back = summer_in + seeds.fry;
+        const double egg = egg_factor_of(h.EGG_GRAV_R[i], r.e);
+        const double R = redd_counts[i];
+        if (C > 0) {
+          const double z_arc = R / C;
+          const double arc_exp = std::exp(-z_arc);
+          values.d_egg[i] += fry_back * r.e * C * (1 - arc_exp);
+          C_back += fry_back * egg * (1 - arc_exp - z_arc * arc_exp);
+          R_back += fry_back * egg * arc_exp;
+        } else if (r.kept_capacity[i] == 0 || seeds.females == 0) {
+          // Neither capacity nor females held back below a barrier above
+          // it (what the pass leaves there is rounding): the first unit of
+          // capacity would take redds at the ratio of the females reaching
+          // the arc; more redds alone would hatch nothing.
+          const double z_arc = seeds.females / C_total * r.path_passage[i];
+          C_back += fry_back * egg * (1 - std::exp(-z_arc));
+        } else {
+          C_back += fry_back * egg;  // redds without capacity: all would hatch
+        }
+      }
+      redd_counts[i] = R_back;
+      values.d_spawner[i] += C_back * length;
+      continue;
+    }
     // Spawning and incubation: redds females × C / C_total, fry
     // e × EGG_GRAV_R × C × hatch.
-    if (!spreads || !counted) continue;
-    const double C = capacity_in_arc(h.SPAWNER_KL[i], length);
     double C_back = 0;
     if (h.SPAWNER_KL[i] >= 0) {
       const double fry_back = summer_in + seeds.fry;
@@ -271,6 +428,7 @@ Back cycle_back(const Run& r, const Seeds& seeds, ArcArray<double>& smolt,
     }
     values.d_spawner[i] += C_back * length;
   }
+  if (r.passage && spreads) spawning_back(r, seeds.females, redd_counts, values, back);
   return back;
 }
 
@@ -324,31 +482,79 @@ double objective_of(const CycleRecord& cycle, Objective objective) {
   return cycle.SPAWNER;
 }
 
+ArcArray<double> spawned_females(const StreamNetwork& network, const ArcArray<double>& spawner_kl,
+                                 const ArcArray<double>* passage, double females) {
+  const std::size_t n = network.size();
+  ArcArray<double> capacity(n), share, counts(n), held;
+  ArcArray<std::uint8_t> takes_share;
+  for (std::size_t i = 0; i < n; ++i)
+    capacity[i] = capacity_in_arc(spawner_kl[i], network.lengths()[i]);
+  spawning_shares(network.downstream_offsets(), std::move(capacity), share, takes_share);
+  hand_out(n, network.downstream_offsets().data(), share, takes_share,
+           passage && !passage->empty() ? passage->data() : nullptr, females, counts, held);
+  return counts;
+}
+
+double objective_mean(const std::vector<CycleRecord>& cycles, Objective objective) {
+  double sum = 0;
+  for (int cycle = kFirstAveragedCycle; cycle < kLifeCycles; ++cycle)
+    sum += objective_of(cycles[cycle], objective);
+  return sum / (kLifeCycles - kFirstAveragedCycle);
+}
+
+PassageRun passage_run(const StreamNetwork& network, const HabitatColumns& habitat,
+                       const ParameterSet& parameters, const ArcArray<double>* passage,
+                       bool means) {
+  const Run r(network, habitat, parameters, passage);
+  PassageRun run;
+  MeanFolds folds;
+  if (means) {
+    for (ArcArray<double>* mean : {&folds.redd, &folds.fry, &folds.summer, &folds.winter})
+      mean->assign(r.n, 0.0);
+  }
+  ArcArray<double> counts(r.n), held;
+  double spawner = kFirstSpawners;
+  run.cycles.reserve(kLifeCycles);
+  for (int cycle = 0; cycle < kLifeCycles; ++cycle) {
+    MeanFolds* fold = means && cycle >= kFirstAveragedCycle ? &folds : nullptr;
+    run.cycles.push_back(
+        run_cycle(r, cycle, spawner, counts, held, nullptr, nullptr, nullptr, fold));
+    spawner = run.cycles.back().SPAWNER;
+  }
+  if (means) {
+    run.redd_mean = std::move(folds.redd);
+    run.fry_mean = std::move(folds.fry);
+    run.summer_mean = std::move(folds.summer);
+    run.winter_mean = std::move(folds.winter);
+  }
+  return run;
+}
+
 HabitatValues habitat_values(const StreamNetwork& network, const HabitatColumns& habitat,
-                             const ParameterSet& parameters, Objective objective) {
-  const Run r(network, habitat, parameters);
+                             const ParameterSet& parameters, Objective objective,
+                             const ArcArray<double>* passage) {
+  const Run r(network, habitat, parameters, passage);
   HabitatValues values;
   const std::size_t n = r.n;
 
   // Forward: the cycles and the spawners each starts from.
-  ArcArray<double> counts(n);
+  ArcArray<double> counts(n), held;
   double spawners[kLifeCycles];
   double spawner = kFirstSpawners;
   values.cycles.reserve(kLifeCycles);
   for (int cycle = 0; cycle < kLifeCycles; ++cycle) {
     spawners[cycle] = spawner;
-    values.cycles.push_back(run_cycle(r, cycle, spawner, counts, nullptr, nullptr));
+    values.cycles.push_back(
+        run_cycle(r, cycle, spawner, counts, held, nullptr, nullptr, nullptr, nullptr));
     spawner = values.cycles.back().SPAWNER;
   }
-  double sum = 0;
-  for (int cycle = kFirstAveragedCycle; cycle < kLifeCycles; ++cycle)
-    sum += objective_of(values.cycles[cycle], objective);
-  values.J = sum / (kLifeCycles - kFirstAveragedCycle);
+  values.J = objective_mean(values.cycles, objective);
 
   // Backward, cycle 19 first.
   for (ArcArray<double>* d : {&values.d_spawner, &values.d_egg, &values.d_summer, &values.d_winter})
     d->assign(n, 0.0);
-  ArcArray<double> summer_x(n), winter_x(n);
+  if (r.passage) values.d_passage.assign(n, 0.0);
+  ArcArray<double> summer_x(n), winter_x(n), redd_counts(r.passage ? n : 0);
   double spawners_back = 0;  // the adjoint of the next cycle's spawners
   double total_capacity_back = 0;
   auto back_of = [&](const Seeds& seeds) {
@@ -360,13 +566,14 @@ HabitatValues habitat_values(const StreamNetwork& network, const HabitatColumns&
         using WinterForm = std::decay_t<decltype(winter_form)>;
         using WinterSlope = decltype(winter_slope);
         back = cycle_back<SummerForm, SummerSlope, WinterForm, WinterSlope>(
-            r, seeds, counts, summer_x, winter_x, values);
+            r, seeds, counts, summer_x, winter_x, redd_counts, values);
       });
     });
     return back;
   };
   for (int cycle = kLifeCycles; cycle-- > 0;) {
-    run_cycle(r, cycle, spawners[cycle], counts, summer_x.data(), winter_x.data());
+    run_cycle(r, cycle, spawners[cycle], counts, held, summer_x.data(), winter_x.data(),
+              r.passage ? redd_counts.data() : nullptr, nullptr);
     const double w = cycle >= kFirstAveragedCycle ? kAveragedWeight : 0.0;
     auto weight = [&](Objective o) { return o == objective ? w : 0.0; };
     Seeds seeds;

@@ -51,14 +51,48 @@ struct HabitatValues {
   // and under the linear form a season's capacity only decides whether a
   // reach keeps its fish at all, a jump at 0 that no derivative shows.
   ArcArray<double> d_spawner, d_egg, d_summer, d_winter;
+  // With passage, ∂J/∂PASSAGE per arc (fish of J per unit of passage; at
+  // a passage of 1 the derivative for a decrease); empty without.
+  ArcArray<double> d_passage;
 };
+
+// J of twenty cycle records: the mean of the objective over cycles 10 to
+// 19, summed in cycle order.
+double objective_mean(const std::vector<CycleRecord>& cycles, Objective objective);
+
+// The life-cycle run with barriers to the adults climbing to spawn.
+// passage, when given and not empty, holds per arc in network order the
+// fraction (0 to 1) of the adults arriving at the arc's downstream end from
+// below that pass into it: the share heading for the arc and everything
+// above it is computed from the capacities as without barriers; that
+// share × passage goes up into the arc, the rest stays with the arc below
+// and spawns there (it joins what that arc keeps), or is lost at an outlet.
+// Juveniles and smolts move as without barriers. Without passage, or with
+// every passage 1, the cycles and means are bit for bit those of the
+// life-cycle run (LifeCycleModel). With means, also the four per-arc mean
+// densities over cycles 10 to 19 as the life-cycle run's result gives them.
+//
+// spawned_females is one spawning pass of that run alone: the females each
+// arc keeps (one redd each) when females enter at the outlets, with
+// spawner_kl each arc's SPAWNER_KL.
+ArcArray<double> spawned_females(const StreamNetwork& network, const ArcArray<double>& spawner_kl,
+                                 const ArcArray<double>* passage, double females);
+struct PassageRun {
+  std::vector<CycleRecord> cycles;
+  ArcArray<double> redd_mean, fry_mean, summer_mean, winter_mean;  // with means only
+};
+PassageRun passage_run(const StreamNetwork& network, const HabitatColumns& habitat,
+                       const ParameterSet& parameters, const ArcArray<double>* passage, bool means);
 
 // Runs the twenty cycles on network with habitat and the fourteen population
 // parameters, as the life-cycle run does, then the reverse sweep. Raises
 // missing_parameter_exception and bad_parameter_exception as the life-cycle
 // run does, before any cycle. Keeps one cycle's per-arc values at a time:
 // about 75 bytes per arc beyond the network and habitat.
+// With passage (as passage_run takes it), the run and the sweep are those
+// with barriers, and d_passage is filled.
 HabitatValues habitat_values(const StreamNetwork& network, const HabitatColumns& habitat,
-                             const ParameterSet& parameters, Objective objective);
+                             const ParameterSet& parameters, Objective objective,
+                             const ArcArray<double>* passage = nullptr);
 
 #endif  // PLAN_HABITAT_VALUES_H_

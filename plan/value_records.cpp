@@ -37,6 +37,23 @@ constexpr RecordField<ValueSummaryRecord> kSummaryFields[] = {
 };
 const SchemaRegistration<ValueSummaryRecord> kSummaryRecord(kSummaryFields);
 
+constexpr RecordField<ValuePassageRecord> kValuePassageFields[] = {
+    {kArcId, &ValuePassageRecord::ARC_ID},
+    {kLength, &ValuePassageRecord::LENGTH},
+    {{"D_SPAWNER", 'F', 20, 13}, &ValuePassageRecord::D_SPAWNER},
+    {{"D_EGG", 'F', 20, 13}, &ValuePassageRecord::D_EGG},
+    {{"D_SUMMER", 'F', 20, 13}, &ValuePassageRecord::D_SUMMER},
+    {{"D_WINTER", 'F', 20, 13}, &ValuePassageRecord::D_WINTER},
+    {{"E_SPAWNER", 'F', 20, 13}, &ValuePassageRecord::E_SPAWNER},
+    {{"E_EGG", 'F', 20, 13}, &ValuePassageRecord::E_EGG},
+    {{"E_SUMMER", 'F', 20, 13}, &ValuePassageRecord::E_SUMMER},
+    {{"E_WINTER", 'F', 20, 13}, &ValuePassageRecord::E_WINTER},
+    {{"LIMIT", 'C', 10, 0}, &ValuePassageRecord::LIMIT},
+    {{"D_PASSAGE", 'F', 20, 13}, &ValuePassageRecord::D_PASSAGE},
+    {{"E_PASSAGE", 'F', 20, 13}, &ValuePassageRecord::E_PASSAGE},
+};
+const SchemaRegistration<ValuePassageRecord> kValuePassageRecord(kValuePassageFields);
+
 // ∂J/∂x × x / J; 0 where J is 0.
 double elasticity(double derivative, double x, double J) {
   return J != 0 ? derivative * x / J : 0.0;
@@ -46,12 +63,30 @@ double elasticity(double derivative, double x, double J) {
 
 RECORD_SCHEMA_OF(ValueRecord)
 RECORD_SCHEMA_OF(ValueSummaryRecord)
+RECORD_SCHEMA_OF(ValuePassageRecord)
 
 std::vector<DBFFieldDesc> value_layout(const PopulationKeyFields& keys) {
   std::vector<DBFFieldDesc> fields = table_layout(kValueFields);
   fields[0] = keys.arc_id.field();
   fields[1] = keys.length.field();
   return fields;
+}
+
+std::vector<DBFFieldDesc> value_passage_layout(const PopulationKeyFields& keys) {
+  std::vector<DBFFieldDesc> fields = table_layout(kValuePassageFields);
+  fields[0] = keys.arc_id.field();
+  fields[1] = keys.length.field();
+  return fields;
+}
+
+ValuePassageRecord value_passage_row(const StreamNetwork& network, const HabitatColumns& habitat,
+                                     const ArcArray<double>& passage, const HabitatValues& values,
+                                     std::size_t i) {
+  ValuePassageRecord row;
+  static_cast<ValueRecord&>(row) = value_row(network, habitat, values, i);
+  row.D_PASSAGE = values.d_passage[i];
+  row.E_PASSAGE = elasticity(row.D_PASSAGE, passage[i], values.J);
+  return row;
 }
 
 std::vector<DBFFieldDesc> value_summary_layout() { return table_layout(kSummaryFields); }
@@ -101,6 +136,11 @@ void check_finite(const StreamNetwork& network, const HabitatValues& values) {
   const ArcArray<double>* columns[4] = {&values.d_spawner, &values.d_egg, &values.d_summer,
                                         &values.d_winter};
   for (std::size_t i = 0; i < network.size(); ++i) {
+    if (!values.d_passage.empty() && !std::isfinite(values.d_passage[i]))
+      throw program_failure{"the derivative of J by PASSAGE of arc " +
+                            number_in_message(network.arc_ids()[i]) + " is not a finite number (" +
+                            number_in_message(values.d_passage[i]) +
+                            "); check the habitat table for infinite or undefined values"};
     for (int f = 0; f < 4; ++f) {
       const double d = (*columns[f])[i];
       if (!std::isfinite(d))

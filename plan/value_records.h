@@ -30,6 +30,12 @@ struct ValueRecord {
   std::string LIMIT;
 };
 
+// A row of the values table with barriers: also D_PASSAGE, ∂J/∂PASSAGE
+// (fish of J per unit of passage), and E_PASSAGE, its elasticity.
+struct ValuePassageRecord : ValueRecord {
+  double D_PASSAGE = 0, E_PASSAGE = 0;
+};
+
 // The summary table's one row: the objective's name, J, and for each field
 // the sum of its elasticities over every arc (the elasticity of J to that
 // field scaled in every arc at once).
@@ -43,6 +49,8 @@ template <>
 RecordSchema& RecordSchema::of<ValueRecord>();
 template <>
 RecordSchema& RecordSchema::of<ValueSummaryRecord>();
+template <>
+RecordSchema& RecordSchema::of<ValuePassageRecord>();
 
 // The habitat fields in the order of the D_ and E_ fields.
 extern const char* const kValueHabitatFields[4];
@@ -52,6 +60,16 @@ extern const char* const kValueHabitatFields[4];
 // in exponent form, any magnitude a double holds, never rounded to 0),
 // LIMIT C 10.
 std::vector<DBFFieldDesc> value_layout(const PopulationKeyFields& keys);
+
+// The fields of the values table with barriers: value_layout's, then
+// D_PASSAGE and E_PASSAGE, F 20 13.
+std::vector<DBFFieldDesc> value_passage_layout(const PopulationKeyFields& keys);
+
+// The row of the arc at position with barriers; REQUIRES: values has
+// d_passage, and passage the arcs' passages.
+ValuePassageRecord value_passage_row(const StreamNetwork& network, const HabitatColumns& habitat,
+                                     const ArcArray<double>& passage, const HabitatValues& values,
+                                     std::size_t position);
 
 // The summary table's fields: OBJECTIVE C 10, J and the four sums F 20 13.
 std::vector<DBFFieldDesc> value_summary_layout();
