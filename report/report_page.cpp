@@ -160,11 +160,11 @@ void append_risk(const ReportInputs& inputs, Json& json) {
     rows.push_back(&row);
   }
   static const std::pair<const char*, double RiskRecord::*> kColumns[] = {
-      {"cycle", &RiskRecord::CYCLE}, {"p_qe", &RiskRecord::P_QE},
+      {"cycle", &RiskRecord::CYCLE},     {"p_qe", &RiskRecord::P_QE},
       {"p_qe_lo", &RiskRecord::P_QE_LO}, {"p_qe_hi", &RiskRecord::P_QE_HI},
-      {"mean", &RiskRecord::MEAN}, {"p05", &RiskRecord::P05},
-      {"p25", &RiskRecord::P25}, {"p50", &RiskRecord::P50},
-      {"p75", &RiskRecord::P75}, {"p95", &RiskRecord::P95}};
+      {"mean", &RiskRecord::MEAN},       {"p05", &RiskRecord::P05},
+      {"p25", &RiskRecord::P25},         {"p50", &RiskRecord::P50},
+      {"p75", &RiskRecord::P75},         {"p95", &RiskRecord::P95}};
   json.array(names, [&](const std::string& name) {
     const std::vector<const RiskRecord*>& rows = rows_of[name];
     json.raw("{").key("name").str(name);

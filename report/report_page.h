@@ -32,7 +32,7 @@ struct ReportInputs {
   bool has_sensitivity = false;
   std::vector<SensitivityRecord> sensitivity;
   bool has_risk = false;
-  std::vector<RiskRecord> risk;  // in table order
+  std::vector<RiskRecord> risk;                              // in table order
   std::vector<std::pair<std::string, std::string>> sources;  // label, path
 };
 
