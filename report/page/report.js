@@ -1,6 +1,7 @@
 // The report page's script: draws the cycle chart, the map, the per-arc
-// distribution and the sweep charts from the data that cohoreport put into
-// the page. Texts from the tables are only ever set as textContent.
+// distribution, the sweep charts and the risk charts from the data that
+// cohoreport put into the page. Texts from the tables are only ever set as
+// textContent.
 'use strict';
 (function () {
   const SVG_NS = 'http://www.w3.org/2000/svg';
