@@ -1,7 +1,8 @@
 // cohoreport: one self-contained HTML page from a run's tables: the cycles,
 // the basin map coloured by a per-arc result, the distribution of densities,
 // the arcs that produce the most smolts and, with a sweep, the sensitivity
-// ranking and the Monte Carlo spread.
+// ranking and the Monte Carlo spread, and with a risk table the spread of
+// spawners and the chance of quasi-extinction by cycle.
 #include <unistd.h>
 
 #include <cpl_error.h>
@@ -36,7 +37,8 @@ const char kUsage[] = "\n\t-s <cycle dbf>\n\t-o <per-arc dbf>\n\t-t <topology db
 const char kOptional[] =
     "\n\t-r <report html>\n\t-g <results gpkg>\n\t-l <stream lines>\n\t-n <name field>"
     "\n\t-i <habitat dbf>"
-    "\n\t-x <sweep summary dbf>\n\t-e <sensitivity dbf>\n\t-v <values dbf>";
+    "\n\t-x <sweep summary dbf>\n\t-e <sensitivity dbf>\n\t-v <values dbf>"
+    "\n\t-q <risk dbf>";
 
 // Shows what is being done on standard error, only when that is a terminal,
 // and, with --progress, the steps begun of the steps the run takes as
@@ -61,9 +63,9 @@ class Progress {
 
 // The steps of a run: reading the cycles, the per-arc results and the
 // topology, then the stream lines or the schematic drawn, the habitat
-// table, the report, the GeoPackage.
+// table, the risk table, the report, the GeoPackage.
 int steps_of(const CommandLine& line) {
-  return 4 + line.has("-i") + line.has("-r") + line.has("-g");
+  return 4 + line.has("-i") + line.has("-q") + line.has("-r") + line.has("-g");
 }
 
 // The value of option, when the command line gives it.
@@ -84,6 +86,7 @@ ReportTables tables_of(const CommandLine& line) {
   tables.sweep = given(line, "-x");
   tables.sensitivity = given(line, "-e");
   tables.values = given(line, "-v");
+  tables.risk = given(line, "-q");
   return tables;
 }
 
@@ -97,7 +100,7 @@ std::vector<TablePath> inputs_of(const CommandLine& line, const ReportTables& ta
     for (const std::string& member : line_file_members(tables.lines))
       read.push_back({option, member});
   }
-  for (const char* option : {"-i", "-x", "-e", "-v"})
+  for (const char* option : {"-i", "-x", "-e", "-v", "-q"})
     if (line.has(option)) read.push_back({option, line.first(option)});
   return read;
 }

@@ -95,7 +95,8 @@ std::vector<std::pair<std::string, std::string>> report_sources(const ReportTabl
   if (!tables.lines.empty()) sources.push_back({"stream lines", tables.lines});
   for (const auto& [label, path] :
        {std::pair{"habitat", &tables.habitat}, std::pair{"sweep summary", &tables.sweep},
-        std::pair{"sensitivity", &tables.sensitivity}, std::pair{"values", &tables.values}}) {
+        std::pair{"sensitivity", &tables.sensitivity}, std::pair{"values", &tables.values},
+        std::pair{"risk", &tables.risk}}) {
     if (path->has_value()) sources.push_back({label, **path});
   }
   return sources;
@@ -163,6 +164,11 @@ void read_other_tables(const ReportTables& tables, const ReportStep& step,
   if (tables.sensitivity) {
     inputs.has_sensitivity = true;
     inputs.sensitivity = read_all<SensitivityRecord>(*tables.sensitivity);
+  }
+  if (tables.risk) {
+    step("reading the risk table");
+    inputs.has_risk = true;
+    inputs.risk = read_all<RiskRecord>(*tables.risk);
   }
   if (tables.habitat) {
     step("reading the habitat table");

@@ -27,6 +27,7 @@ struct ReportTables {
   std::optional<std::string> sweep;        // cohosweep's summary
   std::optional<std::string> sensitivity;  // cohosweep's sensitivity table
   std::optional<std::string> values;       // cohoplan value's table
+  std::optional<std::string> risk;         // cohorisk's risk table
 };
 
 // Tells what is being done ("reading the cycles"), for a progress line.
@@ -40,7 +41,7 @@ std::string lines_beside(const std::string& topology_path);
 
 // What the page names as its sources, (label, path), for each table given:
 // cycles, per-arc results, topology, stream lines, habitat, sweep summary,
-// sensitivity, in that order.
+// sensitivity, values, risk, in that order.
 std::vector<std::pair<std::string, std::string>> report_sources(const ReportTables& tables);
 
 // What a report is made of, read and checked.
@@ -68,7 +69,7 @@ void read_run_tables(const ReportTables& tables, const ReportStep& step, ReportC
 void read_stream_lines(const ArcLineLayer& lines, const ReportTables& tables,
                        const std::string& name_field, ReportContents& contents);
 
-// Reads the sweep's tables and the habitat table given into contents, and
+// Reads the sweep's tables, the risk table and the habitat table given into contents, and
 // joins the values table given to the per-arc results (join_values).
 // Raises the table errors, and program_failure when most arcs of the
 // per-arc results are not in the habitat table or the values do not join.

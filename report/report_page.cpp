@@ -144,6 +144,39 @@ void append_sensitivity(const ReportInputs& inputs, Json& json) {
   });
 }
 
+// The risk table by scenario, in the order of their first rows, each
+// scenario's rows in table order: a column per field.
+void append_risk(const ReportInputs& inputs, Json& json) {
+  json.key("risk");
+  if (!inputs.has_risk) {
+    json.raw("null");
+    return;
+  }
+  std::vector<std::string> names;
+  std::unordered_map<std::string, std::vector<const RiskRecord*>> rows_of;
+  for (const RiskRecord& row : inputs.risk) {
+    std::vector<const RiskRecord*>& rows = rows_of[row.SCENARIO];
+    if (rows.empty()) names.push_back(row.SCENARIO);
+    rows.push_back(&row);
+  }
+  static const std::pair<const char*, double RiskRecord::*> kColumns[] = {
+      {"cycle", &RiskRecord::CYCLE},     {"p_qe", &RiskRecord::P_QE},
+      {"p_qe_lo", &RiskRecord::P_QE_LO}, {"p_qe_hi", &RiskRecord::P_QE_HI},
+      {"mean", &RiskRecord::MEAN},       {"p05", &RiskRecord::P05},
+      {"p25", &RiskRecord::P25},         {"p50", &RiskRecord::P50},
+      {"p75", &RiskRecord::P75},         {"p95", &RiskRecord::P95}};
+  json.array(names, [&](const std::string& name) {
+    const std::vector<const RiskRecord*>& rows = rows_of[name];
+    json.raw("{").key("name").str(name);
+    for (const auto& [key, member] : kColumns) {
+      std::vector<double> values;
+      for (const RiskRecord* row : rows) values.push_back(row->*member);
+      json.raw(",").key(key).numbers(values);
+    }
+    json.raw("}");
+  });
+}
+
 // The per-arc fields with their legend classes, each field's values in a
 // blob of its own.
 void append_fields(const ArcTable& arcs, Json& json, std::string& blobs) {
@@ -306,6 +339,8 @@ std::string report_page(const ReportInputs& inputs) {
   append_sweep(inputs, json);
   json.raw(",");
   append_sensitivity(inputs, json);
+  json.raw(",");
+  append_risk(inputs, json);
   json.raw("}");
   return fill_template(data, blobs);
 }

@@ -31,6 +31,8 @@ struct ReportInputs {
   std::vector<SummaryRecord> sweep;  // in table order
   bool has_sensitivity = false;
   std::vector<SensitivityRecord> sensitivity;
+  bool has_risk = false;
+  std::vector<RiskRecord> risk;                              // in table order
   std::vector<std::pair<std::string, std::string>> sources;  // label, path
 };
 

@@ -47,6 +47,7 @@ GeoPackageNotes write_report_results(const ReportContents& contents, const ArcLi
     tables.cycles = &inputs.cycles;
     tables.sweep = inputs.has_sweep ? &inputs.sweep : nullptr;
     tables.sensitivity = inputs.has_sensitivity ? &inputs.sensitivity : nullptr;
+    tables.risk = inputs.has_risk ? &inputs.risk : nullptr;
     tables.sources = inputs.sources;
     tables.program = program;
     geopackage->write([&](GDALDataset& dataset) {

@@ -94,6 +94,8 @@ int64_t write_result_geopackage(GDALDataset& dataset, const ArcLineLayer& lines,
   if (inputs.sensitivity != nullptr) {
     write_attribute_table(dataset, kSensitivityTable, record_columns(*inputs.sensitivity));
   }
+  if (inputs.risk != nullptr)
+    write_attribute_table(dataset, kRiskTable, record_columns(*inputs.risk));
 
   TableColumn item{"ITEM", {}, {"program", "date"}},
       value{"VALUE", {}, {inputs.program, utc_now()}};

@@ -22,6 +22,7 @@ constexpr char kLinesLayer[] = "stream_lines";
 constexpr char kCyclesTable[] = "cycles";
 constexpr char kSweepTable[] = "sweep_summary";
 constexpr char kSensitivityTable[] = "sensitivity";
+constexpr char kRiskTable[] = "risk";
 constexpr char kRunTable[] = "run";
 
 struct GeoPackageInputs {
@@ -30,6 +31,7 @@ struct GeoPackageInputs {
   const std::vector<CycleRecord>* cycles = nullptr;
   const std::vector<SummaryRecord>* sweep = nullptr;            // or null
   const std::vector<SensitivityRecord>* sensitivity = nullptr;  // or null
+  const std::vector<RiskRecord>* risk = nullptr;                // or null
   std::vector<std::pair<std::string, std::string>> sources;     // label, path
   std::string program;                                          // "cohoreport 1.0.0"
 };
@@ -44,7 +46,8 @@ extern const char* const kCapacityFields[5];
 //   an arc with several, the one spawnrun uses);
 // - layer_styles: one style per joined field (quantile classes of the
 //   table's values, as the report's map), the one of SMOLT the default;
-// - the cycle table, and the sweep's tables when given, as attribute tables;
+// - the cycle table, and the sweep's tables and the risk table when given,
+//   as attribute tables;
 // - kRunTable (ITEM, VALUE): the program, the date and each table that went
 //   in; the same as the dataset's metadata.
 // Returns how many lines have no per-arc result; renamed, when given, gets

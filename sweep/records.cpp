@@ -28,7 +28,17 @@ const SchemaRegistration<SensitivityRecord> kSensitivityRecord{
     {"RANK", &SensitivityRecord::RANK},
 };
 
+const SchemaRegistration<RiskRecord> kRiskRecord{
+    {"SCENARIO", &RiskRecord::SCENARIO}, {"CYCLE", &RiskRecord::CYCLE},
+    {"P_QE", &RiskRecord::P_QE},         {"P_QE_LO", &RiskRecord::P_QE_LO},
+    {"P_QE_HI", &RiskRecord::P_QE_HI},   {"MEAN", &RiskRecord::MEAN},
+    {"P05", &RiskRecord::P05},           {"P25", &RiskRecord::P25},
+    {"P50", &RiskRecord::P50},           {"P75", &RiskRecord::P75},
+    {"P95", &RiskRecord::P95},
+};
+
 }  // namespace
 
 RECORD_SCHEMA_OF(SummaryRecord)
 RECORD_SCHEMA_OF(SensitivityRecord)
+RECORD_SCHEMA_OF(RiskRecord)

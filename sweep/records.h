@@ -46,9 +46,21 @@ struct SensitivityRecord {
   double RANK = 0;
 };
 
+// One row of a risk table (cohorisk): a scenario and cycle, the share of replicates
+// quasi-extinct by that cycle with its 95 % Wilson interval, and the mean
+// and percentiles of the spawners that cycle returns.
+struct RiskRecord {
+  std::string SCENARIO;
+  double CYCLE = 0;
+  double P_QE = 0, P_QE_LO = 0, P_QE_HI = 0;
+  double MEAN = 0, P05 = 0, P25 = 0, P50 = 0, P75 = 0, P95 = 0;
+};
+
 template <>
 RecordSchema& RecordSchema::of<SummaryRecord>();
 template <>
 RecordSchema& RecordSchema::of<SensitivityRecord>();
+template <>
+RecordSchema& RecordSchema::of<RiskRecord>();
 
 #endif  // SWEEP_RECORDS_H_

@@ -40,14 +40,6 @@ const SchemaRegistration<SeriesRecord> kSeriesRecord{
     {"NAME", &SeriesRecord::NAME},
     {"VALUE", &SeriesRecord::VALUE},
 };
-const SchemaRegistration<RiskRecord> kRiskRecord{
-    {"SCENARIO", &RiskRecord::SCENARIO}, {"CYCLE", &RiskRecord::CYCLE},
-    {"P_QE", &RiskRecord::P_QE},         {"P_QE_LO", &RiskRecord::P_QE_LO},
-    {"P_QE_HI", &RiskRecord::P_QE_HI},   {"MEAN", &RiskRecord::MEAN},
-    {"P05", &RiskRecord::P05},           {"P25", &RiskRecord::P25},
-    {"P50", &RiskRecord::P50},           {"P75", &RiskRecord::P75},
-    {"P95", &RiskRecord::P95},
-};
 const SchemaRegistration<DrawRecord> kDrawRecord{
     {"SCENARIO", &DrawRecord::SCENARIO}, {"REPLICATE", &DrawRecord::REPLICATE},
     {"CYCLE", &DrawRecord::CYCLE},       {"NAME", &DrawRecord::NAME},
@@ -456,7 +448,6 @@ bool fits(double value, int32_t width, int32_t decimals) {
 
 RECORD_SCHEMA_OF(EnvironmentRecord)
 RECORD_SCHEMA_OF(SeriesRecord)
-RECORD_SCHEMA_OF(RiskRecord)
 RECORD_SCHEMA_OF(DrawRecord)
 
 double link_of(Link link, double value) {

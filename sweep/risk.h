@@ -29,6 +29,7 @@
 #include "spawnrun/habitat_columns.h"
 #include "spawnrun/population_parameters.h"
 #include "spawnrun/stream_network.h"
+#include "sweep/records.h"
 #include "sweep/scenario.h"
 
 // One row of an environment table: a parameter drawn every cycle, the
@@ -47,15 +48,7 @@ struct SeriesRecord {
   double VALUE = 0;
 };
 
-// One row of the risk table: a scenario and cycle, the share of replicates
-// quasi-extinct by that cycle with its 95 % Wilson interval, and the mean
-// and percentiles of the spawners that cycle returns.
-struct RiskRecord {
-  std::string SCENARIO;
-  double CYCLE = 0;
-  double P_QE = 0, P_QE_LO = 0, P_QE_HI = 0;
-  double MEAN = 0, P05 = 0, P25 = 0, P50 = 0, P75 = 0, P95 = 0;
-};
+// RiskRecord, a row of the risk table, is in sweep/records.h (cohoreport reads it).
 
 // One row of the draws table: a drawn value, or (NAME kSpawnerName) the
 // spawners a cycle returns.
@@ -163,8 +156,6 @@ void write_risk(DBFTable& table, const std::vector<RiskRecord>& rows);
 void write_draws(DBFTable& table, const ScenarioReplicates& replicates, int cycles,
                  const std::vector<DrawnParameter>& drawn);
 
-template <>
-RecordSchema& RecordSchema::of<RiskRecord>();
 template <>
 RecordSchema& RecordSchema::of<DrawRecord>();
 

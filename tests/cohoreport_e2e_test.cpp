@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,6 +32,10 @@ const std::vector<DBFFieldDesc> kSensitivityFields = {
     {"NAME", 'C', 48, 0},       {"BASE", 'N', 20, 8},       {"LOW", 'N', 20, 8},
     {"HIGH", 'N', 20, 8},       {"SPAWN_BASE", 'N', 16, 2}, {"SPAWN_LOW", 'N', 16, 2},
     {"SPAWN_HIGH", 'N', 16, 2}, {"ELASTICITY", 'N', 12, 5}, {"RANK", 'N', 4, 0}};
+const std::vector<DBFFieldDesc> kRiskFields = {
+    {"SCENARIO", 'C', 40, 0}, {"CYCLE", 'N', 4, 0}, {"P_QE", 'N', 8, 6}, {"P_QE_LO", 'N', 8, 6},
+    {"P_QE_HI", 'N', 8, 6},   {"MEAN", 'N', 12, 2}, {"P05", 'N', 12, 2}, {"P25", 'N', 12, 2},
+    {"P50", 'N', 12, 2},      {"P75", 'N', 12, 2},  {"P95", 'N', 12, 2}};
 
 const char kHostile[] = "</script><script>alert(1)</script>";
 
@@ -353,6 +358,74 @@ TEST_F(CohoreportRun, GeoPackageJoinsTheHabitatRowTheModelUsed) {
   const std::map<int, std::pair<double, double>> expected = {
       {1, {0.001, 1}}, {2, {0.002, 1}}, {3, {0.333, 0.9}}, {4, {0.004, 1}}, {5, {0.005, 1}}};
   EXPECT_EQ(joined, expected);
+}
+
+// A risk table on the page: each scenario's rows together, in the order of
+// their first rows, each field a column of them; and in the GeoPackage as
+// it is, row for row.
+TEST_F(CohoreportRun, RiskTableByScenarioOnThePageAndInTheGeoPackage) {
+  LineParts lines;
+  for (int arc = 1; arc <= 5; ++arc) {
+    lines.begin_part(lines.size(), arc);
+    lines.add_point(arc, 0);
+    lines.add_point(arc, 10);
+  }
+  write_stream_lines(dir / "streams.shp", lines, {{"ARC_ID", 9, 0, {1, 2, 3, 4, 5}}}, kLayoutEpsg);
+  // The scenarios' rows interleaved; the second's name is hostile.
+  const std::vector<Row> rows = {
+      {"baseline", "0", "0", "0", ".0735", "900", "400", "700", "880", "1100", "1500"},
+      {kHostile, "0", ".5", ".25", ".75", "300.5", "10", "100", "250", "400", "800"},
+      {"baseline", "1", ".02", ".0035", ".105", "950.25", "380", "690", "900", "1150", "1620"},
+      {kHostile, "1", "1", ".9265", "1", "0", "0", "0", "0", "0", "0"}};
+  write_table(dir / "risk.dbf", kRiskFields, rows);
+  const RunResult r = report({"-l", "streams.shp", "-q", "risk.dbf", "-g", "out.gpkg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  const std::string page = read_file(dir / "report.html");
+  const std::string data = data_of(page);
+  EXPECT_NE(data.find("[\"risk\",\"risk.dbf\"]"), std::string::npos) << data;
+  EXPECT_NE(data.find("\"risk\":[{\"name\":\"baseline\",\"cycle\":[0,1],\"p_qe\":[0,0.02],"
+                      "\"p_qe_lo\":[0,0.0035],\"p_qe_hi\":[0.0735,0.105],\"mean\":[900,950.25],"
+                      "\"p05\":[400,380],\"p25\":[700,690],\"p50\":[880,900],"
+                      "\"p75\":[1100,1150],\"p95\":[1500,1620]},"
+                      "{\"name\":\"\\u003c/script\\u003e\\u003cscript\\u003ealert(1)"
+                      "\\u003c/script\\u003e\",\"cycle\":[0,1],\"p_qe\":[0.5,1],"
+                      "\"p_qe_lo\":[0.25,0.9265],\"p_qe_hi\":[0.75,1],\"mean\":[300.5,0],"
+                      "\"p05\":[10,0],\"p25\":[100,0],\"p50\":[250,0],\"p75\":[400,0],"
+                      "\"p95\":[800,0]}]}"),
+            std::string::npos)
+      << data;
+  EXPECT_EQ(page.find("alert(1)</script>"), std::string::npos);
+
+  GDALAllRegister();
+  GDALDataset* gpkg = static_cast<GDALDataset*>(GDALOpenEx(
+      (dir / "out.gpkg").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+  ASSERT_NE(gpkg, nullptr);
+  OGRLayer* risk = gpkg->GetLayerByName("risk");
+  ASSERT_NE(risk, nullptr);
+  EXPECT_EQ(risk->GetGeomType(), wkbNone);
+  std::vector<Row> read;
+  for (auto& feature : *risk) {
+    Row row = {feature->GetFieldAsString("SCENARIO")};
+    for (const char* name :
+         {"CYCLE", "P_QE", "P_QE_LO", "P_QE_HI", "MEAN", "P05", "P25", "P50", "P75", "P95"}) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%g", feature->GetFieldAsDouble(name));
+      row.push_back(text);
+    }
+    read.push_back(row);
+  }
+  GDALClose(gpkg);
+  std::vector<Row> expected;
+  for (Row row : rows) {
+    for (size_t i = 1; i < row.size(); ++i) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%g", std::stod(row[i]));
+      row[i] = text;
+    }
+    expected.push_back(row);
+  }
+  EXPECT_EQ(read, expected);
 }
 
 TEST_F(CohoreportRun, StreamLinesBesideTheTopologyByDefault) {
@@ -704,6 +777,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {"-e", "sens.dbf", "-r", "sens.dbf"},
                     [](ScratchDir& d) { write_table(d / "sens.dbf", kSensitivityFields, {}); },
                     "result table \"sens.dbf\" is also the input table of -e"},
+        FailureCase{"ReportOverTheRisk",
+                    {"-q", "risk.dbf", "-r", "risk.dbf"},
+                    [](ScratchDir& d) { write_table(d / "risk.dbf", kRiskFields, {}); },
+                    "result table \"risk.dbf\" is also the input table of -q"},
+        FailureCase{"RiskTableWithoutItsFields",
+                    {"-q", "sens.dbf"},
+                    [](ScratchDir& d) { write_table(d / "sens.dbf", kSensitivityFields, {}); },
+                    "DBF Error: Field \"SCENARIO\" not found\n"
+                    "cohoreport: \"sens.dbf\" (-q) has no field \"SCENARIO\""},
         FailureCase{"ReportInAMissingFolder",
                     {"-r", "no/report.html"},
                     nullptr,

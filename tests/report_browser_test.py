@@ -11,9 +11,12 @@ texts of a chart cover each other. Then the pages of three sweeps: one at a
 time from cohosweep (every scenario drawn under its name), a Monte Carlo
 summary whose median is the baseline (their labels apart) and a part of a
 split run without its baseline row (a note that says so), this one with
-cycle totals of eight digits.
+cycle totals of eight digits. And the page of a cohorisk run on the example
+with its scenarios: per scenario a fan chart of the spawners and the curve
+of quasi-extinction with its interval, each path through every cycle's
+values of the risk table.
 
-    report_browser_test.py REACHCAP SPAWNRUN COHOREPORT COHOSWEEP EXAMPLES_DIR [--screenshot PNG]
+    report_browser_test.py REACHCAP SPAWNRUN COHOREPORT COHOSWEEP COHORISK EXAMPLES_DIR [--screenshot PNG]
 
 Without chromium the test is skipped (exit 77), or fails when
 COHO_REQUIRE_PEERS=1 (as in CI). With --screenshot it also writes a
@@ -199,7 +202,7 @@ class Browser:
             self.process.kill()
 
 
-def make_reports(reachcap, spawnrun, cohoreport, cohosweep, examples, folder):
+def make_reports(reachcap, spawnrun, cohoreport, cohosweep, cohorisk, examples, folder):
     """Runs the example as scripts/example.sh does, in folder: the example's
     tables copied to examples/, the results in out/, relative paths. Then
     the sweeps' pages. Returns the pages and the tables they show."""
@@ -212,7 +215,7 @@ def make_reports(reachcap, spawnrun, cohoreport, cohosweep, examples, folder):
     os.mkdir(os.path.join(folder, "examples"))
     os.mkdir(os.path.join(folder, "out"))
     for name in ("geomorphology.dbf", "habitat_params.dbf", "topology.dbf", "coho_params.dbf",
-                 "streams.shp", "streams.shx", "streams.dbf", "streams.prj"):
+                 "scenarios.dbf", "streams.shp", "streams.shx", "streams.dbf", "streams.prj"):
         shutil.copy(os.path.join(examples, name), os.path.join(folder, "examples", name))
     quiet = [run(reachcap, "-i", "examples/geomorphology.dbf", "-o", "out/habitat.dbf",
                  "-p", "examples/habitat_params.dbf"),
@@ -241,7 +244,17 @@ def make_reports(reachcap, spawnrun, cohoreport, cohosweep, examples, folder):
         "-c", "examples/habitat_params.dbf", "-p", "examples/coho_params.dbf",
         "-o", "out/all.dbf", "-a", "out/all_sensitivity.dbf", "-H")
     quiet.append(run(cohoreport, *report, "-x", "out/all.dbf", "-e", "out/all_sensitivity.dbf", "-r", "out/all.html"))
-    names = ["report", "oat", "mc", "part", "all", "outlets"]
+    # Fifty replicates of each of the example's scenarios, ocean and winter
+    # swinging from one cycle to the next.
+    write_dbf(os.path.join(folder, "out", "environment.dbf"),
+              [("NAME", "C", 40, 0), ("SIGMA", "N", 12, 4), ("RHO", "N", 12, 4)],
+              [["ocean_survival", "0.6", "0.4"], ["winter_background_survival", "0.3", "0"]])
+    quiet.append(run(cohorisk, "-t", "examples/topology.dbf", "-g", "examples/geomorphology.dbf",
+                     "-c", "examples/habitat_params.dbf", "-p", "examples/coho_params.dbf",
+                     "-e", "out/environment.dbf", "-n", "50", "-s", "7", "-q", "300", "-D",
+                     "-x", "examples/scenarios.dbf", "-o", "out/risk.dbf"))
+    quiet.append(run(cohoreport, *report, "-q", "out/risk.dbf", "-r", "out/risk.html"))
+    names = ["report", "oat", "mc", "part", "all", "outlets", "risk"]
     # The lines in longitude and latitude, each named.
     if shutil.which("ogr2ogr"):
         subprocess.run(["ogr2ogr", "-f", "GPKG", "-t_srs", "EPSG:4326", "-dialect", "sqlite", "-sql",
@@ -321,8 +334,91 @@ STATE = """JSON.stringify({
         select.dispatchEvent(new Event('change'));
         return ticks;
     })(),
-    growing: (g => g.hidden ? null : g.textContent)(document.getElementById('cycles-growing'))
+    growing: (g => g.hidden ? null : g.textContent)(document.getElementById('cycles-growing')),
+    risk: [...document.querySelectorAll('#risk-charts svg')].map(s => ({
+        kind: s.getAttribute('class'), scenario: s.dataset.scenario,
+        paths: [...s.querySelectorAll('path')].map(p => [p.dataset.band || p.dataset.series,
+                                                         Number(p.dataset.points), p.getAttribute('d')])}))
 })"""
+
+
+def path_points(d):
+    """The points of an SVG path of M and L commands (and a closing Z)."""
+    return [tuple(float(v) for v in p.split(",")) for p in d.rstrip("Z").replace("M", "L").split("L") if p]
+
+
+def check_linear(what, ys, values):
+    """ys, screen heights, one straight function of values (higher values
+    higher on the screen), to the 0.01 px the page writes them in."""
+    lo, hi = min(range(len(values)), key=values.__getitem__), max(range(len(values)), key=values.__getitem__)
+    if values[hi] == values[lo]:
+        if max(ys) - min(ys) > 0.02:
+            fail("%s: one value drawn at heights %s" % (what, ys))
+        return
+    slope = (ys[hi] - ys[lo]) / (values[hi] - values[lo])
+    if slope >= 0:
+        fail("%s: higher values drawn lower" % what)
+    for y, v in zip(ys, values):
+        if abs(ys[lo] + slope * (v - values[lo]) - y) > 0.02:
+            fail("%s: %s drawn at %s, off the line of the others" % (what, v, y))
+
+
+def check_risk(state, risk):
+    """Per scenario of the risk table, in its order: a fan (two bands, the
+    median and the mean) and the quasi-extinction curve with its interval,
+    every path through the 20 cycles' values, the bands from their low
+    values up to their high ones and back."""
+    fields, rows = read_dbf(risk)
+    column = {name: i for i, name in enumerate(fields)}
+    scenarios = []
+    for row in rows:
+        if row[0] not in scenarios:
+            scenarios.append(row[0])
+    drawn = [(c["kind"], c["scenario"]) for c in state["risk"]]
+    if len(scenarios) != 4 or drawn != [(k, s) for s in scenarios for k in ("fan", "qe")]:
+        fail("risk charts drawn %s for the scenarios %s" % (drawn, scenarios))
+    shapes = {"fan": {"P05-P95": ("P05", "P95"), "P25-P75": ("P25", "P75"), "P50": ("P50",), "MEAN": ("MEAN",)},
+              "qe": {"P_QE_LO-P_QE_HI": ("P_QE_LO", "P_QE_HI"), "P_QE": ("P_QE",)}}
+    for chart in state["risk"]:
+        table = [r for r in rows if r[0] == chart["scenario"]]
+        cycles = [float(r[column["CYCLE"]]) for r in table]
+        if cycles != [float(c) for c in range(20)]:
+            fail("%s: cycles %s" % (chart["scenario"], cycles))
+        kind = chart["kind"]
+        if sorted(p[0] for p in chart["paths"]) != sorted(shapes[kind]):
+            fail("%s %s: paths %s" % (chart["scenario"], kind, [p[0] for p in chart["paths"]]))
+        xs = None
+        heights = {}  # field -> the heights of its 20 points
+        for name, count, d in chart["paths"]:
+            points = path_points(d)
+            fields_of = shapes[kind][name]
+            if count != 20 or len(points) != 20 * len(fields_of):
+                fail("%s %s %s: %d points" % (chart["scenario"], kind, name, len(points)))
+            if len(fields_of) == 2:  # up the high values, back along the low
+                heights[fields_of[1]] = [y for _, y in points[:20]]
+                heights[fields_of[0]] = [y for _, y in reversed(points[20:])]
+                if [x for x, _ in points[:20]] != [x for x, _ in reversed(points[20:])]:
+                    fail("%s %s %s: the band's two sides at other cycles" % (chart["scenario"], kind, name))
+            else:
+                heights[fields_of[0]] = [y for _, y in points]
+            x = [x for x, _ in points[:20]]
+            steps = [b - a for a, b in zip(x, x[1:])]
+            if xs is not None and x != xs or min(steps) <= 0 or max(steps) - min(steps) > 0.02:
+                fail("%s %s %s: cycles at %s" % (chart["scenario"], kind, name, x))
+            xs = x
+        names = sorted(heights)
+        check_linear("%s %s" % (chart["scenario"], kind), sum((heights[n] for n in names), []),
+                     sum(([float(r[column[n]]) for r in table] for n in names), []))
+    # The fans share one axis: a value at one height in every scenario.
+    fans = [c for c in state["risk"] if c["kind"] == "fan"]
+    ys, values = [], []
+    for chart in fans:
+        table = [r for r in rows if r[0] == chart["scenario"]]
+        median = next(p for p in chart["paths"] if p[0] == "P50")
+        ys += [y for _, y in path_points(median[2])]
+        values += [float(r[column["P50"]]) for r in table]
+    check_linear("the fans' medians", ys, values)
+    return len(scenarios)
 
 
 def load(browser, session, url):
@@ -423,7 +519,7 @@ def main():
         at = args.index("--screenshot")
         screenshot = args[at + 1]
         del args[at:at + 2]
-    reachcap, spawnrun, cohoreport, cohosweep, examples = (os.path.abspath(a) for a in args)
+    reachcap, spawnrun, cohoreport, cohosweep, cohorisk, examples = (os.path.abspath(a) for a in args)
     chromium = shutil.which("chromium") or shutil.which("chromium-browser")
     if not chromium:
         if os.environ.get("COHO_REQUIRE_PEERS") == "1":
@@ -432,7 +528,7 @@ def main():
         sys.exit(SKIP)
 
     with tempfile.TemporaryDirectory(prefix="coho-browser-") as folder:
-        pages, cycles, oat = make_reports(reachcap, spawnrun, cohoreport, cohosweep, examples, folder)
+        pages, cycles, oat = make_reports(reachcap, spawnrun, cohoreport, cohosweep, cohorisk, examples, folder)
         urls = {name: "file://" + path for name, path in pages.items()}
         browser = Browser(chromium, os.path.join(folder, "profile"))
         states, shots = {}, {}
@@ -580,8 +676,12 @@ def main():
             fail("the tornado's last line: %r, not %r" % (everything["rest"], rest))
         if everything["tornadoHeight"] > 1200:
             fail("the tornado is %d px tall" % everything["tornadoHeight"])
+        risk_scenarios = check_risk(states["risk"], os.path.join(folder, "out", "risk.dbf"))
+        if states["report"]["risk"]:
+            fail("risk charts on a page without a risk table")
         print("%d legend classes on the map among %d colours; 2 x 20 points; %d scenarios named; "
-              "no overlapping texts, no errors, no requests" % (len(legend), len(drawn), len(names)))
+              "%d scenarios' fans and risk curves; no overlapping texts, no errors, no requests"
+              % (len(legend), len(drawn), len(names), risk_scenarios))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 // The report page's script: draws the cycle chart, the map, the per-arc
-// distribution and the sweep charts from the data that cohoreport put into
-// the page. Texts from the tables are only ever set as textContent.
+// distribution, the sweep charts and the risk charts from the data that
+// cohoreport put into the page. Texts from the tables are only ever set as
+// textContent.
 'use strict';
 (function () {
   const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -1017,12 +1018,115 @@
     }
   }
 
+  // ---- risk -------------------------------------------------------------------------
+
+  // Per scenario of the risk table, side by side: the spawners by cycle as
+  // a fan (the 5th to 95th percentile, the 25th to 75th, the median and the
+  // mean) and the chance of quasi-extinction by each cycle with its 95 %
+  // interval. The fans share one axis so that the scenarios compare.
+  function riskPath(xs, ys, sx, sy) {
+    let d = '';
+    xs.forEach((x, i) => {
+      if (ys[i] === null || x === null) return;
+      d += (d ? 'L' : 'M') + sx(x).toFixed(2) + ',' + sy(ys[i]).toFixed(2);
+    });
+    return d;
+  }
+  // The band between lows and highs, as one closed path.
+  function riskBand(xs, lows, highs, sx, sy) {
+    const keep = xs.map((x, i) => i).filter(i => xs[i] !== null && lows[i] !== null && highs[i] !== null);
+    if (!keep.length) return '';
+    let d = '';
+    for (const i of keep) d += (d ? 'L' : 'M') + sx(xs[i]).toFixed(2) + ',' + sy(highs[i]).toFixed(2);
+    for (const i of keep.slice().reverse()) d += 'L' + sx(xs[i]).toFixed(2) + ',' + sy(lows[i]).toFixed(2);
+    return d + 'Z';
+  }
+  function riskChart(box, s, kind, hiAll) {
+    const W = 440, H = 240, R = 16, T = 12, B = 34;
+    const lo = 0, hi = kind === 'fan' ? hiAll : 1;
+    // The axis up to the first tick at or above the highest value.
+    const ticks = niceTicks(lo, hi, 5);
+    if (ticks[ticks.length - 1] < hi && ticks.length > 1) ticks.push(+(2 * ticks[ticks.length - 1] - ticks[ticks.length - 2]).toPrecision(12));
+    const top = Math.max(hi, ticks[ticks.length - 1]);
+    const labels = kind === 'fan' ? ticks.map(t => tickText(ticks, t)) : ticks.map(t => formatNumber(t * 100, 0) + ' %');
+    const L = leftMargin(labels);
+    const xs = s.cycle;
+    const finite = xs.filter(x => x !== null);
+    const x0 = Math.min(...finite, 0), x1 = Math.max(...finite, x0 + 1);
+    const sx = c => L + (c - x0) / (x1 - x0) * (W - L - R);
+    const sy = v => T + (1 - (v - lo) / (top - lo)) * (H - T - B);
+    const chart = svg('svg', {viewBox: `0 0 ${W} ${H}`, role: 'img', class: kind, 'data-scenario': s.name,
+      'aria-label': (kind === 'fan' ? 'spawners by cycle, ' : 'chance of quasi-extinction by cycle, ') + s.name});
+    box.appendChild(chart);
+    const grid = svg('g', {class: 'grid'}), axis = svg('g', {class: 'axis'});
+    chart.appendChild(grid);
+    chart.appendChild(axis);
+    ticks.forEach((t, i) => {
+      grid.appendChild(svg('line', {x1: L, x2: W - R, y1: sy(t), y2: sy(t)}));
+      axis.appendChild(svg('text', {x: L - 6, y: sy(t) + 4, 'text-anchor': 'end'}, labels[i]));
+    });
+    axis.appendChild(svg('line', {x1: L, x2: W - R, y1: H - B, y2: H - B}));
+    const xTicks = niceTicks(x0, x1, Math.min(10, Math.max(1, Math.round(x1 - x0))));
+    for (const c of xTicks) axis.appendChild(svg('text', {x: sx(c), y: H - B + 16, 'text-anchor': 'middle'}, tickText(xTicks, c)));
+    axis.appendChild(svg('text', {x: (L + W - R) / 2, y: H - 2, 'text-anchor': 'middle'}, 'cycle'));
+    axisTitle(axis, kind === 'fan' ? 'spawners' : 'quasi-extinct', labels, L, (T + H - B) / 2);
+    const n = String(xs.length);
+    if (kind === 'fan') {
+      chart.appendChild(svg('path', {class: 'band outer', 'data-band': 'P05-P95', 'data-points': n, d: riskBand(xs, s.p05, s.p95, sx, sy)}));
+      chart.appendChild(svg('path', {class: 'band inner', 'data-band': 'P25-P75', 'data-points': n, d: riskBand(xs, s.p25, s.p75, sx, sy)}));
+      chart.appendChild(svg('path', {class: 'median', 'data-series': 'P50', 'data-points': n, d: riskPath(xs, s.p50, sx, sy)}));
+      chart.appendChild(svg('path', {class: 'mean', 'data-series': 'MEAN', 'data-points': n, d: riskPath(xs, s.mean, sx, sy)}));
+    } else {
+      chart.appendChild(svg('path', {class: 'band interval', 'data-band': 'P_QE_LO-P_QE_HI', 'data-points': n, d: riskBand(xs, s.p_qe_lo, s.p_qe_hi, sx, sy)}));
+      chart.appendChild(svg('path', {class: 'curve', 'data-series': 'P_QE', 'data-points': n, d: riskPath(xs, s.p_qe, sx, sy)}));
+    }
+    // Hover: every value of a cycle, from the table.
+    xs.forEach((x, i) => {
+      if (x === null) return;
+      const w = (W - L - R) / Math.max(1, xs.length);
+      const hit = svg('rect', {x: sx(x) - w / 2, y: T, width: w, height: H - T - B, fill: 'transparent', class: 'hit', 'data-cycle': String(x)});
+      const text = kind === 'fan'
+        ? 'cycle ' + x + ': median ' + formatNumber(s.p50[i]) + ' spawners (25th–75th percentile ' + formatNumber(s.p25[i]) + '–' + formatNumber(s.p75[i]) +
+          ', 5th–95th ' + formatNumber(s.p05[i]) + '–' + formatNumber(s.p95[i]) + '), mean ' + formatNumber(s.mean[i])
+        : 'cycle ' + x + ': ' + formatNumber(s.p_qe[i] === null ? null : s.p_qe[i] * 100, 1) + ' % quasi-extinct (95 % interval ' +
+          formatNumber(s.p_qe_lo[i] === null ? null : s.p_qe_lo[i] * 100, 1) + '–' + formatNumber(s.p_qe_hi[i] === null ? null : s.p_qe_hi[i] * 100, 1) + ' %)';
+      hit.appendChild(svg('title', {}, text));
+      chart.appendChild(hit);
+    });
+  }
+  function drawRisk() {
+    const risk = data.risk;
+    if (!risk) return;
+    document.getElementById('risk-section').hidden = false;
+    const charts = document.getElementById('risk-charts');
+    let hi = 0;
+    for (const s of risk) for (const v of s.p95.concat(s.mean)) if (v !== null && v > hi) hi = v;
+    if (!(hi > 0)) hi = 1;
+    const last = s => s.p_qe.length ? s.p_qe[s.p_qe.length - 1] : null;
+    document.getElementById('risk-summary').textContent = risk.length.toLocaleString('en-US') +
+      (risk.length === 1 ? ' scenario' : ' scenarios') + (risk.length ? '; by the last cycle quasi-extinct: ' +
+      risk.map(s => s.name + ' ' + (last(s) === null ? '–' : formatNumber(last(s) * 100, 1) + ' %')).join(', ') + '.' : '.');
+    for (const s of risk) {
+      const g = el('div', {class: 'risk-scenario', 'data-scenario': s.name});
+      g.appendChild(el('h3', {}, s.name));
+      const two = el('div', {class: 'two'});
+      const fan = el('div', {class: 'chart'}), qe = el('div', {class: 'chart'});
+      two.appendChild(fan);
+      two.appendChild(qe);
+      g.appendChild(two);
+      charts.appendChild(g);
+      riskChart(fan, s, 'fan', hi);
+      riskChart(qe, s, 'qe', 1);
+    }
+  }
+
   setupMap();
   timings.map = Math.round(performance.now());
   drawDistribution();
   drawTop();
   drawValues();
   drawSweep();
+  drawRisk();
   timings.ready = Math.round(performance.now());
   document.body.dataset.timings = JSON.stringify(timings);
   document.body.dataset.ready = '1';
