@@ -186,7 +186,9 @@ TEST_P(RiskReplay, ReplicatesEqualTheStageStepsFedTheDrawnValues) {
       }
     }
   }
-  if (barriers) EXPECT_GT(barred, 0u) << "the barriers change nothing";
+  if (barriers) {
+    EXPECT_GT(barred, 0u) << "the barriers change nothing";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
