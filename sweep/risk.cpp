@@ -175,6 +175,14 @@ struct ScenarioRun {
       winter_capacity[i] = capacity_in_arc(winter_capacity[i], length[i]);
     }
     spawning_shares(offset, std::move(capacity), share, takes);
+    // The arcs just below a barrier, where the adults it holds back spawn.
+    if (barrier) {
+      std::vector<std::uint8_t> below(n, 0);
+      for (std::size_t i = 0; i < n; ++i)
+        if (barrier[i] != 1 && offset[i] != 0) below[i + std::size_t(offset[i])] = 1;
+      for (std::size_t i = 0; i < n; ++i)
+        if (below[i]) held_below.push_back(i);
+    }
     const PopulationValues& p = values;
     median[kFractionFemale] = p.fraction_female;
     median[kEggsPerFemale] = p.eggs_per_female;
@@ -210,7 +218,8 @@ struct ScenarioRun {
   }
 
   std::size_t n;
-  const double* barrier;  // the passage of adults per arc, or null without barriers
+  const double* barrier;                // the passage of adults per arc, or null without barriers
+  std::vector<std::size_t> held_below;  // with barriers: the arcs just below one, in order
   const ArcArray<std::int32_t>& offset;
   const ArcArray<double>& length;
   PopulationValues values;
@@ -307,7 +316,9 @@ class ReplicateBatch {
   // The spawning pass; with barriers as plan/'s hand_out (habitat_values.cpp)
   // does it, lane by lane: p × share goes up into the arc, (1 − p) × share
   // is held for the arc below (lost at an outlet) and joins, where it is not
-  // 0, what that arc keeps once every arc has had its share.
+  // 0, what that arc keeps once every arc has had its share. Only the arcs
+  // just below a barrier can hold any, and where p is 1, p × share is the
+  // share itself.
   void hand_out(const Vec& females) {
     if (c_.barrier) return hand_out_with_passage(females);
     Vec pool = females;
@@ -326,7 +337,7 @@ class ReplicateBatch {
 
   void hand_out_with_passage(const Vec& females) {
     Vec pool = females;
-    std::fill(held_.begin(), held_.end(), 0.0);
+    for (const std::size_t i : c_.held_below) Vec(0.0).store(&held_[i * S]);
     for (std::size_t i = 0; i < c_.n; ++i) {
       const std::int32_t d = c_.offset[i];
       Vec source = d != 0 ? Vec::load(row(i + d)) : pool;
@@ -337,11 +348,14 @@ class ReplicateBatch {
       else
         pool = source;
       const double p = c_.barrier[i];
+      if (p == 1) {
+        share.store(row(i));
+        continue;
+      }
       (Vec(p) * share).store(row(i));
-      if (p != 1 && d != 0)
-        (Vec::load(&held_[(i + d) * S]) + Vec(1 - p) * share).store(&held_[(i + d) * S]);
+      if (d != 0) (Vec::load(&held_[(i + d) * S]) + Vec(1 - p) * share).store(&held_[(i + d) * S]);
     }
-    for (std::size_t i = 0; i < c_.n; ++i) {
+    for (const std::size_t i : c_.held_below) {
       const Vec held = Vec::load(&held_[i * S]);
       const Vec kept = Vec::load(row(i));
       select(held != Vec(0.0), kept + held, kept).store(row(i));
