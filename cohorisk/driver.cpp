@@ -18,6 +18,7 @@
 #include "dbf/result_paths.h"
 #include "dbf/staged_table.h"
 #include "failure/program_failure.h"
+#include "plan/plan_tables.h"
 #include "program/program.h"
 #include "spawnrun/habitat_table.h"
 #include "spawnrun/sp_relation.h"
@@ -33,7 +34,8 @@ const char kCohoriskUsage[] =
     "\n\t-n <replicates>\n\t-s <seed>\n\t-q <threshold>\n\t-o <risk dbf>";
 
 const char kCohoriskOptional[] =
-    "\n\t-i <habitat dbf>\n\t-g <geomorphology dbf>\n\t-c <habitat params dbf> [...]"
+    "\n\t-i <habitat dbf>\n\t-b <barriers dbf>\n\t-g <geomorphology dbf>\n\t-c <habitat params "
+    "dbf> [...]"
     "\n\t-x <scenario dbf>\n\t-N <initial spawners>\n\t-C <cycles>\n\t-D"
     "\n\t-S <series dbf>\n\t-w <draws dbf>\n\t-j <threads>\n\t-k <K/N>";
 
@@ -104,7 +106,7 @@ void check_sources(const CommandLine& line) {
 // Refuses result paths that name an input table or another result.
 void check_paths(const CommandLine& line) {
   std::vector<TablePath> inputs, results;
-  for (const char* option : {"-t", "-i", "-g", "-c", "-p", "-e", "-x", "-S"})
+  for (const char* option : {"-t", "-i", "-b", "-g", "-c", "-p", "-e", "-x", "-S"})
     if (line.has(option))
       for (const std::string& path : line.values(option)) inputs.push_back({option, path});
   for (const char* option : {"-o", "-w"})
@@ -242,6 +244,12 @@ int risk(const CommandLine& line) {
     inputs.parameters = [&](const Scenario& s) {
       return basin->population_parameters(s.overrides);
     };
+  }
+
+  ArcArray<double> barriers;
+  if (line.has("-b")) {
+    barriers = read_barriers(line.first("-b"), *inputs.network);
+    inputs.passage = &barriers;
   }
 
   std::vector<ScenarioReplicates> replicates;

@@ -17,6 +17,7 @@
 #include "dbf/typed_table.h"
 #include "failure/number_in_message.h"
 #include "failure/program_failure.h"
+#include "plan/habitat_values.h"
 #include "random/splitmix64.h"
 #include "spawnrun/arc_array.h"
 #include "spawnrun/arc_kernels.h"
@@ -148,8 +149,10 @@ Vec production(const SPRelation& form, const Vec& u) {
 // What every replicate of one scenario shares: the per-arc constants of the
 // run, made with the operations of the model, and the medians.
 struct ScenarioRun {
-  ScenarioRun(const StreamNetwork& network, HabitatColumns habitat, const ParameterSet& set)
+  ScenarioRun(const StreamNetwork& network, HabitatColumns habitat, const ParameterSet& set,
+              const double* barrier_passage)
       : n(network.size()),
+        barrier(barrier_passage),
         offset(network.downstream_offsets()),
         length(network.lengths()),
         values(set),
@@ -164,6 +167,14 @@ struct ScenarioRun {
       winter_capacity[i] = capacity_in_arc(winter_capacity[i], length[i]);
     }
     spawning_shares(offset, std::move(capacity), share, takes);
+    // The arcs just below a barrier, where the adults it holds back spawn.
+    if (barrier) {
+      std::vector<std::uint8_t> below(n, 0);
+      for (std::size_t i = 0; i < n; ++i)
+        if (barrier[i] != 1 && offset[i] != 0) below[i + std::size_t(offset[i])] = 1;
+      for (std::size_t i = 0; i < n; ++i)
+        if (below[i]) held_below.push_back(i);
+    }
     const PopulationValues& p = values;
     median[kFractionFemale] = p.fraction_female;
     median[kEggsPerFemale] = p.eggs_per_female;
@@ -199,6 +210,8 @@ struct ScenarioRun {
   }
 
   std::size_t n;
+  const double* barrier;                // the passage of adults per arc, or null without barriers
+  std::vector<std::size_t> held_below;  // with barriers: the arcs just below one, in order
   const ArcArray<std::int32_t>& offset;
   const ArcArray<double>& length;
   PopulationValues values;
@@ -230,7 +243,9 @@ struct SeasonValues {
 // the batched run (life_cycle_batch.cpp) with each lane's values of the cycle.
 class ReplicateBatch {
  public:
-  ReplicateBatch(const ScenarioRun& run, ArcArray<double>& counts) : c_(run), counts_(counts) {}
+  // held, a working array, is used with barriers only.
+  ReplicateBatch(const ScenarioRun& run, ArcArray<double>& counts, ArcArray<double>& held)
+      : c_(run), counts_(counts), held_(held) {}
 
   // The spawners that the cycle returns from spawners, with values.
   // The drawn values (by PopulationParameter) decide which per-arc constants
@@ -290,7 +305,14 @@ class ReplicateBatch {
     return p;
   }
 
+  // The spawning pass; with barriers as plan/'s hand_out (habitat_values.cpp)
+  // does it, lane by lane: p × share goes up into the arc, (1 − p) × share
+  // is held for the arc below (lost at an outlet) and joins, where it is not
+  // 0, what that arc keeps once every arc has had its share. Only the arcs
+  // just below a barrier can hold any, and where p is 1, p × share is the
+  // share itself.
   void hand_out(const Vec& females) {
+    if (c_.barrier) return hand_out_with_passage(females);
     Vec pool = females;
     for (std::size_t i = 0; i < c_.n; ++i) {
       const std::int32_t d = c_.offset[i];
@@ -302,6 +324,33 @@ class ReplicateBatch {
       else
         pool = source;
       fish.store(row(i));
+    }
+  }
+
+  void hand_out_with_passage(const Vec& females) {
+    Vec pool = females;
+    for (const std::size_t i : c_.held_below) Vec(0.0).store(&held_[i * S]);
+    for (std::size_t i = 0; i < c_.n; ++i) {
+      const std::int32_t d = c_.offset[i];
+      Vec source = d != 0 ? Vec::load(row(i + d)) : pool;
+      const Vec share = take_divided_share(Vec(c_.takes[i] != 0 ? 1.0 : 0.0) != Vec(0.0),
+                                           Vec(c_.share[i]), source);
+      if (d != 0)
+        source.store(row(i + d));
+      else
+        pool = source;
+      const double p = c_.barrier[i];
+      if (p == 1) {
+        share.store(row(i));
+        continue;
+      }
+      (Vec(p) * share).store(row(i));
+      if (d != 0) (Vec::load(&held_[(i + d) * S]) + Vec(1 - p) * share).store(&held_[(i + d) * S]);
+    }
+    for (const std::size_t i : c_.held_below) {
+      const Vec held = Vec::load(&held_[i * S]);
+      const Vec kept = Vec::load(row(i));
+      select(held != Vec(0.0), kept + held, kept).store(row(i));
     }
   }
 
@@ -372,6 +421,7 @@ class ReplicateBatch {
 
   const ScenarioRun& c_;
   ArcArray<double>& counts_;
+  ArcArray<double>& held_;
 };
 
 // One replicate's draws of one parameter, cycle by cycle.
@@ -405,7 +455,7 @@ class ParameterDraw {
 // result.
 void run_lanes(const ScenarioRun& run, uint64_t number, uint64_t first, uint64_t count,
                const std::vector<DrawnParameter>& drawn, const RiskSettings& settings,
-               ArcArray<double>& counts, ScenarioReplicates& result) {
+               ArcArray<double>& counts, ArcArray<double>& held, ScenarioReplicates& result) {
   const std::size_t m = drawn.size();
   const int cycles = settings.cycles;
   bool is_drawn[kPopulationParameters] = {};
@@ -421,7 +471,7 @@ void run_lanes(const ScenarioRun& run, uint64_t number, uint64_t first, uint64_t
   }
   CycleValues v;
   for (int p = 0; p < kPopulationParameters; ++p) v.p[p] = Vec(run.median[p]);
-  ReplicateBatch batch(run, counts);
+  ReplicateBatch batch(run, counts, held);
   Vec spawners(run.initial);
   for (int t = 0; t < cycles; ++t) {
     for (std::size_t r = 0; r < S; ++r)
@@ -514,7 +564,9 @@ std::vector<ScenarioReplicates> run_replicates(const RiskInputs& inputs,
   const std::size_t cycles = std::size_t(settings.cycles);
   std::vector<ScenarioReplicates> results;
   const unsigned threads = std::max(1u, settings.threads);
-  std::vector<ArcArray<double>> counts(threads);
+  std::vector<ArcArray<double>> counts(threads), held(threads);
+  const ArcArray<double>* barriers =
+      inputs.passage && !inputs.passage->empty() ? inputs.passage : nullptr;
   const uint64_t total = settings.replicates * scenarios.size();
   uint64_t before = 0;  // replicates of the scenarios done
   for (std::size_t k = 0; k < scenarios.size(); ++k) {
@@ -531,10 +583,15 @@ std::vector<ScenarioReplicates> run_replicates(const RiskInputs& inputs,
       HabitatColumns habitat = inputs.capacities(scenario);
       double initial = settings.initial;
       if (!settings.has_initial) {
-        const LifeCycleModel settled(network, habitat, set);
-        initial = settled.cycles().back().SPAWNER;
+        if (barriers) {
+          initial = passage_run(network, habitat, set, barriers, false).cycles.back().SPAWNER;
+        } else {
+          const LifeCycleModel settled(network, habitat, set);
+          initial = settled.cycles().back().SPAWNER;
+        }
       }
-      run = std::make_unique<ScenarioRun>(network, std::move(habitat), set);
+      run = std::make_unique<ScenarioRun>(network, std::move(habitat), set,
+                                          barriers ? barriers->data() : nullptr);
       run->initial = initial;
       // A median the link cannot take would make every draw of it NaN.
       for (const DrawnParameter& d : drawn) {
@@ -557,8 +614,10 @@ std::vector<ScenarioReplicates> run_replicates(const RiskInputs& inputs,
     auto work = [&](unsigned t) {
       try {
         counts[t].resize(network.size() * S);
+        if (barriers) held[t].resize(network.size() * S);
         for (uint64_t b; (b = next++) < batches;) {
-          run_lanes(*run, number, b * S, settings.replicates, drawn, settings, counts[t], result);
+          run_lanes(*run, number, b * S, settings.replicates, drawn, settings, counts[t], held[t],
+                    result);
           const uint64_t finished = std::min<uint64_t>(S, settings.replicates - b * S);
           const uint64_t now = done += finished;
           if (t == 0 && settings.progress) settings.progress(before + now, total);

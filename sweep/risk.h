@@ -26,6 +26,7 @@
 
 #include "dbf/dbf_table.h"
 #include "params/parameter_set.h"
+#include "spawnrun/arc_array.h"
 #include "spawnrun/habitat_columns.h"
 #include "spawnrun/population_parameters.h"
 #include "spawnrun/stream_network.h"
@@ -108,6 +109,16 @@ struct RiskInputs {
   const StreamNetwork* network = nullptr;
   std::function<HabitatColumns(const Scenario&)> capacities;
   std::function<ParameterSet(const Scenario&)> parameters;
+  // The barriers to the adults climbing to spawn, the same for every
+  // scenario: per arc in network order the passage (0 to 1) of the adults
+  // arriving at its downstream end, as plan/'s barrier table gives it
+  // (read_barriers, plan_tables.h), and the spawning pass hands them out as
+  // plan/'s run with barriers does (passage_run, habitat_values.h), with the
+  // same operations in the same order. Null or empty for none; with none, or
+  // every passage 1, the replicates are those of the run without barriers
+  // bit for bit. The settled spawners that start a run without -N are then
+  // those of passage_run's cycle 19.
+  const ArcArray<double>* passage = nullptr;
 };
 
 // The replicates of one scenario: spawners[r × cycles + t] the spawners

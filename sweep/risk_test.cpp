@@ -13,6 +13,8 @@
 
 #include "dbf/number_text.h"
 #include "failure/program_failure.h"
+#include "plan/habitat_values.h"
+#include "spawnrun/arc_kernels.h"
 #include "spawnrun/rearing.h"
 #include "spawnrun/smolt_migration.h"
 #include "spawnrun/spawning.h"
@@ -36,16 +38,27 @@ std::uint64_t bits(double v) {
 }
 
 // The spawners one cycle returns from spawners, by the stage steps, with
-// the parameters of p.
+// the parameters of p; with passage (per arc), the spawning step is plan/'s
+// spawning pass with barriers (spawned_females, habitat_values.h).
 double stepwise_cycle(const ArcVector<CapacityRecord>& habitat, const ParameterSet& p,
-                      double spawners) {
+                      double spawners, const ArcArray<double>* passage = nullptr) {
   const auto summer_relation = make_sp_relation(std::uint32_t(p.get("summer_sp_form")));
   const auto winter_relation = make_sp_relation(std::uint32_t(p.get("winter_sp_form")));
   const RearingRule summer_rule(*summer_relation, p.get("summer_background_survival"),
                                 p.get("summer_critical_survival"), p.get("summer_migration_L50"));
   const RearingRule winter_rule(*winter_relation, p.get("winter_background_survival"),
                                 p.get("winter_critical_survival"), p.get("winter_migration_L50"));
-  const StageDensity redds = spawn(spawners, habitat, p.get("fraction_female"));
+  const StageDensity redds = [&] {
+    if (!passage) return spawn(spawners, habitat, p.get("fraction_female"));
+    const StreamNetwork& network = habitat.network();
+    ArcArray<double> spawner_kl(network.size());
+    for (std::size_t i = 0; i < network.size(); ++i) spawner_kl[i] = habitat[i].SPAWNER_KL;
+    const ArcArray<double> kept = spawned_females(network, spawner_kl, passage,
+                                                  females_of(spawners, p.get("fraction_female")));
+    ArcVector<double> counts(network, 0.0);
+    for (std::size_t i = 0; i < network.size(); ++i) counts[i] = kept[i];
+    return to_densities(counts);
+  }();
   const StageDensity fry =
       incubate(redds, habitat, p.get("eggs_per_female"), p.get("embryo_background_survival"));
   const StageDensity summer = rear(fry, habitat, summer_rule, &CapacityRecord::SUMMER0_KL);
@@ -76,22 +89,40 @@ std::vector<DrawnParameter> every_drawn(bool with_series) {
 struct ReplayCase {
   int seed;
   bool demographic;
-  bool settled;  // start from the settled population (no -N)
-  bool few;      // draw three parameters only, the rest kept at their medians
+  bool settled;           // start from the settled population (no -N)
+  bool few;               // draw three parameters only, the rest kept at their medians
+  bool barriers = false;  // passages below 1 (some 0) at most arcs
 };
+
+// A passage for every arc: 0 at a tenth, a fraction at half, 1 elsewhere.
+ArcArray<double> random_passage(std::size_t n, std::mt19937& random) {
+  ArcArray<double> passage(n, 1.0);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double u = unit(random);
+    if (u < 0.1)
+      passage[i] = 0;
+    else if (u < 0.6)
+      passage[i] = unit(random);
+  }
+  return passage;
+}
 
 class RiskReplay : public ::testing::TestWithParam<ReplayCase> {};
 
 // For every replicate of three scenarios (one with an override, one that
 // changes a form pair), the spawners cycle by cycle equal, to the last bit,
 // those of the stage steps fed the drawn values; with demographic noise the
-// next cycle starts from the drawn whole number.
+// next cycle starts from the drawn whole number. With barriers, the
+// spawning step is plan/'s spawning pass with barriers.
 TEST_P(RiskReplay, ReplicatesEqualTheStageStepsFedTheDrawnValues) {
   const ReplayCase c = GetParam();
   std::mt19937 random(c.seed);
   const StreamNetwork network = random_network(random);
   const ArcVector<CapacityRecord> habitat = random_habitat(network, random, false);
   const Values medians = random_parameters(random, false, c.seed % 4, (c.seed / 4) % 4);
+  const ArcArray<double> passage = random_passage(network.size(), random);
+  const ArcArray<double>* barriers = c.barriers ? &passage : nullptr;
   const std::vector<Scenario> scenarios = {
       {"baseline", {}},
       {"poor", {{"ocean_survival", 0.01}, {"eggs_per_female", 1500}}},
@@ -100,6 +131,7 @@ TEST_P(RiskReplay, ReplicatesEqualTheStageStepsFedTheDrawnValues) {
   inputs.network = &network;
   inputs.capacities = [&](const Scenario&) { return TestBasin::columns_of(habitat); };
   inputs.parameters = [&](const Scenario& s) { return set_of(medians, s.overrides); };
+  inputs.passage = barriers;
   RiskSettings settings;
   settings.replicates = 11;  // a batch and a part of one
   settings.seed = uint64_t(c.seed);
@@ -121,12 +153,13 @@ TEST_P(RiskReplay, ReplicatesEqualTheStageStepsFedTheDrawnValues) {
       run_replicates(inputs, scenarios, 0, drawn, settings);
   ASSERT_EQ(result.size(), scenarios.size());
   const std::size_t m = drawn.size(), cycles = 7;
+  std::size_t barred = 0;  // cycles the barriers change
   for (std::size_t k = 0; k < scenarios.size(); ++k) {
     // The settled population: 20 cycles of the steps at the medians.
     double initial = 2;
     const ParameterSet median_set = set_of(medians, scenarios[k].overrides);
     if (c.settled)
-      for (int t = 0; t < 20; ++t) initial = stepwise_cycle(habitat, median_set, initial);
+      for (int t = 0; t < 20; ++t) initial = stepwise_cycle(habitat, median_set, initial, barriers);
     for (std::size_t r = 0; r < settings.replicates; ++r) {
       double spawners = initial;
       for (std::size_t t = 0; t < cycles; ++t) {
@@ -134,16 +167,11 @@ TEST_P(RiskReplay, ReplicatesEqualTheStageStepsFedTheDrawnValues) {
         std::vector<ParameterRecord> cycle_values;
         for (std::size_t j = 0; j < m; ++j)
           cycle_values.push_back({drawn[j].name, result[k].draws[at * m + j]});
-        const double expected =
-            stepwise_cycle(habitat,
-                           set_of(medians,
-                                  [&] {
-                                    std::vector<ParameterRecord> all = cycle_values;
-                                    all.insert(all.end(), scenarios[k].overrides.begin(),
-                                               scenarios[k].overrides.end());
-                                    return all;
-                                  }()),
-                           spawners);
+        std::vector<ParameterRecord> all = cycle_values;
+        all.insert(all.end(), scenarios[k].overrides.begin(), scenarios[k].overrides.end());
+        const ParameterSet cycle_set = set_of(medians, all);
+        const double expected = stepwise_cycle(habitat, cycle_set, spawners, barriers);
+        if (barriers && expected != stepwise_cycle(habitat, cycle_set, spawners)) ++barred;
         const double got = result[k].spawners[at];
         if (c.demographic) {
           EXPECT_EQ(got, std::floor(got)) << "a whole number of spawners";
@@ -158,6 +186,9 @@ TEST_P(RiskReplay, ReplicatesEqualTheStageStepsFedTheDrawnValues) {
       }
     }
   }
+  if (barriers) {
+    EXPECT_GT(barred, 0u) << "the barriers change nothing";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -165,7 +196,38 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReplayCase{1, false, false, false}, ReplayCase{2, false, true, false},
                       ReplayCase{7, false, false, false}, ReplayCase{12, true, false, false},
                       ReplayCase{13, false, true, false}, ReplayCase{3, false, false, true},
-                      ReplayCase{4, false, true, true}));
+                      ReplayCase{4, false, true, true}, ReplayCase{2, false, true, false, true},
+                      ReplayCase{6, false, false, false, true},
+                      ReplayCase{8, false, true, true, true}));
+
+// Every passage 1 gives the replicates of the run without barriers, bit for
+// bit, from the settled population and with demographic noise.
+TEST(RiskBarriers, EveryPassageOneIsTheRunWithout) {
+  std::mt19937 random(21);
+  const StreamNetwork network = random_network(random);
+  const ArcVector<CapacityRecord> habitat = random_habitat(network, random, false);
+  const Values medians = random_parameters(random, false, 1, 2);
+  const ArcArray<double> ones(network.size(), 1.0);
+  RiskInputs inputs;
+  inputs.network = &network;
+  inputs.capacities = [&](const Scenario&) { return TestBasin::columns_of(habitat); };
+  inputs.parameters = [&](const Scenario& s) { return set_of(medians, s.overrides); };
+  RiskSettings settings;
+  settings.replicates = 9;
+  settings.seed = 5;
+  settings.cycles = 6;
+  settings.demographic = true;
+  settings.threads = 1;
+  const std::vector<Scenario> scenarios = {{"baseline", {}}};
+  const std::vector<ScenarioReplicates> without =
+      run_replicates(inputs, scenarios, 0, every_drawn(false), settings);
+  inputs.passage = &ones;
+  const std::vector<ScenarioReplicates> with =
+      run_replicates(inputs, scenarios, 0, every_drawn(false), settings);
+  ASSERT_EQ(with[0].spawners.size(), without[0].spawners.size());
+  for (std::size_t i = 0; i < with[0].spawners.size(); ++i)
+    ASSERT_EQ(bits(with[0].spawners[i]), bits(without[0].spawners[i])) << i;
+}
 
 // A one-arc basin for the statistics of many replicates.
 struct OneArc {

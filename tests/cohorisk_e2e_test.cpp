@@ -55,6 +55,8 @@ std::string n_text(double value, int width, int decimals) {
   return text;
 }
 
+const std::vector<DBFFieldDesc> kBarrierFields = {{"ARC_ID", 'N', 10, 0}, {"PASSAGE", 'N', 12, 4}};
+
 const std::vector<DBFFieldDesc> kEnvironmentFields = {
     {"NAME", 'C', 40, 0}, {"SIGMA", 'N', 12, 4}, {"RHO", 'N', 12, 4}};
 
@@ -277,6 +279,83 @@ TEST(CohoriskE2e, ThreadsAndPartsGiveTheSameTables) {
   EXPECT_EQ(trimmed(whole.rows[0].at("SCENARIO")), "baseline");
 }
 
+// With barriers: every SIGMA 0 and no demographic noise from 2 spawners,
+// every replicate is cohoplan run -b's cycle table; every PASSAGE 1 gives
+// the bytes of the run without -b.
+TEST(CohoriskE2e, WithBarriersWithoutVariationEveryReplicateIsCohoplansRun) {
+  Files f;
+  RunResult r = run(REACHCAP_PATH,
+                    {"-i", kExamples + "geomorphology.dbf", "-o", "habitat.dbf", "-p",
+                     kExamples + "habitat_params.dbf"},
+                    f.dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  write_table(f.dir / "barriers.dbf", kBarrierFields, {{"159", "0.2"}, {"139", "0.5"}, {"5", "0"}});
+  write_table(f.dir / "open.dbf", kBarrierFields, {{"159", "1"}, {"139", "1"}});
+  r = run(
+      COHOPLAN_PATH,
+      {"run", "-t", kExamples + "topology.dbf", "-i", "habitat.dbf", "-p",
+       kExamples + "coho_params.dbf", "-b", "barriers.dbf", "-o", "pop.dbf", "-s", "cycles.dbf"},
+      f.dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  write_table(f.dir / "still.dbf", kEnvironmentFields,
+              {{"ocean_survival", "0", "0.5"}, {"eggs_per_female", "0", "0"}});
+  const std::vector<std::string> base = {
+      "-t", kExamples + "topology.dbf", "-p", kExamples + "coho_params.dbf", "-i", "habitat.dbf"};
+  auto risk = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = base;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return run(COHORISK_PATH, args, f.dir.path());
+  };
+  r = risk({"-b", "barriers.dbf", "-e", "still.dbf", "-n", "9", "-s", "3", "-q", "0", "-N", "2",
+            "-o", "risk.dbf", "-w", "draws.dbf"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  const TableText cycles = read_text(f.dir / "cycles.dbf");
+  DBFFieldDesc spawner{};
+  for (const DBFFieldDesc& d : cycles.fields)
+    if (std::string(d.name) == "SPAWNER") spawner = d;
+  ASSERT_GT(spawner.width, 0);
+  const TableText draws = read_text(f.dir / "draws.dbf");
+  size_t checked = 0;
+  for (const auto& row : draws.rows) {
+    if (trimmed(row.at("NAME")) != "SPAWNER") continue;
+    const size_t cycle = size_t(number(row.at("CYCLE")));
+    ASSERT_LT(cycle, cycles.rows.size());
+    EXPECT_EQ(n_text(number(row.at("VALUE")), spawner.width, spawner.decimals),
+              cycles.rows[cycle].at("SPAWNER"))
+        << "replicate " << trimmed(row.at("REPLICATE")) << " cycle " << cycle;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 9u * 20);
+  // The barriers matter: spawnrun's run without them settles elsewhere.
+  r = run(SPAWNRUN_PATH,
+          {"-t", kExamples + "topology.dbf", "-i", "habitat.dbf", "-o", "pop_open.dbf", "-s",
+           "cycles_open.dbf", "-p", kExamples + "coho_params.dbf"},
+          f.dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(read_text(f.dir / "cycles_open.dbf").rows.back().at("SPAWNER"),
+            cycles.rows.back().at("SPAWNER"));
+
+  // Every PASSAGE 1, with variation, noise and the settled start: the
+  // bytes of the run without -b.
+  const std::vector<std::string> varied = {"-e", "env.dbf", "-n",  "20", "-s",
+                                           "5",  "-q",      "300", "-D"};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> all = varied;
+    all.insert(all.end(), extra.begin(), extra.end());
+    return all;
+  };
+  r = risk(with({"-o", "without.dbf", "-w", "without_draws.dbf"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = risk(with({"-b", "open.dbf", "-o", "open_risk.dbf", "-w", "open_draws.dbf"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(f.dir / "open_risk.dbf"), read_file(f.dir / "without.dbf"));
+  EXPECT_EQ(read_file(f.dir / "open_draws.dbf"), read_file(f.dir / "without_draws.dbf"));
+  r = risk(with({"-b", "barriers.dbf", "-o", "barred.dbf"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(read_file(f.dir / "barred.dbf"), read_file(f.dir / "without.dbf"));
+}
+
 struct Refusal {
   const char* name;
   std::vector<Row> environment;      // the -e table's rows
@@ -297,6 +376,8 @@ TEST_P(CohoriskRefusal, RefusedWithOneLineAndNothingReplaced) {
   write_table(f.dir / "scenarios.dbf",
               {{"SCENARIO", 'C', 20, 0}, {"NAME", 'C', 40, 0}, {"VALUE", 'N', 12, 4}},
               {{"plan", "winter_background_survivl", "0.5"}});
+  write_table(f.dir / "over.dbf", kBarrierFields, {{"159", "0.2"}, {"139", "1.5"}});
+  write_table(f.dir / "nowhere.dbf", kBarrierFields, {{"999999", "0.5"}});
   const std::string before = "an earlier result";
   {
     FILE* out = std::fopen((f.dir / "risk.dbf").c_str(), "w");
@@ -383,6 +464,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "model; did you mean \"winter_background_survival\"?"},
         Refusal{"no_cycles", {}, run_with({"-C", "0"}), 1, "-C \"0\": give a whole number from 1"},
         Refusal{"bad_part", {}, run_with({"-k", "4/3"}), 1, "-k \"4/3\""},
+        Refusal{"passage_over_one", {}, run_with({"-b", "over.dbf"}), 1, "row 2: PASSAGE 1.5"},
+        Refusal{"barrier_nowhere", {}, run_with({"-b", "nowhere.dbf"}), 1, "ARC_ID 999999"},
+        Refusal{"onto_barriers",
+                {},
+                {"-b", "over.dbf", "-n", "5", "-s", "1", "-q", "1", "-o", "over.dbf"},
+                1,
+                "over.dbf"},
+        Refusal{"draws_onto_barriers",
+                {},
+                run_with({"-b", "nowhere.dbf", "-w", "nowhere.dbf"}),
+                1,
+                "nowhere.dbf"},
         Refusal{"both_habitats", {}, run_with({"-i", "h.dbf"}), 255, "not both"}),
     [](const auto& info) { return std::string(info.param.name); });
 
