@@ -241,9 +241,10 @@ class Steps(Result):
         return [self.option, str(steps), path]
 
 
-def see(option, program, entry):
-    """option, its help the manual's entry (or subsection) of program."""
-    option.manual = (program, entry)
+def see(option, program, entry, mentions=False):
+    """option, its help the manual's entry (or subsection) of program; with
+    mentions, what program's description says of entry (an option)."""
+    option.manual = (program, entry, mentions)
     return option
 
 
@@ -379,8 +380,8 @@ TOOLS = [
                            Result("SUMMARY", "-s", "Summary", optional=True)],
          words=["value"]),
     Tool("runwithbarriers", "Run with barriers", PLANNING, "cohoplan",
-         plan_options() + [Result("PER_ARC", "-o", "Per-arc results"),
-                           Result("CYCLES", "-s", "Cycle table")],
+         plan_options() + [see(Result("PER_ARC", "-o", "Per-arc results"), "spawnrun", "-o"),
+                           see(Result("CYCLES", "-s", "Cycle table"), "spawnrun", "-s")],
          words=["run"]),
     Tool("restorationactions", "Restoration actions and the best plan", PLANNING, "cohoplan",
          plan_options() + [
@@ -390,7 +391,7 @@ TOOLS = [
              Choice("TOTAL", "-y", "Total that J averages", TOTALS, "SPAWNER"),
              Number("THREADS", "-j", "Threads (every processor when left empty)", None, 1, 1024,
                     True),
-             Result("ACTIONS_OUT", "-o", "Every action alone"),
+             see(Result("ACTIONS_OUT", "-o", "Every action alone"), "cohoplan", "-a", True),
              Number("BUDGET", "-B", "Budget of the plan (in the unit of COST)", None, 0.0),
              Result("PLAN", "-P", "Best plan for the budget", optional=True),
              Steps("FRONTIER", "FRONTIER_STEPS", "-F", "Frontier", "Budgets on the frontier", 10,
@@ -465,7 +466,9 @@ class CohoAlgorithm(QgsProcessingAlgorithm):
         for option in self.tool.options:
             helps = own if option.name in self.tool.own or not checked else checked
             text = helps.get(option.option, "")
-            if option.manual:
+            if option.manual and option.manual[2]:
+                text = tools.mentions(option.manual[0], option.manual[1])
+            elif option.manual:
                 page = tools.manual(option.manual[0])
                 text = page.get("options", {}).get(option.manual[1]) or tools.paragraphs(
                     page.get(option.manual[1], "").splitlines()).split("\n\n")[0]
