@@ -290,7 +290,8 @@ def sweep_options():
 def plan_options():
     return [InputFile("TOPOLOGY", "-t", "Topology table"),
             InputFile("HABITAT", "-i", "Habitat table"),
-            InputFiles("POPULATION_PARAMETERS", "-p", "Population parameter tables (the first wins)"),
+            InputFiles("POPULATION_PARAMETERS", "-p",
+                       "Population parameter tables (the first wins)"),
             InputFile("BARRIERS", "-b", "Barrier table (PASSAGE per arc)", optional=True)]
 
 
@@ -309,7 +310,9 @@ def risk_options():
             see(InputFile("ENVIRONMENT", "-e", "Environment table (parameters drawn every cycle)"),
                 "cohorisk", "The environment"),
             Number("REPLICATES", "-n", "Replicates", 1000, 1, 100000000, True, False),
-            Number("SEED", "-s", "Seed", 1, 0, None, True, False),
+            # QGIS's whole numbers are of 32 bits: a larger seed is refused,
+            # not wrapped.
+            Number("SEED", "-s", "Seed", 1, 0, 2**31 - 1, True, False),
             Number("THRESHOLD", "-q", "Quasi-extinction threshold (spawners)", None, 0.0,
                    optional=False),
             InputFile("SCENARIOS", "-x", "Scenario table", optional=True),
@@ -318,7 +321,8 @@ def risk_options():
             Number("CYCLES", "-C", "Cycles", 20, 1, 10000, True),
             Flag("DEMOGRAPHIC", "-D", "Demographic noise (Poisson spawners)"),
             InputFile("SERIES", "-S", "Observed series table", optional=True),
-            Number("THREADS", "-j", "Threads (every processor when left empty)", None, 1, 1024, True),
+            Number("THREADS", "-j", "Threads (every processor when left empty)", None, 1, 1024,
+                   True),
             Text("PART", "-k", "Part K/N of the scenarios"),
             see(Result("RISK", "-o", "Risk table"), "cohorisk", "risk.dbf"),
             Result("DRAWS", "-w", "Draws table", optional=True)]

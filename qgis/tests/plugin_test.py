@@ -293,6 +293,19 @@ def run_planning_and_risk(h, habitat):
                                             RISK=risk, DRAWS=draws),
                     ["cohorisk", *basin_args, "-e", environment, "-n", "50", "-s", "7", "-q",
                      "500", "-D", "-j", "2", "-o", risk, "-w", draws], [risk, draws])
+    # A seed beyond QGIS's whole numbers is refused, never wrapped into another.
+    import processing
+    from qgis.core import QgsProcessingException, QgsProcessingFeedback
+    os.remove(risk)
+    try:
+        processing.run("coho:quasiextinction", dict(basin, ENVIRONMENT=environment, REPLICATES=5,
+                                                    SEED=2**31, THRESHOLD=500, RISK=risk),
+                       feedback=QgsProcessingFeedback())
+        fail("quasiextinction ran with the seed 2^31")
+    except QgsProcessingException:
+        pass
+    if os.path.exists(risk):
+        fail("quasiextinction with a seed refused wrote %s" % risk)
     # The habitat from the geomorphology and its parameters, as reachcap
     # would make it: the same risk.
     h.same_as_shell("quasiextinction", {
