@@ -415,7 +415,7 @@ TOOLS = [
     Tool("randomscenarios", "Random scenarios within ranges", PLANNING, "cohosweep",
          [Number("DRAWS", "-m", "Draws", 100, 1, None, True, False),
           InputFile("RANGES", "-r", "Range table"),
-          Number("SEED", "-s", "Seed", 1, 0, None, True, False),
+          Number("SEED", "-s", "Seed", 1, 0, 2**31 - 1, True, False),
           Flag("LATIN", "-l", "Latin hypercube")] + sweep_options()
          + [Result("SCENARIO_TABLE", "-w", "Scenarios run", optional=True)], progress=True),
     Tool("resultsmap", "Results on the map", RESULTS, "cohoreport",
