@@ -452,6 +452,10 @@ def check_help(h):
     groups = {a.group() for a in provider.algorithms()}
     if not {"Network", "Habitat and population", "Planning and risk", "Results"} <= groups:
         fail("groups: %s" % groups)
+    for name in ("reachvalues", "runwithbarriers", "restorationactions", "quasiextinction"):
+        algorithm = registry.algorithmById("coho:" + name)
+        if algorithm is None or algorithm.group() != "Planning and risk":
+            fail("coho:%s is not in Planning and risk" % name)
     if registry.algorithmById(MODEL) is None:
         fail("the provider has no model %s: %s" % (MODEL, [a.id() for a in provider.algorithms()]))
     for algorithm in provider.algorithms():
