@@ -10,7 +10,8 @@ import webbrowser
 
 from qgis.core import (QgsProcessing, QgsProcessingAlgorithm, QgsProcessingContext,
                        QgsProcessingException, QgsProcessingOutputString,
-                       QgsProcessingParameterBoolean, QgsProcessingParameterFeatureSource,
+                       QgsProcessingParameterBoolean, QgsProcessingParameterEnum,
+                       QgsProcessingParameterFeatureSource,
                        QgsProcessingParameterField, QgsProcessingParameterFile,
                        QgsProcessingParameterFileDestination,
                        QgsProcessingParameterMultipleLayers, QgsProcessingParameterNumber,
@@ -27,8 +28,10 @@ HTML = "HTML page (*.html)"
 
 class Option:
     """One option of a command line. name: the parameter's name; option:
-    "-t"; label: the modeller's words."""
+    "-t"; label: the modeller's words; manual: where its help is when the
+    program's manual has no entry for it, (program, entry or subsection)."""
     optional = False
+    manual = None
 
     def __init__(self, name, option, label, optional=False):
         self.name, self.option, self.label, self.optional = name, option, label, optional
@@ -163,6 +166,26 @@ class Text(Option):
         return [self.option] + (text.split() if self.several else [text])
 
 
+class Choice(Option):
+    """One of a few words (cohoplan's -y SMOLT), default: the word chosen
+    unless the modeller picks another."""
+
+    def __init__(self, name, option, label, choices, default=None, optional=True):
+        super().__init__(name, option, label, optional)
+        self.choices, self.default = list(choices), default
+
+    def definitions(self):
+        default = self.choices.index(self.default) if self.default in self.choices else None
+        return [QgsProcessingParameterEnum(self.name, self.label, self.choices, False, default,
+                                           self.optional)]
+
+    def arguments(self, algorithm, parameters, context, feedback):
+        if parameters.get(self.name) in (None, "") and self.default is None:
+            return []
+        return [self.option, self.choices[algorithm.parameterAsEnum(parameters, self.name,
+                                                                    context)]]
+
+
 class Flag(Option):
     def __init__(self, name, option, label):
         super().__init__(name, option, label, True)
@@ -199,17 +222,45 @@ class Result(Option):
         return [self.option, path] if path else []
 
 
+class Steps(Result):
+    """A result after a count, one option for both (cohoplan's -F steps
+    frontier.dbf): given only when the file is."""
+
+    def __init__(self, name, steps_name, option, label, steps_label, default, minimum, maximum):
+        super().__init__(name, option, label, optional=True)
+        self.steps = Number(steps_name, option, steps_label, default, minimum, maximum, True)
+
+    def definitions(self):
+        return self.steps.definitions() + super().definitions()
+
+    def arguments(self, algorithm, parameters, context, feedback):
+        path = self.path(algorithm, parameters, context)
+        if not path:
+            return []
+        steps = algorithm.parameterAsInt(parameters, self.steps.name, context)
+        return [self.option, str(steps), path]
+
+
+def see(option, program, entry, mentions=False):
+    """option, its help the manual's entry (or subsection) of program; with
+    mentions, what program's description says of entry (an option)."""
+    option.manual = (program, entry, mentions)
+    return option
+
+
 class Tool:
     """An algorithm: name (its id), label (its words), group, program,
-    options; words: a subcommand (cohocheck's "reachcap"), after the
-    options named in own and before the others; progress: the program
-    takes --progress; report: what it prints is an output, REPORT."""
+    options; words: a subcommand (cohocheck's "reachcap", cohoplan's mode),
+    after the options named in own and before the others; checks: the
+    program whose options follow the words (cohocheck's), None; progress:
+    the program takes --progress; report: what it prints is an output,
+    REPORT."""
 
     def __init__(self, name, label, group, program, options, words=(), own=(), progress=False,
-                 report=False):
+                 report=False, checks=None):
         self.name, self.label, self.group, self.program = name, label, group, program
         self.options, self.words, self.own = options, list(words), set(own)
-        self.progress, self.report = progress, report
+        self.progress, self.report, self.checks = progress, report, checks
 
 
 NETWORK, HABITAT, PLANNING, RESULTS = ("Network", "Habitat and population", "Planning and risk",
@@ -234,6 +285,47 @@ def sweep_options():
             InputFiles("POPULATION_PARAMETERS", "-p", "Population parameter tables"),
             Number("THREADS", "-j", "Threads (every processor when left empty)", None, 1, 1024, True),
             Result("SUMMARY", "-o", "Scenario summary")]
+
+
+def plan_options():
+    return [InputFile("TOPOLOGY", "-t", "Topology table"),
+            InputFile("HABITAT", "-i", "Habitat table"),
+            InputFiles("POPULATION_PARAMETERS", "-p",
+                       "Population parameter tables (the first wins)"),
+            InputFile("BARRIERS", "-b", "Barrier table (PASSAGE per arc)", optional=True)]
+
+
+# The totals of the cycle table cohoplan's J may average (-y).
+TOTALS = ["REDD", "FRY", "JUVENILE", "SMOLT", "PRODUCTION", "SPAWNER"]
+
+
+def risk_options():
+    return [see(InputFile("TOPOLOGY", "-t", "Topology table"), "spawnrun", "-t"),
+            InputFile("HABITAT", "-i", "Habitat table (or the geomorphology and its parameters)",
+                      optional=True),
+            InputFile("GEOMORPHOLOGY", "-g", "Geomorphology table", optional=True),
+            InputFiles("HABITAT_PARAMETERS", "-c", "Habitat parameter tables", optional=True),
+            see(InputFiles("POPULATION_PARAMETERS", "-p",
+                           "Population parameter tables (the first wins)"), "spawnrun", "-p"),
+            see(InputFile("ENVIRONMENT", "-e", "Environment table (parameters drawn every cycle)"),
+                "cohorisk", "The environment"),
+            Number("REPLICATES", "-n", "Replicates", 1000, 1, 100000000, True, False),
+            # QGIS's whole numbers are of 32 bits: a larger seed is refused,
+            # not wrapped.
+            Number("SEED", "-s", "Seed", 1, 0, 2**31 - 1, True, False),
+            Number("THRESHOLD", "-q", "Quasi-extinction threshold (spawners)", None, 0.0,
+                   optional=False),
+            InputFile("SCENARIOS", "-x", "Scenario table", optional=True),
+            Number("SPAWNERS", "-N", "First spawners (the settled population when left empty)",
+                   None, 0.0),
+            Number("CYCLES", "-C", "Cycles", 20, 1, 10000, True),
+            Flag("DEMOGRAPHIC", "-D", "Demographic noise (Poisson spawners)"),
+            InputFile("SERIES", "-S", "Observed series table", optional=True),
+            Number("THREADS", "-j", "Threads (every processor when left empty)", None, 1, 1024,
+                   True),
+            Text("PART", "-k", "Part K/N of the scenarios"),
+            see(Result("RISK", "-o", "Risk table"), "cohorisk", "risk.dbf"),
+            Result("DRAWS", "-w", "Draws table", optional=True)]
 
 
 def report_options():
@@ -273,19 +365,45 @@ TOOLS = [
     Tool("checkhabitatinputs", "Check the inputs of a habitat capacity run", NETWORK, "cohocheck",
          [Result("FLAGS", "-f", "Flags per arc", optional=True)] + reachcap_options()
          + [Result("HABITAT", "-o", "Habitat table the run will write", load=None)],
-         words=["reachcap"], own=["FLAGS"], progress=True, report=True),
+         words=["reachcap"], own=["FLAGS"], progress=True, report=True, checks="reachcap"),
     Tool("checklifecycleinputs", "Check the inputs of a life-cycle run", NETWORK, "cohocheck",
          [Result("FLAGS", "-f", "Flags per arc", optional=True)] + spawnrun_options()
          + [Result("PER_ARC", "-o", "Per-arc table the run will write", load=None),
             Result("CYCLES", "-s", "Cycle table the run will write", load=None)],
-         words=["spawnrun"], own=["FLAGS"], progress=True, report=True),
+         words=["spawnrun"], own=["FLAGS"], progress=True, report=True, checks="spawnrun"),
     Tool("habitatcapacity", "Habitat capacity", HABITAT, "reachcap",
          reachcap_options() + [Result("HABITAT", "-o", "Habitat table")]),
     Tool("lifecycle", "Run the life cycle", HABITAT, "spawnrun",
          spawnrun_options() + [Result("PER_ARC", "-o", "Per-arc results"),
                                Result("CYCLES", "-s", "Cycle table")]),
-    # cohoplan (reach values, barriers and plans) and cohorisk (risk) go
-    # here, in PLANNING, each a Tool(...) of its options like those below.
+    # cohoplan and cohorisk print no progress but on a terminal (neither
+    # takes --progress): the bar stays idle while they run.
+    Tool("reachvalues", "Reach values", PLANNING, "cohoplan",
+         plan_options() + [Choice("TOTAL", "-y", "Total that J averages", TOTALS, "SPAWNER"),
+                           Result("VALUES", "-o", "Values table"),
+                           Result("SUMMARY", "-s", "Summary", optional=True)],
+         words=["value"]),
+    Tool("runwithbarriers", "Run with barriers", PLANNING, "cohoplan",
+         plan_options() + [see(Result("PER_ARC", "-o", "Per-arc results"), "spawnrun", "-o"),
+                           see(Result("CYCLES", "-s", "Cycle table"), "spawnrun", "-s")],
+         words=["run"]),
+    Tool("restorationactions", "Restoration actions and the best plan", PLANNING, "cohoplan",
+         plan_options() + [
+             InputFile("ACTIONS", "-a", "Action table"),
+             InputFile("RESTORED_HABITAT", "-r", "Restored habitat table (for RESTORED rows)",
+                       optional=True),
+             Choice("TOTAL", "-y", "Total that J averages", TOTALS, "SPAWNER"),
+             Number("THREADS", "-j", "Threads (every processor when left empty)", None, 1, 1024,
+                    True),
+             see(Result("ACTIONS_OUT", "-o", "Every action alone"), "cohoplan", "-a", True),
+             Number("BUDGET", "-B", "Budget of the plan (in the unit of COST)", None, 0.0),
+             Result("PLAN", "-P", "Best plan for the budget", optional=True),
+             Steps("FRONTIER", "FRONTIER_STEPS", "-F", "Frontier", "Budgets on the frontier", 10,
+                   2, 1000),
+             Result("PLAN_HABITAT", "-h", "Habitat table with the plan applied", optional=True),
+             Result("PLAN_BARRIERS", "-w", "Barrier table with the plan applied", optional=True)],
+         words=["actions"]),
+    Tool("quasiextinction", "Risk of quasi-extinction", PLANNING, "cohorisk", risk_options()),
     Tool("scenarios", "Scenarios from a table", PLANNING, "cohosweep",
          [InputFile("SCENARIOS", "-x", "Scenario table")] + sweep_options()
          + [Result("SCENARIO_TABLE", "-w", "Scenarios run", optional=True)], progress=True),
@@ -297,7 +415,7 @@ TOOLS = [
     Tool("randomscenarios", "Random scenarios within ranges", PLANNING, "cohosweep",
          [Number("DRAWS", "-m", "Draws", 100, 1, None, True, False),
           InputFile("RANGES", "-r", "Range table"),
-          Number("SEED", "-s", "Seed", 1, 0, None, True, False),
+          Number("SEED", "-s", "Seed", 1, 0, 2**31 - 1, True, False),
           Flag("LATIN", "-l", "Latin hypercube")] + sweep_options()
          + [Result("SCENARIO_TABLE", "-w", "Scenarios run", optional=True)], progress=True),
     Tool("resultsmap", "Results on the map", RESULTS, "cohoreport",
@@ -348,12 +466,24 @@ class CohoAlgorithm(QgsProcessingAlgorithm):
     def initAlgorithm(self, config=None):  # noqa: N802
         own = tools.manual(self.tool.program).get("options", {})
         # cohocheck's options after the program it checks are that program's.
-        checked = tools.manual(self.tool.words[0]).get("options", {}) if self.tool.words else {}
+        checked = tools.manual(self.tool.checks).get("options", {}) if self.tool.checks else {}
         for option in self.tool.options:
             helps = own if option.name in self.tool.own or not checked else checked
+            text = helps.get(option.option, "")
+            if option.manual and option.manual[2]:
+                text = tools.mentions(option.manual[0], option.manual[1])
+            elif option.manual:
+                page = tools.manual(option.manual[0])
+                text = page.get("options", {}).get(option.manual[1]) or tools.paragraphs(
+                    page.get(option.manual[1], "").splitlines()).split("\n\n")[0]
+            elif len(text) < 40:
+                # An entry of a few words (a range): what the description
+                # says of the option follows.
+                source = self.tool.checks if helps is checked else self.tool.program
+                text = " ".join(t for t in (text, tools.mentions(source, option.option)) if t)
             for definition in option.definitions():
-                if option.option in helps:
-                    definition.setHelp("%s: %s" % (option.option, helps[option.option]))
+                if text:
+                    definition.setHelp("%s: %s" % (option.option, text))
                 self.addParameter(definition)
         if self.tool.report:
             self.addOutput(QgsProcessingOutputString("REPORT", "What the program printed"))

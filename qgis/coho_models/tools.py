@@ -60,13 +60,22 @@ def manual(name):
     except (QgsProcessingException, OSError, subprocess.SubprocessError):
         text = ""
     current, lines = None, []
+    subsection, sublines = None, []
     for line in text.splitlines() + ["END"]:
+        heading = re.match(r"^ (\S.*)$", line)  # a subsection: " The environment"
+        if (heading or (line and not line.startswith(" "))) and subsection:
+            sections.setdefault(subsection, "\n".join(sublines).strip("\n"))
+            subsection = None
         if line and not line.startswith(" "):
             if current:
                 sections[current] = "\n".join(lines).strip("\n")
             current, lines = line.strip(), []
         else:
             lines.append(line)
+            if heading:
+                subsection, sublines = heading.group(1).strip(), []
+            elif subsection:
+                sublines.append(line)
     # Options: "  -t topology.dbf" then its text indented further.
     key, body = None, []
     for line in sections.get("OPTIONS", "").splitlines() + [""]:
@@ -79,6 +88,20 @@ def manual(name):
             body.append(line.strip())
     if key:
         options.setdefault(key, paragraphs(body))
+    # Entries of the other sections ("  -w draws.dbf", "  risk.dbf" under
+    # OUTPUT): a line indented by two, its text by six.
+    for title, section in list(sections.items()):
+        if title in ("OPTIONS", "SYNOPSIS", "NAME", "EXAMPLE", "EXAMPLES"):
+            continue
+        rows = section.splitlines() + [""]
+        for i, line in enumerate(rows[:-1]):
+            if re.match(r"^  \S", line) and rows[i + 1].startswith("      "):
+                body = []
+                for following in rows[i + 1:]:
+                    if not following.startswith("      "):
+                        break
+                    body.append(following.strip())
+                options.setdefault(line.split()[0], paragraphs(body))
     sections["options"] = options
     if text:  # a program not found yet may be found once the folder is set
         _manuals[name] = sections
@@ -89,6 +112,20 @@ def paragraphs(lines):
     """Lines of wrapped text as paragraphs joined by blank lines."""
     text = "\n".join(lines).strip()
     return "\n\n".join(" ".join(p.split()) for p in re.split(r"\n\s*\n", text))
+
+
+def mentions(name, option):
+    """The sentences of the program's description that name option ("With
+    -D, each cycle's spawners are drawn ..."), joined."""
+    page = manual(name)
+    found = []
+    for title in ("DESCRIPTION",):
+        lines = [line for line in page.get(title, "").splitlines() if not re.match(r"^ \S", line)]
+        for paragraph in paragraphs(lines).split("\n\n"):
+            for sentence in re.split(r"(?<=\.)\s+(?=[A-Z(-])", paragraph):
+                if re.search(r"(?<![\w-])%s(?![\w-])" % re.escape(option), sentence):
+                    found.append(sentence)
+    return " ".join(found)
 
 
 def summary(name):

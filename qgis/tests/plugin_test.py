@@ -3,8 +3,9 @@
 
     plugin_test.py PLUGIN_DIR EXAMPLES_DIR PROJECT_VERSION PROGRAM...
 
-PROGRAM: the built netbuild, cohocheck, reachcap, spawnrun, cohosweep and
-cohoreport, put in a folder of their own that the provider's setting names.
+PROGRAM: the built netbuild, cohocheck, reachcap, spawnrun, cohosweep,
+cohoreport, cohoplan, cohorisk and dbfmake (which makes the test's small
+tables), put in a folder of their own that the provider's setting names.
 - metadata.txt holds what QGIS's plugin conventions ask, its version the
   project's, and the icon it names exists; QGIS's plugin loader finds,
   starts and unloads the plugin;
@@ -182,6 +183,8 @@ def run_every_algorithm(h):
     }, ["spawnrun", "-t", ex("topology.dbf"), "-i", habitat, "-o", per_arc, "-s", cycles,
         "-p", ex("coho_params.dbf")], [per_arc, cycles])
 
+    run_planning_and_risk(h, habitat)
+
     flags = out("flags.dbf")
     h.same_as_shell("checkhabitatinputs", {
         "FLAGS": flags, "GEOMORPHOLOGY": ex("geomorphology.dbf"),
@@ -231,6 +234,88 @@ def run_every_algorithm(h):
     outputs, context = h.same_as_shell("resultsmap", dict(tables, RESULTS=results),
                                        ["cohoreport", *table_args, "-g", results], [])
     return results, context
+
+
+def make_table(h, name, csv):
+    """A small table made with dbfmake from CSV text."""
+    path = os.path.join(h.folder, name)
+    with open(path + ".csv", "w") as f:
+        f.write(csv)
+    shell(os.path.join(h.programs, "dbfmake"), "-i", path + ".csv", "-o", path + ".dbf")
+    return path + ".dbf"
+
+
+def run_planning_and_risk(h, habitat):
+    """cohoplan's three modes and cohorisk on the example basin, with a
+    barrier halfway passable on arc 3 and three actions (the culvert fixed,
+    twice the winter habitat on arc 5, half as much spawning capacity again
+    on arc 2)."""
+    ex, out = h.example, h.out
+    barriers = make_table(h, "barriers", "ARC_ID,PASSAGE\n3,0.5\n")
+    actions = make_table(h, "actions", "ACTION,ARC_ID,FIELD,FACTOR,VALUE,COST\n"
+                         "culvert,3,PASSAGE,,1,100\nwinter,5,WINTER0_KL,2,,250\n"
+                         "spawn,2,SPAWNER_KL,1.5,,80\n")
+    environment = make_table(h, "environment", "NAME,SIGMA,RHO\nocean_survival,0.5,0.3\n")
+    basin = {"TOPOLOGY": ex("topology.dbf"), "HABITAT": habitat,
+             "POPULATION_PARAMETERS": [ex("coho_params.dbf")]}
+    basin_args = ["-t", ex("topology.dbf"), "-i", habitat, "-p", ex("coho_params.dbf")]
+
+    values, value_summary = out("values.dbf"), out("value_summary.dbf")
+    h.same_as_shell("reachvalues", dict(basin, BARRIERS=barriers, TOTAL=3, VALUES=values,
+                                        SUMMARY=value_summary),
+                    ["cohoplan", "value", *basin_args, "-b", barriers, "-y", "SMOLT", "-o", values,
+                     "-s", value_summary], [values, value_summary])
+    # Left as it is, the total is SPAWNER, as cohoplan's own default.
+    h.same_as_shell("reachvalues", dict(basin, VALUES=values),
+                    ["cohoplan", "value", *basin_args, "-o", values], [values])
+    per_arc, cycles = out("barrier_pop.dbf"), out("barrier_cycles.dbf")
+    h.same_as_shell("runwithbarriers", dict(basin, BARRIERS=barriers, PER_ARC=per_arc,
+                                            CYCLES=cycles),
+                    ["cohoplan", "run", *basin_args, "-b", barriers, "-o", per_arc, "-s", cycles],
+                    [per_arc, cycles])
+    alone, plan, frontier = out("actions_out.dbf"), out("plan.dbf"), out("frontier.dbf")
+    plan_habitat, plan_barriers = out("plan_habitat.dbf"), out("plan_barriers.dbf")
+    outputs, context = h.same_as_shell("restorationactions", dict(
+        basin, BARRIERS=barriers, ACTIONS=actions, THREADS=2, ACTIONS_OUT=alone, BUDGET=300,
+        PLAN=plan, FRONTIER_STEPS=4, FRONTIER=frontier, PLAN_HABITAT=plan_habitat,
+        PLAN_BARRIERS=plan_barriers),
+        ["cohoplan", "actions", *basin_args, "-b", barriers, "-a", actions, "-j", "2", "-o", alone,
+         "-B", "300", "-P", plan, "-F", "4", frontier, "-h", plan_habitat, "-w", plan_barriers],
+        [alone, plan, frontier, plan_habitat, plan_barriers])
+    loaded = {d.name for d in context.layersToLoadOnCompletion().values()}
+    for name in ("actions_out", "plan", "frontier", "plan_habitat", "plan_barriers"):
+        if name not in loaded:
+            fail("restorationactions: %s is not loaded as a table (%s)" % (name, sorted(loaded)))
+
+    risk, draws = out("risk.dbf"), out("draws.dbf")
+    h.same_as_shell("quasiextinction", dict(basin, ENVIRONMENT=environment, REPLICATES=50,
+                                            SEED=7, THRESHOLD=500, DEMOGRAPHIC=True, THREADS=2,
+                                            RISK=risk, DRAWS=draws),
+                    ["cohorisk", *basin_args, "-e", environment, "-n", "50", "-s", "7", "-q",
+                     "500", "-D", "-j", "2", "-o", risk, "-w", draws], [risk, draws])
+    # A seed beyond QGIS's whole numbers is refused, never wrapped into another.
+    import processing
+    from qgis.core import QgsProcessingException, QgsProcessingFeedback
+    os.remove(risk)
+    try:
+        processing.run("coho:quasiextinction", dict(basin, ENVIRONMENT=environment, REPLICATES=5,
+                                                    SEED=2**31, THRESHOLD=500, RISK=risk),
+                       feedback=QgsProcessingFeedback())
+        fail("quasiextinction ran with the seed 2^31")
+    except QgsProcessingException:
+        pass
+    if os.path.exists(risk):
+        fail("quasiextinction with a seed refused wrote %s" % risk)
+    # The habitat from the geomorphology and its parameters, as reachcap
+    # would make it: the same risk.
+    h.same_as_shell("quasiextinction", {
+        "TOPOLOGY": ex("topology.dbf"), "GEOMORPHOLOGY": ex("geomorphology.dbf"),
+        "HABITAT_PARAMETERS": [ex("habitat_params.dbf")],
+        "POPULATION_PARAMETERS": [ex("coho_params.dbf")], "ENVIRONMENT": environment,
+        "REPLICATES": 20, "SEED": 3, "THRESHOLD": 500, "CYCLES": 5, "RISK": risk},
+        ["cohorisk", "-t", ex("topology.dbf"), "-g", ex("geomorphology.dbf"), "-c",
+         ex("habitat_params.dbf"), "-p", ex("coho_params.dbf"), "-e", environment, "-n", "20",
+         "-s", "3", "-q", "500", "-C", "5", "-o", risk], [risk])
 
 
 def results_layer(context, gpkg):
@@ -367,6 +452,10 @@ def check_help(h):
     groups = {a.group() for a in provider.algorithms()}
     if not {"Network", "Habitat and population", "Planning and risk", "Results"} <= groups:
         fail("groups: %s" % groups)
+    for name in ("reachvalues", "runwithbarriers", "restorationactions", "quasiextinction"):
+        algorithm = registry.algorithmById("coho:" + name)
+        if algorithm is None or algorithm.group() != "Planning and risk":
+            fail("coho:%s is not in Planning and risk" % name)
     if registry.algorithmById(MODEL) is None:
         fail("the provider has no model %s: %s" % (MODEL, [a.id() for a in provider.algorithms()]))
     for algorithm in provider.algorithms():
