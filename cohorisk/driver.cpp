@@ -20,6 +20,7 @@
 #include "failure/program_failure.h"
 #include "plan/plan_tables.h"
 #include "program/program.h"
+#include "progress/progress_lines.h"
 #include "spawnrun/habitat_table.h"
 #include "spawnrun/sp_relation.h"
 #include "spawnrun/topology_table.h"
@@ -41,7 +42,8 @@ const char kCohoriskOptional[] =
 
 namespace {
 
-const ProgramInfo kInfo{"cohorisk", kCohoriskUsage, kCohoriskHelp, true, kCohoriskOptional};
+const ProgramInfo kInfo{"cohorisk", kCohoriskUsage, kCohoriskHelp, true, kCohoriskOptional,
+                        nullptr, true};
 
 constexpr unsigned kMaxThreads = 1024;
 constexpr uint64_t kMaxReplicates = 100000000;
@@ -210,7 +212,13 @@ int risk(const CommandLine& line) {
   check_paths(line);
   RiskSettings settings = settings_of(line);
   Progress progress;
-  if (isatty(STDERR_FILENO)) settings.progress = std::ref(progress);
+  const bool terminal = isatty(STDERR_FILENO);
+  if (terminal || progress_lines_asked()) {
+    settings.progress = [&](uint64_t done, uint64_t total) {
+      if (terminal) progress(done, total);
+      progress_line(int64_t(done), int64_t(total));
+    };
+  }
   const std::vector<DrawnParameter> drawn =
       read_drawn_parameters(line.first("-e"), line.has("-S") ? line.first("-S") : "");
   std::vector<Scenario> table;

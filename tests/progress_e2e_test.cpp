@@ -1,5 +1,5 @@
 // --progress, the machine-readable progress of the tools that show progress
-// (cohosweep, cohoreport, cohocheck), run as programs on the example basin:
+// (cohosweep, cohoreport, cohocheck, cohorisk), run as programs on the example basin:
 // each run with --progress first writes the same files and standard output
 // as without it, and its standard error holds only lines "PROGRESS
 // <fraction>", the fractions from 0 to 1 in order, the last 1.000 (cohocheck
@@ -70,6 +70,14 @@ std::vector<ProgressCase> cases() {
        {"flags.dbf"},
        true,
        false},
+      {"cohorisk",
+       COHORISK_PATH,
+       {"-t", ex + "topology.dbf", "-g", ex + "geomorphology.dbf", "-c", ex + "habitat_params.dbf",
+        "-p", ex + "coho_params.dbf", "-e", "out/environment.dbf", "-n", "40", "-s", "3", "-q",
+        "300", "-j", "2", "-o", "out/risk.dbf"},
+       {"risk.dbf"},
+       false,
+       true},
   };
 }
 
@@ -92,6 +100,10 @@ TEST(ProgressOption, SameResultsAndOutputWithProgressLines) {
     for (const ScratchDir* dir : {&plain, &asked}) {
       ASSERT_EQ(run("/bin/mkdir", {"out"}, dir->path()).status, 0);
       if (c.big_table) write_big_table(dir->path("out/big.dbf"));
+      // cohorisk's environment: ocean survival drawn each cycle.
+      write_table(dir->path("out/environment.dbf"),
+                  {{"NAME", 'C', 32, 0}, {"SIGMA", 'N', 8, 3}, {"RHO", 'N', 8, 3}},
+                  {{"ocean_survival", "0.5", "0.3"}});
     }
     if (c.program == COHOREPORT_PATH) {
       // The report's inputs: a run of the two models on the example.

@@ -376,8 +376,8 @@ TOOLS = [
     Tool("lifecycle", "Run the life cycle", HABITAT, "spawnrun",
          spawnrun_options() + [Result("PER_ARC", "-o", "Per-arc results"),
                                Result("CYCLES", "-s", "Cycle table")]),
-    # cohoplan and cohorisk print no progress but on a terminal (neither
-    # takes --progress): the bar stays idle while they run.
+    # cohoplan prints no progress (it takes no --progress): the bar stays
+    # idle while it runs; cohorisk's replicates move it.
     Tool("reachvalues", "Reach values", PLANNING, "cohoplan",
          plan_options() + [Choice("TOTAL", "-y", "Total that J averages", TOTALS, "SPAWNER"),
                            Result("VALUES", "-o", "Values table"),
@@ -403,7 +403,8 @@ TOOLS = [
              Result("PLAN_HABITAT", "-h", "Habitat table with the plan applied", optional=True),
              Result("PLAN_BARRIERS", "-w", "Barrier table with the plan applied", optional=True)],
          words=["actions"]),
-    Tool("quasiextinction", "Risk of quasi-extinction", PLANNING, "cohorisk", risk_options()),
+    Tool("quasiextinction", "Risk of quasi-extinction", PLANNING, "cohorisk", risk_options(),
+         progress=True),
     Tool("scenarios", "Scenarios from a table", PLANNING, "cohosweep",
          [InputFile("SCENARIOS", "-x", "Scenario table")] + sweep_options()
          + [Result("SCENARIO_TABLE", "-w", "Scenarios run", optional=True)], progress=True),
