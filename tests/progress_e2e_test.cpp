@@ -8,7 +8,6 @@
 // as they were.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 
 #include "dbf/dbf_cursor.h"
@@ -83,11 +82,18 @@ std::vector<ProgressCase> cases() {
 
 // The fractions of err's lines; fails the test on any other line.
 std::vector<double> fractions(const std::string& err) {
-  static const std::regex line("PROGRESS [01]\\.[0-9]{3}");
+  // "PROGRESS d.ddd", d 0 or 1.
+  auto well_formed = [](const std::string& text) {
+    if (text.size() != 14 || text.compare(0, 9, "PROGRESS ") != 0) return false;
+    if ((text[9] != '0' && text[9] != '1') || text[10] != '.') return false;
+    for (size_t i = 11; i < 14; ++i)
+      if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+  };
   std::vector<double> found;
   std::istringstream in(err);
   for (std::string text; std::getline(in, text);) {
-    EXPECT_TRUE(std::regex_match(text, line)) << text;
+    EXPECT_TRUE(well_formed(text)) << text;
     found.push_back(std::stod(text.substr(9)));
   }
   return found;
