@@ -12,11 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "dbf/dbf_cursor.h"
@@ -190,26 +190,55 @@ with open(sys.argv[1], 'rb') as dbf, shapefile.Reader(dbf=dbf) as table:
         print('R', *[repr(v) if isinstance(v, float) else str(v) for v in record], sep='\t')
 )";
 
+// A word of letters, digits and underscores at text[at...]; its end, or
+// at itself when there is none.
+size_t word_end(const std::string& text, size_t at) {
+  while (at < text.size() &&
+         (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '_'))
+    ++at;
+  return at;
+}
+
+// Digits at text[at...]; their end, or at itself when there are none.
+size_t digits_end(const std::string& text, size_t at) {
+  while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
+  return at;
+}
+
 // ogrinfo -al: field lines "NAME: Real (13.5)" before the features, then per
 // feature "OGRFeature(layer):i" and lines "  NAME (Real) = value".
 TableView parse_ogrinfo(const std::string& out) {
-  static const std::regex field(R"(^(\w+): (\w+) \((\d+)\.(\d+)\)$)");
-  static const std::regex value(R"(^  (\w+) \((\w+)\) = (.*)$)");
   const std::map<std::string, char> letters = {
       {"String", 'C'}, {"Integer", 'N'}, {"Integer64", 'N'}, {"Real", 'N'}, {"Date", 'D'}};
   TableView view;
   std::map<std::string, size_t> column;
-  std::smatch m;
   for (const std::string& line : split(out, '\n')) {
     if (line.rfind("OGRFeature(", 0) == 0) {
       view.rows.emplace_back(view.fields.size());
-    } else if (view.rows.empty() && std::regex_match(line, m, field)) {
-      column[m[1]] = view.fields.size();
-      auto letter = letters.find(m[2]);
-      view.fields.push_back(
-          {m[1], letter == letters.end() ? '?' : letter->second, std::stoi(m[3]), std::stoi(m[4])});
-    } else if (!view.rows.empty() && std::regex_match(line, m, value) && column.count(m[1])) {
-      view.rows.back()[column[m[1]]] = m[3];
+    } else if (view.rows.empty()) {
+      // NAME: TYPE (W.D)
+      const size_t name = word_end(line, 0);
+      if (name == 0 || line.compare(name, 2, ": ") != 0) continue;
+      const size_t type = word_end(line, name + 2);
+      if (type == name + 2 || line.compare(type, 2, " (") != 0) continue;
+      const size_t width = digits_end(line, type + 2);
+      if (width == type + 2 || width >= line.size() || line[width] != '.') continue;
+      const size_t decimals = digits_end(line, width + 1);
+      if (decimals == width + 1 || line.compare(decimals, std::string::npos, ")") != 0) continue;
+      const std::string field_name = line.substr(0, name);
+      column[field_name] = view.fields.size();
+      auto letter = letters.find(line.substr(name + 2, type - name - 2));
+      view.fields.push_back({field_name, letter == letters.end() ? '?' : letter->second,
+                             std::stoi(line.substr(type + 2, width - type - 2)),
+                             std::stoi(line.substr(width + 1, decimals - width - 1))});
+    } else if (line.rfind("  ", 0) == 0) {
+      //   NAME (TYPE) = value
+      const size_t name = word_end(line, 2);
+      if (name == 2 || line.compare(name, 2, " (") != 0) continue;
+      const size_t type = word_end(line, name + 2);
+      if (type == name + 2 || line.compare(type, 4, ") = ") != 0) continue;
+      const auto c = column.find(line.substr(2, name - 2));
+      if (c != column.end()) view.rows.back()[c->second] = line.substr(type + 4);
     }
   }
   return view;
