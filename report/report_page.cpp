@@ -306,6 +306,7 @@ std::string report_page(const ReportInputs& inputs) {
   append_sweep(inputs, json);
   json.raw(",");
   append_sensitivity(inputs, json);
+  append_plan_json(inputs.plan, data);
   json.raw("}");
   return fill_template(data, blobs);
 }

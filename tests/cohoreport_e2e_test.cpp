@@ -747,4 +747,147 @@ TEST_F(CohoreportRun, CommandLines) {
             "cohoreport: -x needs a value: -x <sweep summary dbf>; see cohoreport --help\n");
 }
 
+// cohoplan's tables of actions, by hand: a culvert fix C (PASSAGE of arc 3)
+// and a floodplain F (WINTER0_KL of arcs 4, 5 and 4 again), each alone; the
+// plan of C only; a frontier of three budgets.
+void write_plan_tables(ScratchDir& dir) {
+  write_table(dir / "act.dbf",
+              {{"ACTION", 'C', 8, 0},
+               {"ARC_ID", 'N', 9, 0},
+               {"FIELD", 'C', 10, 0},
+               {"FACTOR", 'N', 8, 3},
+               {"VALUE", 'N', 8, 3},
+               {"COST", 'N', 8, 2}},
+              {{"C", "3", "PASSAGE", "", "1", "10"},
+               {"F", "4", "WINTER0_KL", "2", "", "5"},
+               {"F", "5", "WINTER0_KL", "2", "", ""},
+               {"F", "4", "WINTER0_KL", "1.5", "", ""}});
+  write_table(dir / "alone.dbf",
+              {{"ACTION", 'C', 8, 0},
+               {"ROWS", 'N', 9, 0},
+               {"COST", 'F', 20, 13},
+               {"J", 'F', 20, 13},
+               {"GAIN", 'F', 20, 13},
+               {"GAIN_PER_C", 'F', 20, 13}},
+              {{"C", "1", "10", "120.5", "20", "2"}, {"F", "3", "5", "105", "4.5", "0.9"}});
+  write_table(dir / "plan.dbf",
+              {{"RANK", 'N', 9, 0},
+               {"ACTION", 'C', 8, 0},
+               {"COST", 'F', 20, 13},
+               {"TOTAL_COST", 'F', 20, 13},
+               {"J", 'F', 20, 13},
+               {"GAIN", 'F', 20, 13},
+               {"METHOD", 'C', 6, 0}},
+              {{"1", "C", "10", "10", "120.5", "20", "EXACT"}});
+  write_table(dir / "front.dbf",
+              {{"BUDGET", 'F', 20, 13},
+               {"J", 'F', 20, 13},
+               {"COST", 'F', 20, 13},
+               {"ACTIONS", 'N', 9, 0},
+               {"METHOD", 'C', 6, 0}},
+              {{"0", "100.5", "0", "0", "EXACT"},
+               {"7.5", "105", "5", "1", "EXACT"},
+               {"15", "126", "15", "2", "EXACT"}});
+}
+
+TEST_F(CohoreportRun, ActionsPlanAndFrontierOnThePage) {
+  write_plan_tables(dir);
+  const auto before = folder_snapshot(dir.path());
+  const RunResult r =
+      report({"-a", "alone.dbf", "-A", "act.dbf", "-P", "plan.dbf", "-F", "front.dbf"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  auto after = folder_snapshot(dir.path());
+  after.erase("report.html");
+  EXPECT_EQ(after, before);
+  const std::string data = data_of(read_file(dir / "report.html"));
+  // The arcs as rows of the per-arc table (arcs 1 to 5 at rows 0 to 4),
+  // each once, in the action table's order.
+  EXPECT_NE(data.find("\"actions\":[{\"name\":\"C\",\"v\":[10,120.5,20,2],\"arcs\":[2],"
+                      "\"planned\":true},{\"name\":\"F\",\"v\":[5,105,4.5,0.9],\"arcs\":[3,4],"
+                      "\"planned\":false}]"),
+            std::string::npos)
+      << data;
+  EXPECT_NE(data.find("\"plan\":[{\"name\":\"C\",\"method\":\"EXACT\",\"v\":[1,10,10,120.5,20]}]"),
+            std::string::npos)
+      << data;
+  EXPECT_NE(data.find("\"frontier\":[{\"method\":\"EXACT\",\"v\":[0,100.5,0,0]},"
+                      "{\"method\":\"EXACT\",\"v\":[7.5,105,5,1]},"
+                      "{\"method\":\"EXACT\",\"v\":[15,126,15,2]}]}"),
+            std::string::npos)
+      << data;
+  for (const char* source : {"[\"actions\",\"alone.dbf\"]", "[\"action table\",\"act.dbf\"]",
+                             "[\"plan\",\"plan.dbf\"]", "[\"frontier\",\"front.dbf\"]"})
+    EXPECT_NE(data.find(source), std::string::npos) << source;
+
+  // The frontier alone, without actions: drawn as well.
+  ASSERT_EQ(report({"-F", "front.dbf"}).status, 0);
+  EXPECT_NE(data_of(read_file(dir / "report.html")).find("\"actions\":null,\"plan\":null"),
+            std::string::npos);
+}
+
+TEST_F(CohoreportRun, ActionsRefusedWithoutTheirTable) {
+  write_plan_tables(dir);
+  const RunResult alone = report({"-a", "alone.dbf"});
+  EXPECT_EQ(alone.status, 255);
+  EXPECT_EQ(alone.err,
+            "cohoreport: the actions -a need the action table they were made from: give it with "
+            "-A <action table dbf>; see cohoreport --help\n");
+  const RunResult table = report({"-A", "act.dbf"});
+  EXPECT_EQ(table.status, 255);
+  EXPECT_NE(table.err.find("give them with -a <actions dbf>"), std::string::npos) << table.err;
+  EXPECT_FALSE(file_exists(dir / "report.html"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlanTables, CohoreportFailure,
+    ::testing::Values(
+        FailureCase{"ActionNotInTheActionTable",
+                    {"-a", "alone.dbf", "-A", "act.dbf"},
+                    [](ScratchDir& d) {
+                      write_plan_tables(d);
+                      write_table(d / "act.dbf",
+                                  {{"ACTION", 'C', 8, 0},
+                                   {"ARC_ID", 'N', 9, 0},
+                                   {"FIELD", 'C', 10, 0},
+                                   {"FACTOR", 'N', 8, 3},
+                                   {"VALUE", 'N', 8, 3},
+                                   {"COST", 'N', 8, 2}},
+                                  {{"C", "3", "PASSAGE", "", "1", "10"}});
+                    },
+                    "the action \"F\" of the actions table \"alone.dbf\" is not in the action "
+                    "table \"act.dbf\" (-A): give the table it was made from"},
+        FailureCase{"PlannedActionNotAmongTheActions",
+                    {"-a", "alone.dbf", "-A", "act.dbf", "-P", "plan.dbf"},
+                    [](ScratchDir& d) {
+                      write_plan_tables(d);
+                      write_table(d / "plan.dbf",
+                                  {{"RANK", 'N', 9, 0},
+                                   {"ACTION", 'C', 8, 0},
+                                   {"COST", 'F', 20, 13},
+                                   {"TOTAL_COST", 'F', 20, 13},
+                                   {"J", 'F', 20, 13},
+                                   {"GAIN", 'F', 20, 13},
+                                   {"METHOD", 'C', 6, 0}},
+                                  {{"1", "D", "10", "10", "120.5", "20", "EXACT"}});
+                    },
+                    "the action \"D\" of the plan \"plan.dbf\" is not in the actions table "
+                    "\"alone.dbf\": give the tables of one cohoplan run"},
+        FailureCase{"ActionTableArcNotInTheNetwork",
+                    {"-a", "alone.dbf", "-A", "act.dbf"},
+                    [](ScratchDir& d) {
+                      write_plan_tables(d);
+                      write_table(d / "act.dbf",
+                                  {{"ACTION", 'C', 8, 0},
+                                   {"ARC_ID", 'N', 9, 0},
+                                   {"FIELD", 'C', 10, 0},
+                                   {"FACTOR", 'N', 8, 3},
+                                   {"VALUE", 'N', 8, 3},
+                                   {"COST", 'N', 8, 2}},
+                                  {{"C", "3", "PASSAGE", "", "1", "10"},
+                                   {"F", "9", "WINTER0_KL", "2", "", "5"}});
+                    },
+                    "act.dbf: row 2: ARC_ID 9 names no arc of the network"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
 }  // namespace
