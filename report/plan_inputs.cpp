@@ -9,6 +9,8 @@
 #include "failure/program_failure.h"
 #include "plan/plan_tables.h"
 #include "report/json_text.h"
+#include "report/map_style.h"
+#include "report/report_page.h"
 #include "spawnrun/stream_network.h"
 #include "spawnrun/topology_table.h"
 
@@ -64,7 +66,21 @@ std::vector<ReportAction> actions_with_arcs(const PlanTablePaths& paths,
 
 void append_number(double value, std::string& json) { append_json_g_round_trip(value, json); }
 
+// The class of value among classes (statistics.h), -1 for none (NaN).
+int class_of(const QuantileClasses& classes, double value) {
+  if (!(value >= classes.min)) return -1;
+  for (size_t k = 0; k < classes.upper.size(); ++k)
+    if (value <= classes.upper[k]) return int(k);
+  return -1;
+}
+
 }  // namespace
+
+QuantileClasses action_classes(const PlanReport& plan) {
+  std::vector<double> values;
+  for (const ReportAction& action : plan.actions) values.push_back(action.alone.GAIN_PER_COST);
+  return quantile_classes(values, kMapClasses);
+}
 
 PlanReport read_plan_tables(const PlanTablePaths& paths, const std::string& topology_path,
                             const ArcTable& arcs) {
@@ -101,7 +117,22 @@ void append_plan_json(const PlanReport& plan, std::string& json) {
   if (!plan.has_actions) {
     json += "null";
   } else {
-    json += '[';
+    // The map's classes of gain per cost, as the GeoPackage's style has them.
+    const QuantileClasses classes = action_classes(plan);
+    const int count = int(classes.upper.size());
+    json += "{\"field\":\"GAIN_PER_C\",\"classes\":[";
+    for (int k = 0; k < count; ++k) {
+      json += k ? ",{\"upper\":" : "{\"upper\":";
+      append_number(classes.upper[size_t(k)], json);
+      json += ",\"colour\":";
+      append_json_string(class_colour(k, count), json);
+      json += ",\"label\":";
+      append_json_string(class_label("GAIN_PER_C", classes, k), json);
+      json += '}';
+    }
+    json += "],\"no_value\":";
+    append_json_string(kNoValueColour, json);
+    json += ",\"rows\":[";
     for (size_t i = 0; i < plan.actions.size(); ++i) {
       const ReportAction& action = plan.actions[i];
       json += i ? ",{\"name\":" : "{\"name\":";
@@ -113,14 +144,16 @@ void append_plan_json(const PlanReport& plan, std::string& json) {
         if (k) json += ',';
         append_number(values[k], json);
       }
-      json += "],\"arcs\":[";
+      json += "],\"class\":";
+      append_number(double(class_of(classes, r.GAIN_PER_COST)), json);
+      json += ",\"arcs\":[";
       for (size_t k = 0; k < action.arcs.size(); ++k) {
         if (k) json += ',';
         append_number(double(action.arcs[k]), json);
       }
       json += action.planned ? "],\"planned\":true}" : "],\"planned\":false}";
     }
-    json += ']';
+    json += "]}";
   }
   json += ",\"plan\":";
   if (!plan.has_plan) {

@@ -10,6 +10,7 @@
 
 #include "plan/action_records.h"
 #include "report/arc_table.h"
+#include "report/statistics.h"
 
 // One action alone (a row of cohoplan's actions table) and the arcs its
 // rows change, as rows of the per-arc results.
@@ -46,6 +47,10 @@ struct PlanTablePaths {
 // REQUIRES: paths.actions and paths.action_table both given or neither.
 PlanReport read_plan_tables(const PlanTablePaths& paths, const std::string& topology_path,
                             const ArcTable& arcs);
+
+// The classes of the actions' gain per cost (GAIN_PER_C) on the map and
+// in the GeoPackage's style: the report's quantile classes.
+QuantileClasses action_classes(const PlanReport& plan);
 
 // Appends the members "actions", "plan" and "frontier" of the page's data
 // (each null when its table was not given), with a comma before each.

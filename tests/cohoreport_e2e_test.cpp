@@ -803,9 +803,15 @@ TEST_F(CohoreportRun, ActionsPlanAndFrontierOnThePage) {
   const std::string data = data_of(read_file(dir / "report.html"));
   // The arcs as rows of the per-arc table (arcs 1 to 5 at rows 0 to 4),
   // each once, in the action table's order.
-  EXPECT_NE(data.find("\"actions\":[{\"name\":\"C\",\"v\":[10,120.5,20,2],\"arcs\":[2],"
-                      "\"planned\":true},{\"name\":\"F\",\"v\":[5,105,4.5,0.9],\"arcs\":[3,4],"
-                      "\"planned\":false}]"),
+  // Gain per cost 0.9 and 2 in quantile classes: nearest ranks 1 1 1 2 2 2
+  // of two values, two classes, the ramp's two ends.
+  EXPECT_NE(data.find("\"actions\":{\"field\":\"GAIN_PER_C\",\"classes\":[{\"upper\":0.9,"
+                      "\"colour\":\"#c7e9b4\",\"label\":\"GAIN_PER_C: 0.9\"},{\"upper\":2,"
+                      "\"colour\":\"#0c2c84\",\"label\":\"GAIN_PER_C: 0.9 \\u2013 2\"}],"
+                      "\"no_value\":\"#9a9a9a\",\"rows\":["
+                      "{\"name\":\"C\",\"v\":[10,120.5,20,2],\"class\":1,\"arcs\":[2],"
+                      "\"planned\":true},{\"name\":\"F\",\"v\":[5,105,4.5,0.9],\"class\":0,"
+                      "\"arcs\":[3,4],\"planned\":false}]}"),
             std::string::npos)
       << data;
   EXPECT_NE(data.find("\"plan\":[{\"name\":\"C\",\"method\":\"EXACT\",\"v\":[1,10,10,120.5,20]}]"),
