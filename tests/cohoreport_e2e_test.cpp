@@ -832,6 +832,69 @@ TEST_F(CohoreportRun, ActionsPlanAndFrontierOnThePage) {
             std::string::npos);
 }
 
+TEST_F(CohoreportRun, ActionsAsALayerOfTheGeoPackage) {
+  write_plan_tables(dir);
+  LineParts lines;
+  for (int arc = 1; arc <= 5; ++arc) {
+    lines.begin_part(lines.size(), arc);
+    lines.add_point(arc, 0);
+    lines.add_point(arc, 10);
+  }
+  write_stream_lines(dir / "streams.shp", lines, {{"ARC_ID", 9, 0, {1, 2, 3, 4, 5}}}, kLayoutEpsg);
+  const RunResult r = report({"-l", "streams.shp", "-a", "alone.dbf", "-A", "act.dbf", "-P",
+                              "plan.dbf", "-F", "front.dbf", "-g", "out.gpkg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+
+  GDALAllRegister();
+  GDALDataset* gpkg = static_cast<GDALDataset*>(GDALOpenEx(
+      (dir / "out.gpkg").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+  ASSERT_NE(gpkg, nullptr);
+  OGRLayer* layer = gpkg->GetLayerByName("actions");
+  ASSERT_NE(layer, nullptr);
+  // ACTION, PLANNED, RANK (-1: null), the x of each line and its number
+  // of points: C on arc 3, F on arcs 4 and 5 (arc 4 once).
+  std::vector<std::string> features;
+  for (auto& feature : *layer) {
+    // (GetFieldAsString's text lasts until its next call: one per statement.)
+    std::string text = feature->GetFieldAsString("ACTION");
+    text += std::string(" ") + feature->GetFieldAsString("PLANNED");
+    text += feature->IsFieldNull(feature->GetFieldIndex("RANK"))
+                ? std::string(" -1")
+                : std::string(" ") + feature->GetFieldAsString("RANK");
+    text += std::string(" ") + feature->GetFieldAsString("GAIN_PER_C") + ":";
+    const OGRGeometry* geometry = feature->GetGeometryRef();
+    if (geometry != nullptr && wkbFlatten(geometry->getGeometryType()) == wkbMultiLineString) {
+      for (const OGRLineString* part : *geometry->toMultiLineString())
+        text +=
+            " " + std::to_string(int(part->getX(0))) + "/" + std::to_string(part->getNumPoints());
+    }
+    features.push_back(text);
+  }
+  EXPECT_EQ(features, (std::vector<std::string>{"C 1 1 2: 3/2", "F 0 -1 0.9: 4/2 5/2"}));
+  EXPECT_NE(layer->GetSpatialRef(), nullptr);
+
+  // Its style, the default of the layer, by gain per cost; the plan and the
+  // frontier as tables.
+  OGRLayer* styles = gpkg->GetLayerByName("layer_styles");
+  ASSERT_NE(styles, nullptr);
+  int action_styles = 0;
+  for (auto& style : *styles) {
+    if (std::string(style->GetFieldAsString("f_table_name")) != "actions") continue;
+    ++action_styles;
+    EXPECT_STREQ(style->GetFieldAsString("styleName"), "GAIN_PER_C");
+    EXPECT_EQ(style->GetFieldAsInteger("useAsDefault"), 1);
+    EXPECT_NE(std::string(style->GetFieldAsString("styleQML")).find("GAIN_PER_C"),
+              std::string::npos);
+  }
+  EXPECT_EQ(action_styles, 1);
+  ASSERT_NE(gpkg->GetLayerByName("plan"), nullptr);
+  EXPECT_EQ(gpkg->GetLayerByName("plan")->GetFeatureCount(), 1);
+  ASSERT_NE(gpkg->GetLayerByName("frontier"), nullptr);
+  EXPECT_EQ(gpkg->GetLayerByName("frontier")->GetFeatureCount(), 3);
+  GDALClose(gpkg);
+}
+
 TEST_F(CohoreportRun, ActionsRefusedWithoutTheirTable) {
   write_plan_tables(dir);
   const RunResult alone = report({"-a", "alone.dbf"});
