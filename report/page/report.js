@@ -1055,7 +1055,8 @@
       const row = el('div', {class: 'row'});
       row.appendChild(el('span', {class: 'swatch', style: 'background:' + classes[c].colour, 'data-colour': classes[c].colour}));
       row.appendChild(el('span', {class: 'limits'}, classes[c].label));
-      row.appendChild(el('span', {class: 'count'}, actions.filter(a => a.class === c).length.toLocaleString('en-US') + ' actions'));
+      const n = actions.filter(a => a.class === c).length;
+      row.appendChild(el('span', {class: 'count'}, n.toLocaleString('en-US') + (n === 1 ? ' action' : ' actions')));
       box.appendChild(row);
     }
     if (actions.some(a => a.class < 0)) {
@@ -1113,7 +1114,8 @@
     const rows = order.slice(0, ACTION_ROWS).map(i => {
       const a = actions[i];
       return actionRow(a.name, [planNumber(a.v[0]), a.arcs.length.toLocaleString('en-US'), planNumber(a.v[2]),
-        planNumber(a.v[3]), a.planned ? 'yes' : ''], a.planned);
+        a.v[3] === null || !isFinite(a.v[3]) ? '–' : a.v[3].toLocaleString('en-US', {maximumSignificantDigits: 4}),
+        a.planned ? 'yes' : ''], a.planned);
     });
     rowsTable(document.getElementById('actions'), ['ACTION', 'COST', 'arcs', 'GAIN', 'GAIN_PER_C', 'in the plan'], rows);
     if (actions.length > ACTION_ROWS) {
