@@ -38,7 +38,8 @@ const char kOptional[] =
     "\n\t-r <report html>\n\t-g <results gpkg>\n\t-l <stream lines>\n\t-n <name field>"
     "\n\t-i <habitat dbf>"
     "\n\t-x <sweep summary dbf>\n\t-e <sensitivity dbf>\n\t-v <values dbf>"
-    "\n\t-q <risk dbf>";
+    "\n\t-q <risk dbf>"
+    "\n\t-a <actions dbf>\n\t-A <action table dbf>\n\t-P <plan dbf>\n\t-F <frontier dbf>";
 
 // Shows what is being done on standard error, only when that is a terminal,
 // and, with --progress, the steps begun of the steps the run takes as
@@ -65,7 +66,8 @@ class Progress {
 // topology, then the stream lines or the schematic drawn, the habitat
 // table, the risk table, the report, the GeoPackage.
 int steps_of(const CommandLine& line) {
-  return 4 + line.has("-i") + line.has("-q") + line.has("-r") + line.has("-g");
+  return 4 + line.has("-i") + line.has("-q") + line.has("-r") + line.has("-g") +
+         (line.has("-a") || line.has("-P") || line.has("-F"));
 }
 
 // The value of option, when the command line gives it.
@@ -87,6 +89,10 @@ ReportTables tables_of(const CommandLine& line) {
   tables.sensitivity = given(line, "-e");
   tables.values = given(line, "-v");
   tables.risk = given(line, "-q");
+  tables.planning.actions = given(line, "-a");
+  tables.planning.action_table = given(line, "-A");
+  tables.planning.plan = given(line, "-P");
+  tables.planning.frontier = given(line, "-F");
   return tables;
 }
 
@@ -100,7 +106,7 @@ std::vector<TablePath> inputs_of(const CommandLine& line, const ReportTables& ta
     for (const std::string& member : line_file_members(tables.lines))
       read.push_back({option, member});
   }
-  for (const char* option : {"-i", "-x", "-e", "-v", "-q"})
+  for (const char* option : {"-i", "-x", "-e", "-v", "-q", "-a", "-A", "-P", "-F"})
     if (line.has(option)) read.push_back({option, line.first(option)});
   return read;
 }
@@ -117,6 +123,13 @@ void check_request(const CommandLine& line, const ReportTables& tables,
   if (line.has("-n") && tables.lines.empty()) {
     throw program_failure{
         "the name field -n is one of the stream lines: give them with -l <stream lines>"};
+  }
+  if (line.has("-a") != line.has("-A")) {
+    throw usage_mismatch{line.has("-a")
+                             ? "the actions -a need the action table they were made from: give "
+                               "it with -A <action table dbf>"
+                             : "the action table -A is drawn with the actions cohoplan wrote "
+                               "from it: give them with -a <actions dbf>"};
   }
   check_result_paths(read, results);
   if (line.has("-g")) {

@@ -96,7 +96,11 @@ std::vector<std::pair<std::string, std::string>> report_sources(const ReportTabl
   for (const auto& [label, path] :
        {std::pair{"habitat", &tables.habitat}, std::pair{"sweep summary", &tables.sweep},
         std::pair{"sensitivity", &tables.sensitivity}, std::pair{"values", &tables.values},
-        std::pair{"risk", &tables.risk}}) {
+        std::pair{"risk", &tables.risk},
+        std::pair{"actions", &tables.planning.actions},
+        std::pair{"action table", &tables.planning.action_table},
+        std::pair{"plan", &tables.planning.plan},
+        std::pair{"frontier", &tables.planning.frontier}}) {
     if (path->has_value()) sources.push_back({label, **path});
   }
   return sources;
@@ -185,5 +189,10 @@ void read_other_tables(const ReportTables& tables, const ReportStep& step,
     step("reading the values");
     join_values(inputs.arcs, read_arc_table(*tables.values),
                 "the values table \"" + *tables.values + "\"");
+  }
+  const PlanTablePaths& planning = tables.planning;
+  if (planning.actions || planning.plan || planning.frontier) {
+    step("reading the actions and the plan");
+    inputs.plan = read_plan_tables(planning, tables.topology, inputs.arcs);
   }
 }

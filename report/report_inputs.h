@@ -28,6 +28,7 @@ struct ReportTables {
   std::optional<std::string> sensitivity;  // cohosweep's sensitivity table
   std::optional<std::string> values;       // cohoplan value's table
   std::optional<std::string> risk;         // cohorisk's risk table
+  PlanTablePaths planning;                 // cohoplan actions' tables
 };
 
 // Tells what is being done ("reading the cycles"), for a progress line.
@@ -41,7 +42,7 @@ std::string lines_beside(const std::string& topology_path);
 
 // What the page names as its sources, (label, path), for each table given:
 // cycles, per-arc results, topology, stream lines, habitat, sweep summary,
-// sensitivity, values, risk, in that order.
+// sensitivity, values, risk, actions, action table, plan, frontier, in that order.
 std::vector<std::pair<std::string, std::string>> report_sources(const ReportTables& tables);
 
 // What a report is made of, read and checked.

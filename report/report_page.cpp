@@ -341,6 +341,7 @@ std::string report_page(const ReportInputs& inputs) {
   append_sensitivity(inputs, json);
   json.raw(",");
   append_risk(inputs, json);
+  append_plan_json(inputs.plan, data);
   json.raw("}");
   return fill_template(data, blobs);
 }

@@ -9,6 +9,7 @@
 
 #include "network/line_parts.h"
 #include "report/arc_table.h"
+#include "report/plan_inputs.h"
 #include "spawnrun/records.h"
 #include "sweep/records.h"
 
@@ -34,6 +35,7 @@ struct ReportInputs {
   bool has_risk = false;
   std::vector<RiskRecord> risk;                              // in table order
   std::vector<std::pair<std::string, std::string>> sources;  // label, path
+  PlanReport plan;  // cohoplan's actions, plan and frontier, when given
 };
 
 // Classes in the map's legend, at most.

@@ -50,6 +50,7 @@ GeoPackageNotes write_report_results(const ReportContents& contents, const ArcLi
     tables.risk = inputs.has_risk ? &inputs.risk : nullptr;
     tables.sources = inputs.sources;
     tables.program = program;
+    tables.plan = &inputs.plan;
     geopackage->write([&](GDALDataset& dataset) {
       notes.unmatched = write_result_geopackage(dataset, *lines, tables, &notes.renamed);
     });

@@ -1,7 +1,9 @@
 #include "report/result_geopackage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
+#include <iterator>
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
@@ -53,6 +55,37 @@ LayerStyle field_style(const std::string& field, const std::vector<double>& valu
                     line_style_qml(field, classes), field == "SMOLT"};
 }
 
+// The actions as a layer of their own, styled by gain per cost.
+void write_actions_layer(GDALDataset& dataset, const ArcLineLayer& lines, const ArcTable& arcs,
+                         const PlanReport& plan) {
+  ArcGroups groups;
+  groups.name_field = "ACTION";
+  const size_t n = plan.actions.size();
+  std::vector<std::vector<double>> values(6, std::vector<double>(n, NAN));
+  for (size_t i = 0; i < n; ++i) {
+    const ReportAction& action = plan.actions[i];
+    groups.names.push_back(action.alone.ACTION);
+    std::vector<double> ids;
+    for (size_t row : action.arcs) ids.push_back(arcs.arc_id()[row]);
+    groups.arc_ids.push_back(std::move(ids));
+    values[0][i] = action.alone.COST;
+    values[1][i] = action.alone.J;
+    values[2][i] = action.alone.GAIN;
+    values[3][i] = action.alone.GAIN_PER_COST;
+    values[4][i] = action.planned ? 1 : 0;
+    for (const PlanRecord& step : plan.plan)
+      if (step.ACTION == action.alone.ACTION) values[5][i] = step.RANK;
+  }
+  const char* const names[] = {"COST", "J", "GAIN", "GAIN_PER_C", "PLANNED", "RANK"};
+  for (size_t c = 0; c < std::size(names); ++c) groups.columns.push_back({names[c], &values[c]});
+  lines.write_groups(dataset, kActionsLayer, groups);
+  OGRLayer* written = dataset.GetLayerByName(kActionsLayer);
+  add_layer_styles(
+      dataset, kActionsLayer, written->GetGeometryColumn(),
+      {LayerStyle{"GAIN_PER_C", "GAIN_PER_C of the actions alone, in the report's quantile classes",
+                  line_style_qml("GAIN_PER_C", action_classes(plan)), true}});
+}
+
 }  // namespace
 
 int64_t write_result_geopackage(GDALDataset& dataset, const ArcLineLayer& lines,
@@ -88,7 +121,14 @@ int64_t write_result_geopackage(GDALDataset& dataset, const ArcLineLayer& lines,
   OGRLayer* written = dataset.GetLayerByName(kLinesLayer);
   write_layer_styles(dataset, kLinesLayer, written->GetGeometryColumn(), styles);
 
+  if (inputs.plan != nullptr && inputs.plan->has_actions)
+    write_actions_layer(dataset, lines, *inputs.arcs, *inputs.plan);
+
   write_attribute_table(dataset, kCyclesTable, record_columns(*inputs.cycles));
+  if (inputs.plan != nullptr && inputs.plan->has_plan)
+    write_attribute_table(dataset, kPlanTable, record_columns(inputs.plan->plan));
+  if (inputs.plan != nullptr && inputs.plan->has_frontier)
+    write_attribute_table(dataset, kFrontierTable, record_columns(inputs.plan->frontier));
   if (inputs.sweep != nullptr)
     write_attribute_table(dataset, kSweepTable, record_columns(*inputs.sweep));
   if (inputs.sensitivity != nullptr) {

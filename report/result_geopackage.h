@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "report/arc_table.h"
+#include "report/plan_inputs.h"
 #include "spawnrun/records.h"
 #include "sweep/records.h"
 
@@ -24,6 +25,9 @@ constexpr char kSweepTable[] = "sweep_summary";
 constexpr char kSensitivityTable[] = "sensitivity";
 constexpr char kRiskTable[] = "risk";
 constexpr char kRunTable[] = "run";
+constexpr char kActionsLayer[] = "actions";
+constexpr char kPlanTable[] = "plan";
+constexpr char kFrontierTable[] = "frontier";
 
 struct GeoPackageInputs {
   const ArcTable* arcs = nullptr;     // the per-arc results
@@ -34,6 +38,7 @@ struct GeoPackageInputs {
   const std::vector<RiskRecord>* risk = nullptr;                // or null
   std::vector<std::pair<std::string, std::string>> sources;     // label, path
   std::string program;                                          // "cohoreport 1.0.0"
+  const PlanReport* plan = nullptr;                             // cohoplan's tables, or null
 };
 
 // The fields of the habitat table joined to the lines: its capacities.
@@ -48,6 +53,11 @@ extern const char* const kCapacityFields[5];
 //   table's values, as the report's map), the one of SMOLT the default;
 // - the cycle table, and the sweep's tables and the risk table when given,
 //   as attribute tables;
+// - with the actions of plan: kActionsLayer, one multi line feature per
+//   action (its arcs' lines) with ACTION, COST, J, GAIN, GAIN_PER_C,
+//   PLANNED (1 for the plan's, else 0) and RANK (in the plan; null for
+//   none), styled by GAIN_PER_C in the page's classes; the plan and the
+//   frontier given as the attribute tables kPlanTable and kFrontierTable;
 // - kRunTable (ITEM, VALUE): the program, the date and each table that went
 //   in; the same as the dataset's metadata.
 // Returns how many lines have no per-arc result; renamed, when given, gets

@@ -332,3 +332,69 @@ int64_t ArcLineLayer::write_joined(GDALDataset& dataset, const std::string& laye
   check(layer->CommitTransaction() == OGRERR_NONE, layer_name);
   return unmatched;
 }
+
+void ArcLineLayer::write_groups(GDALDataset& dataset, const std::string& layer_name,
+                                const ArcGroups& groups) const {
+  OGRLayer* layer =
+      dataset.CreateLayer(layer_name.c_str(), srs_.get(), wkbMultiLineString, nullptr);
+  check(layer != nullptr, "the layer " + layer_name);
+  OGRFieldDefn name_field(groups.name_field.c_str(), OFTString);
+  check(layer->CreateField(&name_field) == OGRERR_NONE, "the field " + groups.name_field);
+  for (const KeyedColumn& column : groups.columns) {
+    OGRFieldDefn field(column.name.c_str(), OFTReal);
+    check(layer->CreateField(&field) == OGRERR_NONE, "the field " + column.name);
+  }
+
+  // The features of each arc, by the ARC_ID read from their fields.
+  const OGRFeatureDefn& from = fields_->definition();
+  OGRFeatureDefn* id_definition = new OGRFeatureDefn("id");
+  id_definition->Reference();
+  OGRFieldDefn id_field(from.GetFieldDefn(arc_id_field_));
+  id_definition->AddFieldDefn(&id_field);
+  OGRFeature id(id_definition);
+  id_definition->Release();
+  std::vector<int> id_only(size_t(from.GetFieldCount()), -1);
+  id_only[size_t(arc_id_field_)] = 0;
+  std::unordered_map<double, std::vector<size_t>> features_of;
+  for (size_t feature = 0; feature < geometries_.size(); ++feature) {
+    if (geometries_[feature] == nullptr) continue;
+    fields_->copy_to(feature, id_only, id);
+    if (id.IsFieldSetAndNotNull(0)) features_of[id.GetFieldAsDouble(0)].push_back(feature);
+  }
+
+  check(layer->StartTransaction() == OGRERR_NONE, layer_name);
+  OGRFeature out(layer->GetLayerDefn());
+  for (size_t g = 0; g < groups.names.size(); ++g) {
+    auto lines = std::make_unique<OGRMultiLineString>();
+    for (double arc_id : groups.arc_ids[g]) {
+      const auto found = features_of.find(arc_id);
+      if (found == features_of.end()) continue;
+      for (size_t feature : found->second) {
+        const OGRGeometry* geometry = geometries_[feature].get();
+        const OGRwkbGeometryType type = wkbFlatten(geometry->getGeometryType());
+        if (type == wkbLineString) {
+          lines->addGeometry(geometry);
+        } else if (type == wkbMultiLineString) {
+          for (const OGRLineString* part : *geometry->toMultiLineString()) lines->addGeometry(part);
+        } else {
+          throw stream_layer_error{
+              "feature " + std::to_string(feature + 1) + " of the stream lines " + quoted(path_) +
+              " is a " + OGRGeometryTypeToName(geometry->getGeometryType()) + ", not a line"};
+        }
+      }
+    }
+    out.SetFID(OGRNullFID);
+    out.SetGeometryDirectly(lines.release());
+    out.SetField(0, groups.names[g].c_str());
+    for (size_t c = 0; c < groups.columns.size(); ++c) {
+      const double value = (*groups.columns[c].values)[g];
+      if (std::isnan(value)) {
+        out.SetFieldNull(int(c) + 1);
+      } else {
+        out.SetField(int(c) + 1, value);
+      }
+    }
+    check(layer->CreateFeature(&out) == OGRERR_NONE, layer_name);
+  }
+  check(layer->CommitTransaction() == OGRERR_NONE, layer_name);
+}

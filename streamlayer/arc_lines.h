@@ -41,6 +41,15 @@ struct KeyedColumns {
   bool last_row_joined = false;
 };
 
+// Groups of arcs, each written as one feature (ArcLineLayer::write_groups):
+// its name, its arcs, and one value per group in each column.
+struct ArcGroups {
+  std::string name_field;                    // the field of the names ("ACTION")
+  std::vector<std::string> names;            // per group
+  std::vector<std::vector<double>> arc_ids;  // per group, its arcs
+  std::vector<KeyedColumn> columns;          // values per group; NaN written as null
+};
+
 // The coordinate reference system of a line layer, as far as a map of it
 // needs to know.
 struct LineCrs {
@@ -99,6 +108,13 @@ class ArcLineLayer {
   int64_t write_joined(GDALDataset& dataset, const std::string& layer_name,
                        const std::vector<KeyedColumns>& tables,
                        std::vector<std::string>* renamed = nullptr) const;
+
+  // Writes layer_name into dataset, in this layer's reference system: one
+  // multi line feature per group, the lines of every feature of its arcs
+  // (an arc without a line adds none), with its name and columns. Raises
+  // stream_layer_error when GDAL cannot write.
+  void write_groups(GDALDataset& dataset, const std::string& layer_name,
+                    const ArcGroups& groups) const;
 
   // Every file the layer is read from (a shapefile's .dbf, .shx, ...).
   const std::vector<std::string>& files() const { return files_; }

@@ -66,6 +66,13 @@ void write_layer_styles(GDALDataset& dataset, const std::string& layer_name,
   add_field(layer, "useAsDefault", OFTInteger, OFSTBoolean);
   for (const char* name : {"description", "owner", "ui"}) add_field(layer, name, OFTString);
   add_field(layer, "update_time", OFTDateTime);
+  add_layer_styles(dataset, layer_name, geometry_column, styles);
+}
+
+void add_layer_styles(GDALDataset& dataset, const std::string& layer_name,
+                      const std::string& geometry_column, const std::vector<LayerStyle>& styles) {
+  OGRLayer* layer = dataset.GetLayerByName("layer_styles");
+  check(layer != nullptr, "the table layer_styles");
   check(layer->StartTransaction() == OGRERR_NONE, "the table layer_styles");
   OGRFeature row(layer->GetLayerDefn());
   for (const LayerStyle& style : styles) {

@@ -36,5 +36,9 @@ struct LayerStyle {
 // stream_layer_error when GDAL cannot write it.
 void write_layer_styles(GDALDataset& dataset, const std::string& layer,
                         const std::string& geometry_column, const std::vector<LayerStyle>& styles);
+// The same for another layer, into the layer_styles table that
+// write_layer_styles made. REQUIRES: write_layer_styles wrote into dataset.
+void add_layer_styles(GDALDataset& dataset, const std::string& layer,
+                      const std::string& geometry_column, const std::vector<LayerStyle>& styles);
 
 #endif  // STREAMLAYER_GEOPACKAGE_TABLES_H_

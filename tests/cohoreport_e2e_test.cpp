@@ -392,7 +392,7 @@ TEST_F(CohoreportRun, RiskTableByScenarioOnThePageAndInTheGeoPackage) {
                       "\\u003c/script\\u003e\",\"cycle\":[0,1],\"p_qe\":[0.5,1],"
                       "\"p_qe_lo\":[0.25,0.9265],\"p_qe_hi\":[0.75,1],\"mean\":[300.5,0],"
                       "\"p05\":[10,0],\"p25\":[100,0],\"p50\":[250,0],\"p75\":[400,0],"
-                      "\"p95\":[800,0]}]}"),
+                      "\"p95\":[800,0]}],\"actions\":null"),
             std::string::npos)
       << data;
   EXPECT_EQ(page.find("alert(1)</script>"), std::string::npos);
@@ -828,5 +828,217 @@ TEST_F(CohoreportRun, CommandLines) {
   EXPECT_EQ(no_table.err,
             "cohoreport: -x needs a value: -x <sweep summary dbf>; see cohoreport --help\n");
 }
+
+// cohoplan's tables of actions, by hand: a culvert fix C (PASSAGE of arc 3)
+// and a floodplain F (WINTER0_KL of arcs 4, 5 and 4 again), each alone; the
+// plan of C only; a frontier of three budgets.
+void write_plan_tables(ScratchDir& dir) {
+  write_table(dir / "act.dbf",
+              {{"ACTION", 'C', 8, 0},
+               {"ARC_ID", 'N', 9, 0},
+               {"FIELD", 'C', 10, 0},
+               {"FACTOR", 'N', 8, 3},
+               {"VALUE", 'N', 8, 3},
+               {"COST", 'N', 8, 2}},
+              {{"C", "3", "PASSAGE", "", "1", "10"},
+               {"F", "4", "WINTER0_KL", "2", "", "5"},
+               {"F", "5", "WINTER0_KL", "2", "", ""},
+               {"F", "4", "WINTER0_KL", "1.5", "", ""}});
+  write_table(dir / "alone.dbf",
+              {{"ACTION", 'C', 8, 0},
+               {"ROWS", 'N', 9, 0},
+               {"COST", 'F', 20, 13},
+               {"J", 'F', 20, 13},
+               {"GAIN", 'F', 20, 13},
+               {"GAIN_PER_C", 'F', 20, 13}},
+              {{"C", "1", "10", "120.5", "20", "2"}, {"F", "3", "5", "105", "4.5", "0.9"}});
+  write_table(dir / "plan.dbf",
+              {{"RANK", 'N', 9, 0},
+               {"ACTION", 'C', 8, 0},
+               {"COST", 'F', 20, 13},
+               {"TOTAL_COST", 'F', 20, 13},
+               {"J", 'F', 20, 13},
+               {"GAIN", 'F', 20, 13},
+               {"METHOD", 'C', 6, 0}},
+              {{"1", "C", "10", "10", "120.5", "20", "EXACT"}});
+  write_table(dir / "front.dbf",
+              {{"BUDGET", 'F', 20, 13},
+               {"J", 'F', 20, 13},
+               {"COST", 'F', 20, 13},
+               {"ACTIONS", 'N', 9, 0},
+               {"METHOD", 'C', 6, 0}},
+              {{"0", "100.5", "0", "0", "EXACT"},
+               {"7.5", "105", "5", "1", "EXACT"},
+               {"15", "126", "15", "2", "EXACT"}});
+}
+
+TEST_F(CohoreportRun, ActionsPlanAndFrontierOnThePage) {
+  write_plan_tables(dir);
+  const auto before = folder_snapshot(dir.path());
+  const RunResult r =
+      report({"-a", "alone.dbf", "-A", "act.dbf", "-P", "plan.dbf", "-F", "front.dbf"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  auto after = folder_snapshot(dir.path());
+  after.erase("report.html");
+  EXPECT_EQ(after, before);
+  const std::string data = data_of(read_file(dir / "report.html"));
+  // The arcs as rows of the per-arc table (arcs 1 to 5 at rows 0 to 4),
+  // each once, in the action table's order.
+  // Gain per cost 0.9 and 2 in quantile classes: nearest ranks 1 1 1 2 2 2
+  // of two values, two classes, the ramp's two ends.
+  EXPECT_NE(data.find("\"actions\":{\"field\":\"GAIN_PER_C\",\"classes\":[{\"upper\":0.9,"
+                      "\"colour\":\"#c7e9b4\",\"label\":\"GAIN_PER_C: 0.9\"},{\"upper\":2,"
+                      "\"colour\":\"#0c2c84\",\"label\":\"GAIN_PER_C: 0.9 \\u2013 2\"}],"
+                      "\"no_value\":\"#9a9a9a\",\"rows\":["
+                      "{\"name\":\"C\",\"v\":[10,120.5,20,2],\"class\":1,\"arcs\":[2],"
+                      "\"planned\":true},{\"name\":\"F\",\"v\":[5,105,4.5,0.9],\"class\":0,"
+                      "\"arcs\":[3,4],\"planned\":false}]}"),
+            std::string::npos)
+      << data;
+  EXPECT_NE(data.find("\"plan\":[{\"name\":\"C\",\"method\":\"EXACT\",\"v\":[1,10,10,120.5,20]}]"),
+            std::string::npos)
+      << data;
+  EXPECT_NE(data.find("\"frontier\":[{\"method\":\"EXACT\",\"v\":[0,100.5,0,0]},"
+                      "{\"method\":\"EXACT\",\"v\":[7.5,105,5,1]},"
+                      "{\"method\":\"EXACT\",\"v\":[15,126,15,2]}]}"),
+            std::string::npos)
+      << data;
+  for (const char* source : {"[\"actions\",\"alone.dbf\"]", "[\"action table\",\"act.dbf\"]",
+                             "[\"plan\",\"plan.dbf\"]", "[\"frontier\",\"front.dbf\"]"})
+    EXPECT_NE(data.find(source), std::string::npos) << source;
+
+  // The frontier alone, without actions: drawn as well.
+  ASSERT_EQ(report({"-F", "front.dbf"}).status, 0);
+  EXPECT_NE(data_of(read_file(dir / "report.html")).find("\"actions\":null,\"plan\":null"),
+            std::string::npos);
+}
+
+TEST_F(CohoreportRun, ActionsAsALayerOfTheGeoPackage) {
+  write_plan_tables(dir);
+  LineParts lines;
+  for (int arc = 1; arc <= 5; ++arc) {
+    lines.begin_part(lines.size(), arc);
+    lines.add_point(arc, 0);
+    lines.add_point(arc, 10);
+  }
+  write_stream_lines(dir / "streams.shp", lines, {{"ARC_ID", 9, 0, {1, 2, 3, 4, 5}}}, kLayoutEpsg);
+  const RunResult r = report({"-l", "streams.shp", "-a", "alone.dbf", "-A", "act.dbf", "-P",
+                              "plan.dbf", "-F", "front.dbf", "-g", "out.gpkg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+
+  GDALAllRegister();
+  GDALDataset* gpkg = static_cast<GDALDataset*>(GDALOpenEx(
+      (dir / "out.gpkg").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+  ASSERT_NE(gpkg, nullptr);
+  OGRLayer* layer = gpkg->GetLayerByName("actions");
+  ASSERT_NE(layer, nullptr);
+  // ACTION, PLANNED, RANK (-1: null), the x of each line and its number
+  // of points: C on arc 3, F on arcs 4 and 5 (arc 4 once).
+  std::vector<std::string> features;
+  for (auto& feature : *layer) {
+    // (GetFieldAsString's text lasts until its next call: one per statement.)
+    std::string text = feature->GetFieldAsString("ACTION");
+    text += std::string(" ") + feature->GetFieldAsString("PLANNED");
+    text += feature->IsFieldNull(feature->GetFieldIndex("RANK"))
+                ? std::string(" -1")
+                : std::string(" ") + feature->GetFieldAsString("RANK");
+    text += std::string(" ") + feature->GetFieldAsString("GAIN_PER_C") + ":";
+    const OGRGeometry* geometry = feature->GetGeometryRef();
+    if (geometry != nullptr && wkbFlatten(geometry->getGeometryType()) == wkbMultiLineString) {
+      for (const OGRLineString* part : *geometry->toMultiLineString())
+        text +=
+            " " + std::to_string(int(part->getX(0))) + "/" + std::to_string(part->getNumPoints());
+    }
+    features.push_back(text);
+  }
+  EXPECT_EQ(features, (std::vector<std::string>{"C 1 1 2: 3/2", "F 0 -1 0.9: 4/2 5/2"}));
+  EXPECT_NE(layer->GetSpatialRef(), nullptr);
+
+  // Its style, the default of the layer, by gain per cost; the plan and the
+  // frontier as tables.
+  OGRLayer* styles = gpkg->GetLayerByName("layer_styles");
+  ASSERT_NE(styles, nullptr);
+  int action_styles = 0;
+  for (auto& style : *styles) {
+    if (std::string(style->GetFieldAsString("f_table_name")) != "actions") continue;
+    ++action_styles;
+    EXPECT_STREQ(style->GetFieldAsString("styleName"), "GAIN_PER_C");
+    EXPECT_EQ(style->GetFieldAsInteger("useAsDefault"), 1);
+    EXPECT_NE(std::string(style->GetFieldAsString("styleQML")).find("GAIN_PER_C"),
+              std::string::npos);
+  }
+  EXPECT_EQ(action_styles, 1);
+  ASSERT_NE(gpkg->GetLayerByName("plan"), nullptr);
+  EXPECT_EQ(gpkg->GetLayerByName("plan")->GetFeatureCount(), 1);
+  ASSERT_NE(gpkg->GetLayerByName("frontier"), nullptr);
+  EXPECT_EQ(gpkg->GetLayerByName("frontier")->GetFeatureCount(), 3);
+  GDALClose(gpkg);
+}
+
+TEST_F(CohoreportRun, ActionsRefusedWithoutTheirTable) {
+  write_plan_tables(dir);
+  const RunResult alone = report({"-a", "alone.dbf"});
+  EXPECT_EQ(alone.status, 255);
+  EXPECT_EQ(alone.err,
+            "cohoreport: the actions -a need the action table they were made from: give it with "
+            "-A <action table dbf>; see cohoreport --help\n");
+  const RunResult table = report({"-A", "act.dbf"});
+  EXPECT_EQ(table.status, 255);
+  EXPECT_NE(table.err.find("give them with -a <actions dbf>"), std::string::npos) << table.err;
+  EXPECT_FALSE(file_exists(dir / "report.html"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlanTables, CohoreportFailure,
+    ::testing::Values(
+        FailureCase{"ActionNotInTheActionTable",
+                    {"-a", "alone.dbf", "-A", "act.dbf"},
+                    [](ScratchDir& d) {
+                      write_plan_tables(d);
+                      write_table(d / "act.dbf",
+                                  {{"ACTION", 'C', 8, 0},
+                                   {"ARC_ID", 'N', 9, 0},
+                                   {"FIELD", 'C', 10, 0},
+                                   {"FACTOR", 'N', 8, 3},
+                                   {"VALUE", 'N', 8, 3},
+                                   {"COST", 'N', 8, 2}},
+                                  {{"C", "3", "PASSAGE", "", "1", "10"}});
+                    },
+                    "the action \"F\" of the actions table \"alone.dbf\" is not in the action "
+                    "table \"act.dbf\" (-A): give the table it was made from"},
+        FailureCase{"PlannedActionNotAmongTheActions",
+                    {"-a", "alone.dbf", "-A", "act.dbf", "-P", "plan.dbf"},
+                    [](ScratchDir& d) {
+                      write_plan_tables(d);
+                      write_table(d / "plan.dbf",
+                                  {{"RANK", 'N', 9, 0},
+                                   {"ACTION", 'C', 8, 0},
+                                   {"COST", 'F', 20, 13},
+                                   {"TOTAL_COST", 'F', 20, 13},
+                                   {"J", 'F', 20, 13},
+                                   {"GAIN", 'F', 20, 13},
+                                   {"METHOD", 'C', 6, 0}},
+                                  {{"1", "D", "10", "10", "120.5", "20", "EXACT"}});
+                    },
+                    "the action \"D\" of the plan \"plan.dbf\" is not in the actions table "
+                    "\"alone.dbf\": give the tables of one cohoplan run"},
+        FailureCase{"ActionTableArcNotInTheNetwork",
+                    {"-a", "alone.dbf", "-A", "act.dbf"},
+                    [](ScratchDir& d) {
+                      write_plan_tables(d);
+                      write_table(d / "act.dbf",
+                                  {{"ACTION", 'C', 8, 0},
+                                   {"ARC_ID", 'N', 9, 0},
+                                   {"FIELD", 'C', 10, 0},
+                                   {"FACTOR", 'N', 8, 3},
+                                   {"VALUE", 'N', 8, 3},
+                                   {"COST", 'N', 8, 2}},
+                                  {{"C", "3", "PASSAGE", "", "1", "10"},
+                                   {"F", "9", "WINTER0_KL", "2", "", "5"}});
+                    },
+                    "act.dbf: row 2: ARC_ID 9 names no arc of the network"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 }  // namespace

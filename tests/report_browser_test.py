@@ -254,7 +254,35 @@ def make_reports(reachcap, spawnrun, cohoreport, cohosweep, cohorisk, examples, 
                      "-e", "out/environment.dbf", "-n", "50", "-s", "7", "-q", "300", "-D",
                      "-x", "examples/scenarios.dbf", "-o", "out/risk.dbf"))
     quiet.append(run(cohoreport, *report, "-q", "out/risk.dbf", "-r", "out/risk.html"))
-    names = ["report", "oat", "mc", "part", "all", "outlets", "risk"]
+    names = ["report", "oat", "mc", "part", "all", "outlets", "risk", "plan"]
+    # cohoplan's tables by hand on the example: three actions on its first
+    # arcs (one of two arcs), the plan of two, a frontier of four budgets.
+    topology_fields, topology_rows = read_dbf(os.path.join(folder, "examples", "topology.dbf"))
+    arc_ids = [row[topology_fields.index("ARC_ID")] for row in topology_rows[:4]]
+    write_dbf(os.path.join(folder, "out", "actions.dbf"),
+              [("ACTION", "C", 12, 0), ("ARC_ID", "N", 12, 0), ("FIELD", "C", 10, 0), ("FACTOR", "N", 8, 3),
+               ("VALUE", "N", 8, 3), ("COST", "N", 10, 2)],
+              [["culvert", arc_ids[0], "PASSAGE", "", "1", "40"],
+               ["floodplain", arc_ids[1], "WINTER0_KL", "2", "", "25"],
+               ["floodplain", arc_ids[2], "WINTER0_KL", "2", "", ""],
+               ["gravel", arc_ids[3], "EGG_GRAV_R", "1.5", "", "10"]])
+    numbers = [("COST", "F", 20, 13), ("J", "F", 20, 13), ("GAIN", "F", 20, 13)]
+    write_dbf(os.path.join(folder, "out", "alone.dbf"),
+              [("ACTION", "C", 12, 0), ("ROWS", "N", 9, 0)] + numbers + [("GAIN_PER_C", "F", 20, 13)],
+              [["culvert", "1", "40", "1200", "200", "5"], ["floodplain", "2", "25", "1050", "50", "2"],
+               ["gravel", "1", "10", "1010", "10", "1"]])
+    write_dbf(os.path.join(folder, "out", "plan.dbf"),
+              [("RANK", "N", 9, 0), ("ACTION", "C", 12, 0), ("COST", "F", 20, 13), ("TOTAL_COST", "F", 20, 13),
+               ("J", "F", 20, 13), ("GAIN", "F", 20, 13), ("METHOD", "C", 6, 0)],
+              [["1", "culvert", "40", "40", "1200", "200", "EXACT"],
+               ["2", "floodplain", "25", "65", "1262", "62", "EXACT"]])
+    write_dbf(os.path.join(folder, "out", "frontier.dbf"),
+              [("BUDGET", "F", 20, 13), ("J", "F", 20, 13), ("COST", "F", 20, 13), ("ACTIONS", "N", 9, 0),
+               ("METHOD", "C", 6, 0)],
+              [["0", "1000", "0", "0", "EXACT"], ["25", "1050", "25", "1", "EXACT"],
+               ["50", "1210", "50", "2", "EXACT"], ["75", "1272", "75", "3", "EXACT"]])
+    quiet.append(run(cohoreport, *report, "-l", "examples/streams.shp", "-a", "out/alone.dbf",
+                     "-A", "out/actions.dbf", "-P", "out/plan.dbf", "-F", "out/frontier.dbf", "-r", "out/plan.html"))
     # The lines in longitude and latitude, each named.
     if shutil.which("ogr2ogr"):
         subprocess.run(["ogr2ogr", "-f", "GPKG", "-t_srs", "EPSG:4326", "-dialect", "sqlite", "-sql",
@@ -338,7 +366,13 @@ STATE = """JSON.stringify({
     risk: [...document.querySelectorAll('#risk-charts svg')].map(s => ({
         kind: s.getAttribute('class'), scenario: s.dataset.scenario,
         paths: [...s.querySelectorAll('path')].map(p => [p.dataset.band || p.dataset.series,
-                                                         Number(p.dataset.points), p.getAttribute('d')])}))
+                                                         Number(p.dataset.points), p.getAttribute('d')])})),
+    planSection: !document.getElementById('plan-section').hidden,
+    plan: [...document.querySelectorAll('#plan tr')].map(tr => [...tr.children].map(td => td.textContent)),
+    actionRows: [...document.querySelectorAll('#actions tbody tr')].map(tr => tr.children[0].textContent),
+    frontier: [...document.querySelectorAll('#frontier circle')].map(c => [Number(c.dataset.budget), Number(c.dataset.j),
+        (r => [r.x + r.width / 2, r.y + r.height / 2])(c.getBoundingClientRect())]),
+    frontierPath: (p => p ? p.getAttribute('d') : null)(document.querySelector('#frontier path'))
 })"""
 
 
@@ -512,6 +546,36 @@ def check_maps(states, folder, rows, shots):
         fail("the schematic's scale: %s" % outlets["scale"])
 
 
+def check_plan(states, shots):
+    """The page of cohoplan's tables: the plan as its table holds it, the
+    actions by gain per cost, the frontier's points rising with the budget,
+    the plan's reaches edged in red on the map; none on the other pages."""
+    page = states["plan"]
+    if any(states[name]["planSection"] for name in states if name != "plan"):
+        fail("a page without cohoplan's tables shows their section")
+    if not page["planSection"]:
+        fail("the plan's section is hidden")
+    expected = [["RANK", "ACTION", "COST", "TOTAL_COST", "J", "GAIN"],
+                ["1", "culvert", "40", "40", "1,200", "200"], ["2", "floodplain", "25", "65", "1,262", "62"]]
+    if page["plan"] != expected:
+        fail("the plan table: %s" % page["plan"])
+    if page["actionRows"] != ["culvert", "floodplain", "gravel"]:
+        fail("the actions by gain per cost: %s" % page["actionRows"])
+    points = page["frontier"]
+    if [(b, j) for b, j, _ in points] != [(0, 1000), (25, 1050), (50, 1210), (75, 1272)]:
+        fail("the frontier's points: %s" % [(b, j) for b, j, _ in points])
+    xs = [p[2][0] for p in points]
+    ys = [p[2][1] for p in points]
+    if xs != sorted(xs) or ys != sorted(ys, reverse=True) or len(set(xs)) != 4:
+        fail("the frontier's points are not drawn left to right and rising: %s" % [p[2] for p in points])
+    if not page["frontierPath"] or page["frontierPath"].count("H") != 3:
+        fail("the frontier's steps: %r" % page["frontierPath"])
+    width, height, rows = png_pixels(__import__("base64").b64decode(shots["plan"]["data"]))
+    red = sum(row.count((0x9e, 0x1b, 0x1b)) for row in rows)
+    if red < 20:
+        fail("the plan's reaches are not edged in red on the map (%d pixels)" % red)
+
+
 def main():
     args = sys.argv[1:]
     screenshot = None
@@ -553,8 +617,8 @@ def main():
                     f.write(__import__("base64").b64decode(whole["data"]))
             for name in [n for n in urls if n != "report"]:
                 states[name] = load(browser, session, urls[name])
-                if name == "degrees":
-                    shots["degrees"] = browser.call("Page.captureScreenshot", {
+                if name in ("degrees", "plan"):
+                    shots[name] = browser.call("Page.captureScreenshot", {
                         "format": "png", "optimizeForSpeed": True, "clip": dict(states[name]["map"], scale=1)},
                         session=session)
         finally:
@@ -679,6 +743,7 @@ def main():
         risk_scenarios = check_risk(states["risk"], os.path.join(folder, "out", "risk.dbf"))
         if states["report"]["risk"]:
             fail("risk charts on a page without a risk table")
+        check_plan(states, shots)
         print("%d legend classes on the map among %d colours; 2 x 20 points; %d scenarios named; "
               "%d scenarios' fans and risk curves; no overlapping texts, no errors, no requests"
               % (len(legend), len(drawn), len(names), risk_scenarios))

@@ -447,6 +447,7 @@
       ctx.strokeStyle = map.colours[c];
       ctx.stroke();
     }
+    drawActionReaches();
     drawMarks();
     drawOverlay();
     document.body.dataset.mapDrawMs = String(Math.round(performance.now() - started));
@@ -1120,6 +1121,185 @@
     }
   }
 
+  // ---- cohoplan's actions, plan and frontier (cohoreport -a -A -P -F) -----
+
+  const actions = data.actions ? data.actions.rows : [];
+  const PLANNED = '#9e1b1b';
+  function actionColour(a) {
+    return a.class >= 0 ? data.actions.classes[a.class].colour : data.actions.no_value;
+  }
+  // Each action's reaches over the map, wide, in the colour of its class of
+  // gain per cost; the plan's within a dark red edge. Drawn by class from
+  // low to high, the plan's last, so that the best stay on top.
+  function drawActionReaches() {
+    if (!actions.length) return;
+    const order = actions.map((a, i) => i).sort((i, j) =>
+      (actions[i].planned - actions[j].planned) || (actions[i].class - actions[j].class) || (i - j));
+    for (const i of order) {
+      const a = actions[i];
+      ctx.beginPath();
+      for (const k of a.arcs) traceArc(ctx, k);
+      ctx.lineWidth = lineWidth + (a.planned ? 9 : 6);
+      ctx.strokeStyle = a.planned ? PLANNED : 'rgba(255,255,255,0.95)';
+      ctx.stroke();
+      ctx.lineWidth = lineWidth + 3;
+      ctx.strokeStyle = actionColour(a);
+      ctx.stroke();
+    }
+  }
+
+  function drawActionLegend() {
+    if (!data.actions) return;
+    const box = document.getElementById('action-legend');
+    box.hidden = false;
+    box.appendChild(el('h3', {}, 'Actions by gain per cost (GAIN_PER_C)'));
+    const classes = data.actions.classes;
+    for (let c = classes.length - 1; c >= 0; c--) {
+      const row = el('div', {class: 'row'});
+      row.appendChild(el('span', {class: 'swatch', style: 'background:' + classes[c].colour, 'data-colour': classes[c].colour}));
+      row.appendChild(el('span', {class: 'limits'}, classes[c].label));
+      const n = actions.filter(a => a.class === c).length;
+      row.appendChild(el('span', {class: 'count'}, n.toLocaleString('en-US') + (n === 1 ? ' action' : ' actions')));
+      box.appendChild(row);
+    }
+    if (actions.some(a => a.class < 0)) {
+      const row = el('div', {class: 'row'});
+      row.appendChild(el('span', {class: 'swatch', style: 'background:' + data.actions.no_value}));
+      row.appendChild(el('span', {class: 'limits'}, 'no gain per cost (cost 0)'));
+      box.appendChild(row);
+    }
+    if (actions.some(a => a.planned)) {
+      const row = el('div', {class: 'row'});
+      row.appendChild(el('span', {class: 'swatch planned', style: 'background:#fff'}));
+      row.appendChild(el('span', {class: 'limits'}, 'in the plan (edged in red)'));
+      box.appendChild(row);
+    }
+  }
+
+  // A number of cohoplan's tables as it is, to four decimals at most.
+  function planNumber(v) {
+    return v === null || !isFinite(v) ? '–' : v.toLocaleString('en-US', {maximumFractionDigits: 4});
+  }
+
+  function rowsTable(table, heads, rows) {
+    const head = el('thead'), hr = el('tr');
+    for (const h of heads) hr.appendChild(el('th', {}, h));
+    head.appendChild(hr);
+    table.appendChild(head);
+    const body = el('tbody');
+    for (const r of rows) body.appendChild(r);
+    table.appendChild(body);
+  }
+
+  // A row naming an action, which shows its first reach on the map when
+  // clicked.
+  function actionRow(name, cells, planned) {
+    const a = actions.find(x => x.name === name);
+    const tr = el('tr', planned ? {class: 'planned'} : {});
+    tr.appendChild(el('td', {class: 'name'}, name));
+    for (const c of cells) tr.appendChild(el('td', {}, c));
+    if (a && a.arcs.length) {
+      tr.setAttribute('data-arc', String(a.arcs[0]));
+      tr.title = 'show on the map';
+      tr.addEventListener('click', () => selectArc(a.arcs[0]));
+    }
+    return tr;
+  }
+
+  const ACTION_ROWS = 50;
+  function drawActions() {
+    if (!data.actions) return;
+    document.getElementById('actions-box').hidden = false;
+    const order = actions.map((a, i) => i).sort((i, j) => {
+      const x = actions[i].v[3], y = actions[j].v[3];
+      return (y === null) - (x === null) || (y === null ? 0 : y - x) || i - j;
+    });
+    const rows = order.slice(0, ACTION_ROWS).map(i => {
+      const a = actions[i];
+      return actionRow(a.name, [planNumber(a.v[0]), a.arcs.length.toLocaleString('en-US'), planNumber(a.v[2]),
+        a.v[3] === null || !isFinite(a.v[3]) ? '–' : a.v[3].toLocaleString('en-US', {maximumSignificantDigits: 4}),
+        a.planned ? 'yes' : ''], a.planned);
+    });
+    rowsTable(document.getElementById('actions'), ['ACTION', 'COST', 'arcs', 'GAIN', 'GAIN_PER_C', 'in the plan'], rows);
+    if (actions.length > ACTION_ROWS) {
+      document.getElementById('actions-box').appendChild(el('p', {class: 'note'}, 'The first ' + ACTION_ROWS + ' of ' +
+        actions.length.toLocaleString('en-US') + ' actions; the actions table holds them all.'));
+    }
+  }
+
+  function drawPlan() {
+    if (!data.plan) return;
+    document.getElementById('plan-box').hidden = false;
+    const steps = data.plan.slice().sort((a, b) => a.v[0] - b.v[0]);
+    const method = steps.length ? steps[0].method : '';
+    document.getElementById('plan-title').textContent = 'The plan' + (steps.length
+      ? ': ' + steps.length + (steps.length === 1 ? ' action' : ' actions') + ', total cost ' +
+        planNumber(steps[steps.length - 1].v[2]) + ', J ' + planNumber(steps[steps.length - 1].v[3]) +
+        (method === 'EXACT' ? ' (the exact optimum)' : method === 'GREEDY' ? ' (greedy with swaps: not proven the best)' : '')
+      : ': no action within the budget');
+    const rows = steps.map(s => {
+      const tr = actionRow(s.name, [planNumber(s.v[1]), planNumber(s.v[2]), planNumber(s.v[3]), planNumber(s.v[4])], false);
+      tr.insertBefore(el('td', {}, String(s.v[0])), tr.firstChild);
+      return tr;
+    });
+    rowsTable(document.getElementById('plan'), ['RANK', 'ACTION', 'COST', 'TOTAL_COST', 'J', 'GAIN'], rows);
+  }
+
+  // The frontier: the best J at each budget, as steps (J holds from one
+  // budget to the next), with a point at each budget of the table.
+  function drawFrontier() {
+    if (!data.frontier || !data.frontier.length) return;
+    document.getElementById('frontier-box').hidden = false;
+    const box = document.getElementById('frontier');
+    const rows = data.frontier.filter(r => r.v[0] !== null && r.v[1] !== null).sort((a, b) => a.v[0] - b.v[0]);
+    if (!rows.length) return;
+    const W = 640, H = 300, L = 64, R = 16, T = 12, B = 40;
+    const chart = svg('svg', {viewBox: `0 0 ${W} ${H}`, role: 'img', 'aria-label': 'the best J for each budget'});
+    box.appendChild(chart);
+    const bx = rows.map(r => r.v[0]), jy = rows.map(r => r.v[1]);
+    const xTicks = niceTicks(Math.min(...bx), Math.max(...bx), 5), yTicks = niceTicks(Math.min(...jy), Math.max(...jy), 4);
+    const x0 = Math.min(xTicks[0], ...bx), x1 = Math.max(xTicks[xTicks.length - 1], ...bx);
+    const y0 = Math.min(yTicks[0], ...jy), y1 = Math.max(yTicks[yTicks.length - 1], ...jy);
+    const sx = v => L + (v - x0) / ((x1 - x0) || 1) * (W - L - R);
+    const sy = v => H - B - (v - y0) / ((y1 - y0) || 1) * (H - T - B);
+    const axis = svg('g', {class: 'axis'});
+    chart.appendChild(axis);
+    for (const t of xTicks) {
+      axis.appendChild(svg('line', {x1: sx(t), x2: sx(t), y1: T, y2: H - B, stroke: '#edf1f4'}));
+      axis.appendChild(svg('text', {x: sx(t), y: H - B + 14, 'text-anchor': 'middle'}, tickText(xTicks, t)));
+    }
+    for (const t of yTicks) {
+      axis.appendChild(svg('line', {x1: L, x2: W - R, y1: sy(t), y2: sy(t), stroke: '#edf1f4'}));
+      axis.appendChild(svg('text', {x: L - 6, y: sy(t) + 4, 'text-anchor': 'end'}, tickText(yTicks, t)));
+    }
+    axis.appendChild(svg('text', {x: (L + W - R) / 2, y: H - 4, 'text-anchor': 'middle'}, 'budget (the actions\' COST)'));
+    axis.appendChild(svg('text', {x: 12, y: (T + H - B) / 2, 'text-anchor': 'middle', transform: `rotate(-90 12 ${(T + H - B) / 2})`}, 'best J'));
+    let d = '';
+    rows.forEach((r, i) => { d += (i ? `H${sx(r.v[0])}V${sy(r.v[1])}` : `M${sx(r.v[0])},${sy(r.v[1])}`); });
+    const series = svg('g', {class: 'series frontier'});
+    series.appendChild(svg('path', {d: d, stroke: '#1f5f99'}));
+    for (const r of rows) {
+      const c = svg('circle', {cx: sx(r.v[0]), cy: sy(r.v[1]), r: 3.5, fill: r.method === 'GREEDY' ? '#e8a33d' : '#1f5f99',
+        'data-budget': String(r.v[0]), 'data-j': String(r.v[1])});
+      c.appendChild(svg('title', {}, 'budget ' + formatNumber(r.v[0]) + ': J ' + formatNumber(r.v[1]) + ', ' +
+        r.v[3] + (r.v[3] === 1 ? ' action' : ' actions') + ' costing ' + formatNumber(r.v[2]) + ' (' + r.method.toLowerCase() + ')'));
+      series.appendChild(c);
+    }
+    chart.appendChild(series);
+    if (rows.some(r => r.method === 'GREEDY')) {
+      box.appendChild(el('p', {class: 'note'}, 'Orange points were found greedily (more than 20 actions): not proven the best.'));
+    }
+  }
+
+  function drawPlanning() {
+    if (!data.actions && !data.plan && !data.frontier) return;
+    document.getElementById('plan-section').hidden = false;
+    drawActionLegend();
+    drawActions();
+    drawPlan();
+    drawFrontier();
+  }
+
   setupMap();
   timings.map = Math.round(performance.now());
   drawDistribution();
@@ -1127,6 +1307,7 @@
   drawValues();
   drawSweep();
   drawRisk();
+  drawPlanning();
   timings.ready = Math.round(performance.now());
   document.body.dataset.timings = JSON.stringify(timings);
   document.body.dataset.ready = '1';
