@@ -172,10 +172,17 @@ std::string class_label(const std::string& field_name, const QuantileClasses& cl
   return label;
 }
 
-std::string line_style_qml(const std::string& field, const QuantileClasses& classes) {
+std::string line_style_qml(const std::string& field, const QuantileClasses& classes,
+                           const StyleMark& mark) {
   const int count = int(classes.upper.size());
   const std::string name = field_reference(field);
   std::string rules, symbols;
+  if (!mark.field.empty()) {
+    // First, so that the class's colour is drawn over it: a wide edge.
+    rules += "      <rule key=\"{marked}\" symbol=\"" + std::to_string(count + 1) + "\" label=\"" +
+             escaped(mark.label) + "\" filter=\"" + escaped(field_reference(mark.field) + " = 1") +
+             "\"/>\n";
+  }
   for (int k = 0; k < count; ++k) {
     const double lower = k == 0 ? classes.min : classes.upper[size_t(k) - 1];
     const double upper = classes.upper[size_t(k)];
@@ -189,6 +196,7 @@ std::string line_style_qml(const std::string& field, const QuantileClasses& clas
   rules += "      <rule key=\"{no-value}\" symbol=\"" + std::to_string(count) +
            "\" label=\"no value\" filter=\"ELSE\"/>\n";
   symbols += line_symbol(count, kNoValueColour, 0.3);
+  if (!mark.field.empty()) symbols += line_symbol(count + 1, kMarkColour, 1.6);
   return "<!DOCTYPE qgis PUBLIC 'http://mrcc.com/qgis.dtd' 'SYSTEM'>\n"
          "<qgis version=\"3.22.0\" styleCategories=\"Symbology\">\n"
          "  <renderer-v2 type=\"RuleRenderer\" symbollevels=\"0\" enableorderby=\"0\" "

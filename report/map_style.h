@@ -53,6 +53,16 @@ const char* class_colour(int k, int count);
 // and a name with a control character, which XML cannot hold, is built in
 // the filter's expression from char() of its codes, so that the style is
 // well-formed and finds the field.
-std::string line_style_qml(const std::string& field, const QuantileClasses& classes);
+//
+// With mark.field: the features whose mark.field is 1 also within a wide
+// edge of kMarkColour, labelled mark.label (a plan's actions), under the
+// colour of their class.
+struct StyleMark {
+  std::string field;  // a field of 1 for the marked, else 0; empty: none marked
+  std::string label;
+};
+constexpr char kMarkColour[] = "#9e1b1b";
+std::string line_style_qml(const std::string& field, const QuantileClasses& classes,
+                           const StyleMark& mark = {});
 
 #endif  // REPORT_MAP_STYLE_H_

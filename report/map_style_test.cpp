@@ -177,6 +177,30 @@ TEST(MapStyle, LabelsAndColours) {
   EXPECT_EQ(colours_of(line_style_qml("EGG_GRAV_R", ratio))[0], rgba(class_colour(0, 2)));
 }
 
+// A plan's actions: a first rule for them, its symbol a wide edge of the mark
+// colour under their class's; the class rules as without the mark.
+TEST(MapStyle, MarkedFeaturesWithinAnEdgeUnderTheirClass) {
+  QuantileClasses gain;
+  gain.min = 1;
+  gain.upper = {2, 5};
+  gain.count = {1, 1};
+  const std::string qml = line_style_qml("GAIN_PER_C", gain, {"PLANNED", "in the plan"});
+  const std::vector<Rule> rules = rules_of(qml);
+  ASSERT_EQ(rules.size(), 4u);
+  EXPECT_EQ(rules[0].filter, "\"PLANNED\" = 1");
+  EXPECT_EQ(rules[0].label, "in the plan");
+  EXPECT_EQ(rules[0].symbol, 3);
+  const std::vector<Rule> plain = rules_of(line_style_qml("GAIN_PER_C", gain));
+  for (size_t k = 0; k < plain.size(); ++k) {
+    EXPECT_EQ(rules[k + 1].filter, plain[k].filter);
+    EXPECT_EQ(rules[k + 1].symbol, plain[k].symbol);
+  }
+  const std::vector<std::string> colours = colours_of(qml);
+  ASSERT_EQ(colours.size(), 4u);
+  EXPECT_EQ(colours[3], rgba(kMarkColour));
+  EXPECT_NE(qml.find("<prop k=\"line_width\" v=\"1.6\"/>"), std::string::npos) << qml;
+}
+
 // The filter attributes of the rules of a QML text, as an XML parser reads
 // them; fails the test when the text is not well-formed XML.
 std::vector<std::string> filters(const std::string& qml) {

@@ -83,7 +83,8 @@ void write_actions_layer(GDALDataset& dataset, const ArcLineLayer& lines, const 
   add_layer_styles(
       dataset, kActionsLayer, written->GetGeometryColumn(),
       {LayerStyle{"GAIN_PER_C", "GAIN_PER_C of the actions alone, in the report's quantile classes",
-                  line_style_qml("GAIN_PER_C", action_classes(plan)), true}});
+                  line_style_qml("GAIN_PER_C", action_classes(plan), {"PLANNED", "in the plan"}),
+                  true}});
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ extern const char* const kCapacityFields[5];
 // - with the actions of plan: kActionsLayer, one multi line feature per
 //   action (its arcs' lines) with ACTION, COST, J, GAIN, GAIN_PER_C,
 //   PLANNED (1 for the plan's, else 0) and RANK (in the plan; null for
-//   none), styled by GAIN_PER_C in the page's classes; the plan and the
+//   none), styled by GAIN_PER_C in the page's classes, the plan's within a wide dark
+//   red edge; the plan and the
 //   frontier given as the attribute tables kPlanTable and kFrontierTable;
 // - kRunTable (ITEM, VALUE): the program, the date and each table that went
 //   in; the same as the dataset's metadata.

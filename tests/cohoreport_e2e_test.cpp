@@ -968,6 +968,10 @@ TEST_F(CohoreportRun, ActionsAsALayerOfTheGeoPackage) {
     EXPECT_EQ(style->GetFieldAsInteger("useAsDefault"), 1);
     EXPECT_NE(std::string(style->GetFieldAsString("styleQML")).find("GAIN_PER_C"),
               std::string::npos);
+    // The plan's actions marked: a rule of their own.
+    EXPECT_NE(std::string(style->GetFieldAsString("styleQML"))
+                  .find("label=\"in the plan\" filter=\"&quot;PLANNED&quot; = 1\""),
+              std::string::npos);
   }
   EXPECT_EQ(action_styles, 1);
   ASSERT_NE(gpkg->GetLayerByName("plan"), nullptr);
