@@ -261,6 +261,7 @@ int actions(const CommandLine& line) {
   HabitatColumns restored;
   if (line.has("-r")) restored = in.restored_of(line.first("-r"));
   std::vector<Action> action_list = read_actions(line.first("-a"), in.network, line.has("-r"));
+  if (line.has("-r")) check_restored_rows(action_list, in.network, line.first("-r"));
   const int width = name_width(action_list);
 
   // The results, written aside and put in place together.

@@ -1,5 +1,6 @@
 #include "plan/plan_tables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string_view>
@@ -111,6 +112,30 @@ ArcArray<double> read_barriers(const std::string& path, const StreamNetwork& net
     passage[arc] = p;
   }
   return passage;
+}
+
+void check_restored_rows(const std::vector<Action>& actions, const StreamNetwork& network,
+                         const std::string& path) {
+  DBFTable table(path, std::ios_base::in);
+  const RawFields fields(table, {"ARC_ID"});
+  std::vector<double> held;
+  DBFCursor cursor(table, 0);
+  for (std::int64_t row = 0; row < table.record_count(); ++row, cursor.next()) {
+    double arc_id = 0;
+    if (fields.number(cursor.record(), 0, &arc_id)) held.push_back(arc_id);
+  }
+  std::sort(held.begin(), held.end());
+  for (const Action& action : actions) {
+    for (const ActionEdit& edit : action.edits) {
+      if (edit.field != ActionField::kRestored) continue;
+      const double arc_id = network.arc_ids()[edit.arc];
+      if (!std::binary_search(held.begin(), held.end(), arc_id)) {
+        throw program_failure{"action " + quoted(action.name) + " restores ARC_ID " +
+                              number_in_message(arc_id) + ", which has no row in " +
+                              quoted(table.shown_path())};
+      }
+    }
+  }
 }
 
 std::vector<Action> read_actions(const std::string& path, const StreamNetwork& network,

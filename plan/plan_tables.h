@@ -55,6 +55,12 @@ struct Action {
 std::vector<Action> read_actions(const std::string& path, const StreamNetwork& network,
                                  bool restored);
 
+// Refuses a RESTORED edit of actions whose arc has no row in the restored
+// habitat table at path (its capacities would be taken as 0): raises
+// program_failure naming the arc and the action; the table errors.
+void check_restored_rows(const std::vector<Action>& actions, const StreamNetwork& network,
+                         const std::string& path);
+
 // The name of field as the action table writes it.
 const char* action_field_name(ActionField field);
 

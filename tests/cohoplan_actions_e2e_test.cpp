@@ -271,6 +271,24 @@ TEST_F(CohoplanActions, GainsAreSpawnrunsOnTheEditedTables) {
   }
 }
 
+// A RESTORED arc without a row in the restored table would take
+// capacities of 0: refused, naming the action and the arc.
+TEST_F(CohoplanActions, ARestoredArcWithoutARowIsRefused) {
+  const std::string restored = csv_table("restored.dbf",
+                                         "ARC_ID,LENGTH,SPAWNER_KL,EGG_GRAV_R,SUMMER0_KL,"
+                                         "WINTER0_KL,SUMMER1_KL\n30,100,0.9,1,2,4,1\n");
+  const std::string actions = csv_table("actions.dbf",
+                                        "ACTION,ARC_ID,FIELD,FACTOR,VALUE,COST\n"
+                                        "restore,30,RESTORED,,,40\n"
+                                        "more,31,RESTORED,,,10\n");
+  const std::string out = dir.path() + "/actions_out.dbf";
+  const RunResult r = cohoplan("actions", {"-a", actions, "-r", restored, "-o", out});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "cohoplan: action \"more\" restores ARC_ID 31, which has no row in \"" +
+                       restored + "\"\n");
+  EXPECT_FALSE(file_exists(out));
+}
+
 // A plan within the budget: the plan table's steps add up, the method is
 // the exact search, and the plan's habitat and barrier tables, run by
 // cohoplan run, give the plan's J.
