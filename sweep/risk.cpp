@@ -641,6 +641,9 @@ std::vector<ScenarioReplicates> run_replicates(const RiskInputs& inputs,
     for (std::thread& w : workers) w.join();
     if (failure) std::rethrow_exception(failure);
     before += settings.replicates;
+    // Only thread 0 reports as it goes; whichever thread ran the last batch,
+    // the scenario's end is reported here.
+    if (settings.progress) settings.progress(before, total);
     results.push_back(std::move(result));
   }
   return results;

@@ -99,7 +99,8 @@ struct RiskSettings {
   bool keep_draws = false;   // -w: keep every drawn value
   unsigned threads = 1;      // -j
   // When set, called now and then from the calling thread with the
-  // replicates done over all scenarios and their total.
+  // replicates done over all scenarios and their total, and at the end of
+  // each scenario.
   std::function<void(uint64_t done, uint64_t total)> progress;
 };
 
