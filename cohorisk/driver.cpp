@@ -19,6 +19,7 @@
 #include "dbf/staged_table.h"
 #include "failure/program_failure.h"
 #include "plan/plan_tables.h"
+#include "program/number_argument.h"
 #include "program/program.h"
 #include "progress/progress_lines.h"
 #include "spawnrun/habitat_table.h"
@@ -42,31 +43,12 @@ const char kCohoriskOptional[] =
 
 namespace {
 
-const ProgramInfo kInfo{"cohorisk", kCohoriskUsage, kCohoriskHelp, true, kCohoriskOptional,
-                        nullptr, true};
+const ProgramInfo kInfo{"cohorisk",        kCohoriskUsage, kCohoriskHelp, true,
+                        kCohoriskOptional, nullptr,        true};
 
 constexpr unsigned kMaxThreads = 1024;
 constexpr uint64_t kMaxReplicates = 100000000;
 constexpr uint64_t kMaxCycles = 10000;
-
-// A whole number from text, from low to high; program_failure otherwise.
-uint64_t whole_number(const std::string& text, const char* option, uint64_t low, uint64_t high) {
-  uint64_t value = 0;
-  bool ok = !text.empty() && text.size() <= 20;
-  for (char c : text) {
-    if (c < '0' || c > '9') ok = false;
-    if (!ok) break;
-    const uint64_t digit = uint64_t(c - '0');
-    if (value > (UINT64_MAX - digit) / 10)
-      ok = false;
-    else
-      value = value * 10 + digit;
-  }
-  if (!ok || value < low || value > high)
-    throw program_failure{std::string(option) + " \"" + text + "\": give a whole number from " +
-                          std::to_string(low) + " to " + std::to_string(high)};
-  return value;
-}
 
 // A number of 0 or more from text, read whole; program_failure otherwise.
 double non_negative(const std::string& text, const char* option, const char* what) {
@@ -79,20 +61,8 @@ double non_negative(const std::string& text, const char* option, const char* wha
 
 // The part "K/N" (-k) of a design of designed scenarios after the baseline.
 DesignPart shard(const std::string& text, size_t designed) {
-  const size_t slash = text.find('/');
-  const auto bad = [&] {
-    return program_failure{"-k \"" + text + "\": give the part as K/N, 1 <= K <= N, e.g. 2/8"};
-  };
-  if (slash == std::string::npos) throw bad();
-  uint64_t k = 0, n = 0;
-  try {
-    k = whole_number(text.substr(0, slash), "-k", 1, UINT32_MAX);
-    n = whole_number(text.substr(slash + 1), "-k", 1, UINT32_MAX);
-  } catch (const program_failure&) {
-    throw bad();
-  }
-  if (k > n) throw bad();
-  return design_part(designed, k, n);
+  const PartArgument part = part_argument(text, "-k");
+  return design_part(designed, part.k, part.n);
 }
 
 // The habitat from one of two sources: -i, or -g with -c.
@@ -118,18 +88,19 @@ void check_paths(const CommandLine& line) {
 
 RiskSettings settings_of(const CommandLine& line) {
   RiskSettings s;
-  s.replicates = whole_number(line.first("-n"), "-n", 1, kMaxReplicates);
-  s.seed = whole_number(line.first("-s"), "-s", 0, UINT64_MAX);
+  s.replicates = whole_number_argument(line.first("-n"), "-n", 1, kMaxReplicates);
+  s.seed = whole_number_argument(line.first("-s"), "-s", 0, UINT64_MAX);
   s.threshold = non_negative(line.first("-q"), "-q", "the quasi-extinction threshold in spawners");
   if (line.has("-N")) {
     s.has_initial = true;
     s.initial = non_negative(line.first("-N"), "-N", "the spawners of the first cycle");
   }
-  if (line.has("-C")) s.cycles = int(whole_number(line.first("-C"), "-C", 1, kMaxCycles));
+  if (line.has("-C")) s.cycles = int(whole_number_argument(line.first("-C"), "-C", 1, kMaxCycles));
   s.demographic = line.has("-D");
   s.keep_draws = line.has("-w");
   s.threads = std::max(1u, std::thread::hardware_concurrency());
-  if (line.has("-j")) s.threads = unsigned(whole_number(line.first("-j"), "-j", 1, kMaxThreads));
+  if (line.has("-j"))
+    s.threads = unsigned(whole_number_argument(line.first("-j"), "-j", 1, kMaxThreads));
   return s;
 }
 

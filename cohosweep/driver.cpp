@@ -18,6 +18,7 @@
 #include "dbf/typed_table.h"
 #include "failure/number_in_message.h"
 #include "failure/printable.h"
+#include "program/number_argument.h"
 #include "program/program.h"
 #include "progress/progress_lines.h"
 #include "spawnrun/sp_relation.h"
@@ -47,42 +48,11 @@ const ProgramInfo kInfo{
 constexpr unsigned kMaxThreads = 1024;
 constexpr uint64_t kMaxDraws = 100000000;
 
-// A whole number from text, from low to high; program_failure otherwise.
-uint64_t whole_number(const std::string& text, const char* option, uint64_t low, uint64_t high) {
-  uint64_t value = 0;
-  bool ok = !text.empty() && text.size() <= 20;
-  for (char c : text) {
-    if (c < '0' || c > '9') ok = false;
-    if (!ok) break;
-    const uint64_t digit = uint64_t(c - '0');
-    if (value > (UINT64_MAX - digit) / 10)
-      ok = false;
-    else
-      value = value * 10 + digit;
-  }
-  if (!ok || value < low || value > high)
-    throw program_failure{std::string(option) + " \"" + text + "\": give a whole number from " +
-                          std::to_string(low) + " to " + std::to_string(high)};
-  return value;
-}
-
 // The part "K/N" (-k) of a design of designed scenarios after the
 // baseline (designs.h).
 DesignPart shard(const std::string& text, size_t designed) {
-  const size_t slash = text.find('/');
-  const auto bad = [&] {
-    return program_failure{"-k \"" + text + "\": give the part as K/N, 1 <= K <= N, e.g. 2/8"};
-  };
-  if (slash == std::string::npos) throw bad();
-  uint64_t k = 0, n = 0;
-  try {
-    k = whole_number(text.substr(0, slash), "-k", 1, UINT32_MAX);
-    n = whole_number(text.substr(slash + 1), "-k", 1, UINT32_MAX);
-  } catch (const program_failure&) {
-    throw bad();
-  }
-  if (k > n) throw bad();
-  return design_part(designed, k, n);
+  const PartArgument part = part_argument(text, "-k");
+  return design_part(designed, part.k, part.n);
 }
 
 // Shows progress on a terminal: scenarios done, rate and time left, on one
@@ -201,15 +171,15 @@ SweepOptions sweep_options(const CommandLine& line) {
   SweepOptions options;
   options.threads = std::max(1u, std::thread::hardware_concurrency());
   if (line.has("-j"))
-    options.threads = unsigned(whole_number(line.first("-j"), "-j", 1, kMaxThreads));
+    options.threads = unsigned(whole_number_argument(line.first("-j"), "-j", 1, kMaxThreads));
   if (line.has("-k") && line.has("-a"))
     throw program_failure{
         "-k: the sensitivity table of -a needs every scenario; write the "
         "scenarios with -w and split a -x run of them instead"};
 
   if (line.has("-m")) {
-    options.draws = whole_number(line.first("-m"), "-m", 1, kMaxDraws);
-    options.seed = whole_number(line.first("-s"), "-s", 0, UINT64_MAX);
+    options.draws = whole_number_argument(line.first("-m"), "-m", 1, kMaxDraws);
+    options.seed = whole_number_argument(line.first("-s"), "-s", 0, UINT64_MAX);
     options.ranges = read_ranges(line.first("-r"));
   }
   if (line.has("-x")) options.from_table = read_scenarios(line.first("-x"));
