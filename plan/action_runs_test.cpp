@@ -13,24 +13,15 @@
 #include <utility>
 #include <vector>
 
+#include "plan/test_support.h"
 #include "spawnrun/life_cycle_model.h"
 #include "spawnrun/test_basin.h"
 
 namespace {
 
-using Parameters = std::vector<std::pair<std::string, double>>;
-
-ParameterSet parameter_set(const Parameters& parameters) {
-  ParameterSet set;
-  for (const auto& [name, value] : parameters) set.insert({name, value});
-  return set;
-}
-
-std::uint64_t bits(double x) {
-  std::uint64_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
+using plan_test::bits;
+using plan_test::parameter_set;
+using plan_test::Parameters;
 
 Parameters living(std::mt19937& random) {
   Parameters p = random_parameters(random, false, int(random() % 4), int(random() % 4));

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "plan/test_support.h"
 #include "spawnrun/life_cycle_model.h"
 #include "spawnrun/population_parameters.h"
 #include "spawnrun/rearing.h"
@@ -19,19 +20,9 @@
 
 namespace {
 
-using Parameters = std::vector<std::pair<std::string, double>>;
-
-ParameterSet parameter_set(const Parameters& parameters) {
-  ParameterSet set;
-  for (const auto& [name, value] : parameters) set.insert({name, value});
-  return set;
-}
-
-std::uint64_t bits(double x) {
-  std::uint64_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
+using plan_test::bits;
+using plan_test::parameter_set;
+using plan_test::Parameters;
 
 const Objective kObjectives[] = {Objective::kRedd,  Objective::kFry,        Objective::kJuvenile,
                                  Objective::kSmolt, Objective::kProduction, Objective::kSpawner};

@@ -13,24 +13,15 @@
 #include <vector>
 
 #include "plan/habitat_values.h"
+#include "plan/test_support.h"
 #include "spawnrun/life_cycle_model.h"
 #include "spawnrun/test_basin.h"
 
 namespace {
 
-using Parameters = std::vector<std::pair<std::string, double>>;
-
-ParameterSet parameter_set(const Parameters& parameters) {
-  ParameterSet set;
-  for (const auto& [name, value] : parameters) set.insert({name, value});
-  return set;
-}
-
-std::uint64_t bits(double x) {
-  std::uint64_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
+using plan_test::bits;
+using plan_test::parameter_set;
+using plan_test::Parameters;
 
 // A (outlet) with B and C draining into it, each 1 unit long; capacities
 // A 4, B 1, C 3 redds, 8 females. B passes half: of B's share of 1, 0.5 go
