@@ -10,10 +10,10 @@
 #include "checks/input_table.h"
 #include "checks/parameter_check.h"
 #include "checks/result_check.h"
-#include "dbf/table_halves.h"
 #include "failure/number_in_message.h"
 #include "spawnrun/arc_array.h"
 #include "spawnrun/arc_id_index.h"
+#include "spawnrun/order_key.h"
 #include "spawnrun/records.h"
 #include "spawnrun/stream_network.h"
 #include "spawnrun/usage.h"
@@ -31,14 +31,49 @@ std::string arc_label(int32_t index, const Record& record, const std::string& fi
 
 std::string arc_name(double arc_id) { return "ARC_ID " + number_in_message(arc_id); }
 
-// What the check learns of the topology: per record in table order.
+// What the check learns of the topology, by position in the network.
 struct Topology {
-  StreamNetwork network;              // built as spawnrun builds it
-  std::optional<ArcIdIndex> index;    // of network
-  ArcArray<std::uint32_t> record_of;  // by position: the record of each arc
-  std::string path;                   // of the table, read again for its nodes
-  ArcArray<std::uint32_t> flags;      // by record
+  StreamNetwork network;                // built as spawnrun builds it
+  std::optional<ArcIdIndex> index;      // of network
+  ArcArray<std::int32_t> position_of;   // by record: the position of its arc
+  ArcArray<std::uint32_t> flags;        // by position
+  ArcArray<std::uint32_t> below_count;  // by position: see count_below
 };
+
+// A node's key alone, sorted to count the arcs that begin at each node.
+struct NodeKey {
+  std::uint64_t key;
+};
+
+// By record: how many arcs each arc drains into, the records whose FNODE_
+// is its TNODE_; none for a NaN TNODE_, which joins nothing. Nodes compare
+// as the network compares them (order_key): -0 equal to 0. One sort of the
+// FNODE_s, one of the TNODE_s with their records, and a merge of the two.
+ArcArray<std::uint32_t> count_below(const ArcArray<TopologyRecord>& rows) {
+  const std::size_t n = rows.size();
+  ArcArray<std::uint32_t> below(n, 0);
+  ArcArray<NodeKey> from;  // every FNODE_, ascending
+  {
+    ArcArray<NodeKey> buffer;
+    from.resize(n);
+    for (std::size_t r = 0; r < n; ++r) from[r].key = order_key(rows[r].FNODE_);
+    stable_sort_by_key(from, buffer);
+  }
+  ArcArray<Keyed> to(n), buffer;  // every TNODE_ and its record, ascending
+  for (std::size_t r = 0; r < n; ++r) to[r] = {order_key(rows[r].TNODE_), std::int32_t(r)};
+  stable_sort_by_key(to, buffer);
+  ArcArray<Keyed>().swap(buffer);
+  std::size_t f = 0;
+  for (std::size_t i = 0; i < n;) {
+    const std::uint64_t node = to[i].key;
+    if (node == kNaNKey) break;  // NaN sorts last
+    while (f < n && from[f].key < node) ++f;
+    std::size_t starting = 0;  // arcs whose FNODE_ is node
+    while (f + starting < n && from[f + starting].key == node) ++starting;
+    for (; i < n && to[i].key == node; ++i) below[std::size_t(to[i].row)] = std::uint32_t(starting);
+  }
+  return below;
+}
 
 bool read_topology(const InputTable& input, Topology& topology, Report& report) {
   std::unique_ptr<DBFTable> table = open_input(input, report);
@@ -48,55 +83,25 @@ bool read_topology(const InputTable& input, Topology& topology, Report& report) 
   report.describe(input.name() + ": " + std::to_string(table->record_count()) + " records");
   RecordReader<TopologyRecord> reader(input, *table);
   const std::size_t n = std::size_t(reader.size());
-  topology.flags.assign(n, 0);
+  ArcArray<std::uint32_t> flags(n, 0);  // by record
   ArcArray<TopologyRecord> rows(n);
   for (int32_t i = 0; i < reader.size(); ++i) {
     TopologyRecord& row = rows[std::size_t(i)];
-    topology.flags[std::size_t(i)] = reader.read(i, row, arc_label<TopologyRecord>);
-    if (row.TNODE_ == row.FNODE_) topology.flags[std::size_t(i)] |= kFlagSelfLoop;
+    flags[std::size_t(i)] = reader.read(i, row, arc_label<TopologyRecord>);
+    if (row.TNODE_ == row.FNODE_) flags[std::size_t(i)] |= kFlagSelfLoop;
   }
-  ArcArray<std::int32_t> position_of;  // by record
-  topology.network = StreamNetwork::from_rows(std::move(rows), &position_of);
-  topology.record_of.resize(n);
-  for (std::size_t r = 0; r < n; ++r) topology.record_of[std::size_t(position_of[r])] = uint32_t(r);
+  ArcArray<std::uint32_t> below = count_below(rows);  // by record
+  topology.network = StreamNetwork::from_rows(std::move(rows), &topology.position_of);
+  topology.flags.resize(n);
+  topology.below_count.resize(n);
+  for (std::size_t r = 0; r < n; ++r) {
+    const std::size_t p = std::size_t(topology.position_of[r]);
+    topology.flags[p] = flags[r];
+    topology.below_count[p] = below[r];
+  }
   topology.index.emplace(topology.network);
-  topology.path = table->path();
   reader.report(report);
   return true;
-}
-
-// The nodes of the topology, read again rather than held while the network
-// is built: so the check needs no more memory than the run it checks.
-struct Nodes {
-  ArcArray<double> tnode;   // by record
-  ArcArray<double> fnodes;  // every FNODE_ but NaN, sorted
-  // How many arcs begin at node: an arc drains into each arc whose FNODE_
-  // is its TNODE_. A NaN node joins nothing.
-  std::size_t downstream_count(double node) const {
-    if (node != node) return 0;
-    const auto range = std::equal_range(fnodes.begin(), fnodes.end(), node);
-    return std::size_t(range.second - range.first);
-  }
-};
-
-Nodes read_nodes(const std::string& path, std::size_t n) {
-  Nodes nodes{ArcArray<double>(n), ArcArray<double>(n)};
-  DBFTable table(path, read_only);
-  TableHalves<TopologyRecord> halves(table);
-  halves.read([&](TypedTable<TopologyRecord>& rows, int32_t begin, int32_t end, bool) {
-    TopologyRecord row;
-    for (int32_t i = begin; i < end; ++i) {
-      rows.read(i, row);
-      nodes.tnode[std::size_t(i)] = row.TNODE_;
-      nodes.fnodes[std::size_t(i)] = row.FNODE_;
-    }
-  });
-  ArcArray<double>& fnodes = nodes.fnodes;
-  fnodes.erase(
-      std::remove_if(fnodes.begin(), fnodes.end(), [](double node) { return node != node; }),
-      fnodes.end());
-  std::sort(fnodes.begin(), fnodes.end());
-  return nodes;
 }
 
 // What the walk of the network finds: the examples of each finding and the
@@ -112,7 +117,7 @@ struct NetworkFindings {
 
 // Walks the network from the sea up: flags each arc of t and collects what
 // it finds of the arcs, their LENGTHs and where they drain.
-NetworkFindings walk_network(Topology& t, const Nodes& nodes) {
+NetworkFindings walk_network(Topology& t) {
   const ArcArray<double>& ids = t.network.arc_ids();
   const ArcArray<double>& lengths = t.network.lengths();
   const ArcArray<std::int32_t>& down = t.network.downstream_offsets();
@@ -121,11 +126,10 @@ NetworkFindings walk_network(Topology& t, const Nodes& nodes) {
   f.reached = n;
   ArcArray<double> path(n);  // flow path from the arc to the sea
   for (std::size_t p = 0; p < n; ++p) {
-    const std::size_t row = t.record_of[p];
     const double arc_id = ids[p];
     const double length = lengths[p];
-    std::uint32_t& flags = t.flags[row];
-    const std::size_t below = nodes.downstream_count(nodes.tnode[row]);
+    std::uint32_t& flags = t.flags[p];
+    const std::size_t below = t.below_count[p];
     if (down[p] == 0 && p < f.reached) {
       if (below == 0) {
         ++f.outlets;
@@ -181,7 +185,7 @@ void find_duplicates(Topology& t, Examples& duplicates) {
     while (j < index.size() && index[j].ARC_ID == index[i].ARC_ID) ++j;
     if (j - i > 1) {
       for (std::size_t k = i; k < j; ++k)
-        t.flags[t.record_of[index[k].position]] |= kFlagDuplicateId;
+        t.flags[std::size_t(index[k].position)] |= kFlagDuplicateId;
       duplicates.add(
           [&] { return arc_name(index[i].ARC_ID) + " " + std::to_string(j - i) + " times"; });
     }
@@ -263,14 +267,23 @@ void report_network(std::size_t n, const NetworkFindings& f, Report& report) {
 // nodes, walks the network and reports what it found.
 void check_network(Topology& t, Report& report, std::string& summary) {
   const std::size_t n = t.network.size();
-  NetworkFindings findings;
-  {
-    const Nodes nodes = read_nodes(t.path, n);
-    findings = walk_network(t, nodes);
-  }
+  NetworkFindings findings = walk_network(t);
+  ArcArray<std::uint32_t>().swap(t.below_count);
   find_duplicates(t, findings.duplicates);
   summary = network_summary(n, findings);
   report_network(n, findings, report);
+}
+
+// The position of the arc of habitat record row, whose ARC_ID is arc_id,
+// or ArcIdIndex::kNoArc, as the index finds it. Habitat tables mostly list
+// the arcs in the topology table's order: with unique ARC_IDs, the arc of
+// the topology record with the row's number is the one, if its ARC_ID is.
+std::size_t arc_of(const Topology& t, std::size_t row, double arc_id) {
+  if (t.index->unique() && row < t.position_of.size()) {
+    const std::size_t position = std::size_t(t.position_of[row]);
+    if (t.network.arc_ids()[position] == arc_id) return position;
+  }
+  return t.index->find(arc_id);
 }
 
 // Habitat rows: which name no arc, which arcs have none or several, and the
@@ -281,39 +294,37 @@ void check_habitat(const InputTable& input, Topology& t, Report& report, std::st
   report.describe(input.name() + ": " + std::to_string(table->record_count()) + " records");
   RecordReader<CapacityRecord> reader(input, *table);
   const std::size_t n = t.network.size();
-  ArcArray<double> spawner_kl(n, 0.0);  // by record, the last row's
+  ArcArray<double> spawner_kl(n, 0.0);  // by position, the last row's
   for (std::uint32_t& flags : t.flags) flags |= kFlagNoHabitat;
   Examples unmatched, several;
   std::size_t matched = 0;
   CapacityRecord row;
   for (int32_t i = 0; i < reader.size(); ++i) {
     const std::uint32_t row_flags = reader.read(i, row, arc_label<CapacityRecord>);
-    const std::size_t position = t.index->find(row.ARC_ID);
+    const std::size_t position = arc_of(t, std::size_t(i), row.ARC_ID);
     if (position == ArcIdIndex::kNoArc) {
       unmatched.add([&] { return arc_name(row.ARC_ID); });
       continue;
     }
     ++matched;
-    const std::size_t record = t.record_of[position];
-    std::uint32_t& flags = t.flags[record];
+    std::uint32_t& flags = t.flags[position];
     if (!(flags & kFlagNoHabitat)) {
       if (!(flags & kFlagSeveralHabitat)) several.add([&] { return arc_name(row.ARC_ID); });
       flags |= kFlagSeveralHabitat;
     }
     flags &= ~kFlagNoHabitat;
     flags |= row_flags;
-    spawner_kl[record] = row.SPAWNER_KL;
+    spawner_kl[position] = row.SPAWNER_KL;
   }
   reader.report(report);
 
   Examples without;
   double capacity = 0;  // spawners the network holds, as the run sums them
   for (std::size_t p = 0; p < n; ++p) {
-    const std::size_t record = t.record_of[p];
-    if (t.flags[record] & kFlagNoHabitat) {
+    if (t.flags[p] & kFlagNoHabitat) {
       without.add([&] { return arc_name(t.network.arc_ids()[p]); });
     }
-    capacity += spawner_kl[record] * t.network.lengths()[p];
+    capacity += spawner_kl[p] * t.network.lengths()[p];
   }
   summary += ", " + std::to_string(matched) + " of " + std::to_string(reader.size()) +
              " habitat rows matched";
@@ -344,17 +355,22 @@ void check_habitat(const InputTable& input, Topology& t, Report& report, std::st
 void write_flags(const std::string& path, const Topology& t) {
   const std::size_t n = t.network.size();
   ArcArray<double> ids(n);
-  for (std::size_t p = 0; p < n; ++p) ids[t.record_of[p]] = t.network.arc_ids()[p];
+  ArcArray<std::uint32_t> flags(n);
+  for (std::size_t r = 0; r < n; ++r) {
+    const std::size_t p = std::size_t(t.position_of[r]);
+    ids[r] = t.network.arc_ids()[p];
+    flags[r] = t.flags[p];
+  }
   int id_chars = 9;
   std::size_t flag_chars = 1;
   std::uint32_t seen = 0;
   for (std::size_t r = 0; r < n; ++r) {
     id_chars = id_width(ids[r], id_chars);
-    if (t.flags[r] != seen) flag_chars = std::max(flag_chars, flag_codes(t.flags[r]).size());
-    seen = t.flags[r];
+    if (flags[r] != seen) flag_chars = std::max(flag_chars, flag_codes(flags[r]).size());
+    seen = flags[r];
   }
   FlagsTable table(path, id_chars, int(std::min<std::size_t>(flag_chars, 254)));
-  for (std::size_t r = 0; r < n; ++r) table.append(ids[r], t.flags[r]);
+  for (std::size_t r = 0; r < n; ++r) table.append(ids[r], flags[r]);
   table.commit();
 }
 
