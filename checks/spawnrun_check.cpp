@@ -286,6 +286,11 @@ std::size_t arc_of(const Topology& t, std::size_t row, double arc_id) {
   return t.index->find(arc_id);
 }
 
+// How many rows ahead the habitat loop fetches what it will touch of the
+// arc that arc_of most likely gives for a row: the arcs of rows in
+// topology order lie anywhere in the network.
+constexpr std::size_t kFetchAhead = 16;
+
 // Habitat rows: which name no arc, which arcs have none or several, and the
 // network's spawning capacity.
 void check_habitat(const InputTable& input, Topology& t, Report& report, std::string& summary) {
@@ -299,7 +304,18 @@ void check_habitat(const InputTable& input, Topology& t, Report& report, std::st
   Examples unmatched, several;
   std::size_t matched = 0;
   CapacityRecord row;
+  const bool ahead = t.index->unique();  // arc_of looks at the record's arc first
   for (int32_t i = 0; i < reader.size(); ++i) {
+    // In the loop itself: the compiler drops a call that only prefetches.
+    if (ahead) {
+      const std::size_t r = std::size_t(i) + kFetchAhead;
+      if (r < n) {
+        const std::size_t position = std::size_t(t.position_of[r]);
+        __builtin_prefetch(&t.network.arc_ids()[position]);
+        __builtin_prefetch(&t.flags[position], 1);
+        __builtin_prefetch(&spawner_kl[position], 1);
+      }
+    }
     const std::uint32_t row_flags = reader.read(i, row, arc_label<CapacityRecord>);
     const std::size_t position = arc_of(t, std::size_t(i), row.ARC_ID);
     if (position == ArcIdIndex::kNoArc) {
