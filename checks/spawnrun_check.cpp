@@ -40,18 +40,41 @@ struct Topology {
   ArcArray<std::uint32_t> below_count;  // by position: see count_below
 };
 
+// The nodes of most topology tables are whole numbers from a small range:
+// the lowest of them and how many values the range spans, when every
+// FNODE_ and TNODE_ of rows is a whole number and they span at most
+// 2 * rows.size() + 1024 values.
+struct NodeRange {
+  double lowest = 0;
+  std::size_t span = 0;  // 0: the nodes are not such numbers
+};
+
+NodeRange whole_node_range(const ArcArray<TopologyRecord>& rows) {
+  // Far inside the doubles that hold every whole number exactly; a NaN
+  // fails the test too.
+  constexpr double kLimit = 1e15;
+  double lowest = kLimit, highest = -kLimit;
+  bool whole = true;
+  for (const TopologyRecord& row : rows) {
+    for (const double node : {row.FNODE_, row.TNODE_}) {
+      whole = whole && node >= -kLimit && node <= kLimit && node == std::floor(node);
+      lowest = std::min(lowest, node);
+      highest = std::max(highest, node);
+    }
+  }
+  if (!whole || rows.empty() || highest - lowest >= double(2 * rows.size() + 1024)) return {};
+  return {lowest, std::size_t(highest - lowest) + 1};
+}
+
 // A node's key alone, sorted to count the arcs that begin at each node.
 struct NodeKey {
   std::uint64_t key;
 };
 
-// By record: how many arcs each arc drains into, the records whose FNODE_
-// is its TNODE_; none for a NaN TNODE_, which joins nothing. Nodes compare
-// as the network compares them (order_key): -0 equal to 0. One sort of the
-// FNODE_s, one of the TNODE_s with their records, and a merge of the two.
-ArcArray<std::uint32_t> count_below(const ArcArray<TopologyRecord>& rows) {
+// count_below for any nodes: one sort of the FNODE_s, one of the TNODE_s
+// with their records, and a merge of the two.
+void count_below_sorted(const ArcArray<TopologyRecord>& rows, ArcArray<std::uint32_t>& below) {
   const std::size_t n = rows.size();
-  ArcArray<std::uint32_t> below(n, 0);
   ArcArray<NodeKey> from;  // every FNODE_, ascending
   {
     ArcArray<NodeKey> buffer;
@@ -72,6 +95,23 @@ ArcArray<std::uint32_t> count_below(const ArcArray<TopologyRecord>& rows) {
     while (f + starting < n && from[f + starting].key == node) ++starting;
     for (; i < n && to[i].key == node; ++i) below[std::size_t(to[i].row)] = std::uint32_t(starting);
   }
+}
+
+// By record: how many arcs each arc drains into, the records whose FNODE_
+// is its TNODE_; none for a NaN TNODE_, which joins nothing. Nodes compare
+// as the network compares them (order_key): -0 equal to 0. Whole numbers
+// from a small range are counted in an array by node, others sorted.
+ArcArray<std::uint32_t> count_below(const ArcArray<TopologyRecord>& rows) {
+  ArcArray<std::uint32_t> below(rows.size(), 0);
+  const NodeRange range = whole_node_range(rows);
+  if (range.span == 0) {
+    count_below_sorted(rows, below);
+    return below;
+  }
+  ArcArray<std::uint32_t> starting(range.span, 0);  // by node
+  for (const TopologyRecord& row : rows) ++starting[std::size_t(row.FNODE_ - range.lowest)];
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    below[r] = starting[std::size_t(rows[r].TNODE_ - range.lowest)];
   return below;
 }
 

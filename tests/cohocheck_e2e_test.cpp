@@ -146,6 +146,30 @@ const SpawnrunCase kSpawnrunCases[] = {
      1,
      "note: arcs whose TNODE_ is the FNODE_ of several arcs; spawnrun follows only one of them: "
      "1 arc: ARC_ID 10 (into 2 arcs, follows ARC_ID 20)"},
+    // The same with nodes that are no whole numbers, and with nodes whole
+    // but far apart: the nodes joined in another way than node numbers.
+    {"drains into two arcs at halved nodes",
+     [](SpawnrunBasin& b) {
+       const char* nodes[3][2] = {{"1", "2"}, {"0.5", "1"}, {"1", "1.5"}};
+       for (size_t r = 0; r < 3; ++r) {
+         cell(b.topology, r, "FNODE_") = nodes[r][0];
+         cell(b.topology, r, "TNODE_") = nodes[r][1];
+       }
+     },
+     1,
+     "note: arcs whose TNODE_ is the FNODE_ of several arcs; spawnrun follows only one of them: "
+     "1 arc: ARC_ID 10 (into 2 arcs, follows ARC_ID 20)"},
+    {"drains into two arcs at nodes far apart",
+     [](SpawnrunBasin& b) {
+       const char* nodes[3][2] = {{"-2", "400000004"}, {"-1", "-2"}, {"-2", "300000003"}};
+       for (size_t r = 0; r < 3; ++r) {
+         cell(b.topology, r, "FNODE_") = nodes[r][0];
+         cell(b.topology, r, "TNODE_") = nodes[r][1];
+       }
+     },
+     1,
+     "note: arcs whose TNODE_ is the FNODE_ of several arcs; spawnrun follows only one of them: "
+     "1 arc: ARC_ID 10 (into 2 arcs, follows ARC_ID 20)"},
     {"ring without outlet",
      [](SpawnrunBasin& b) {
        b.topology.rows.push_back({"", "40", "", "20", "21", "F", "10", "0"});
