@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "checks/arc_ids.h"
 #include "checks/checks.h"
 #include "checks/flags.h"
 #include "checks/input_table.h"
@@ -34,37 +35,11 @@ std::string arc_name(double arc_id) { return "ARC_ID " + number_in_message(arc_i
 // What the check learns of the topology, by position in the network.
 struct Topology {
   StreamNetwork network;                // built as spawnrun builds it
-  std::optional<ArcIdIndex> index;      // of network
+  std::optional<ArcIds> ids;            // of network
   ArcArray<std::int32_t> position_of;   // by record: the position of its arc
   ArcArray<std::uint32_t> flags;        // by position
   ArcArray<std::uint32_t> below_count;  // by position: see count_below
 };
-
-// The nodes of most topology tables are whole numbers from a small range:
-// the lowest of them and how many values the range spans, when every
-// FNODE_ and TNODE_ of rows is a whole number and they span at most
-// 2 * rows.size() + 1024 values.
-struct NodeRange {
-  double lowest = 0;
-  std::size_t span = 0;  // 0: the nodes are not such numbers
-};
-
-NodeRange whole_node_range(const ArcArray<TopologyRecord>& rows) {
-  // Far inside the doubles that hold every whole number exactly; a NaN
-  // fails the test too.
-  constexpr double kLimit = 1e15;
-  double lowest = kLimit, highest = -kLimit;
-  bool whole = true;
-  for (const TopologyRecord& row : rows) {
-    for (const double node : {row.FNODE_, row.TNODE_}) {
-      whole = whole && node >= -kLimit && node <= kLimit && node == std::floor(node);
-      lowest = std::min(lowest, node);
-      highest = std::max(highest, node);
-    }
-  }
-  if (!whole || rows.empty() || highest - lowest >= double(2 * rows.size() + 1024)) return {};
-  return {lowest, std::size_t(highest - lowest) + 1};
-}
 
 // A node's key alone, sorted to count the arcs that begin at each node.
 struct NodeKey {
@@ -103,15 +78,19 @@ void count_below_sorted(const ArcArray<TopologyRecord>& rows, ArcArray<std::uint
 // from a small range are counted in an array by node, others sorted.
 ArcArray<std::uint32_t> count_below(const ArcArray<TopologyRecord>& rows) {
   ArcArray<std::uint32_t> below(rows.size(), 0);
-  const NodeRange range = whole_node_range(rows);
-  if (range.span == 0) {
+  WholeRange nodes;
+  for (const TopologyRecord& row : rows) {
+    nodes.add(row.FNODE_);
+    nodes.add(row.TNODE_);
+  }
+  const std::size_t span = nodes.span(widest_array(rows.size()));
+  if (span == 0) {
     count_below_sorted(rows, below);
     return below;
   }
-  ArcArray<std::uint32_t> starting(range.span, 0);  // by node
-  for (const TopologyRecord& row : rows) ++starting[std::size_t(row.FNODE_ - range.lowest)];
-  for (std::size_t r = 0; r < rows.size(); ++r)
-    below[r] = starting[std::size_t(rows[r].TNODE_ - range.lowest)];
+  ArcArray<std::uint32_t> starting(span, 0);  // by node
+  for (const TopologyRecord& row : rows) ++starting[nodes.index(row.FNODE_)];
+  for (std::size_t r = 0; r < rows.size(); ++r) below[r] = starting[nodes.index(rows[r].TNODE_)];
   return below;
 }
 
@@ -139,7 +118,7 @@ bool read_topology(const InputTable& input, Topology& topology, Report& report) 
     topology.flags[p] = flags[r];
     topology.below_count[p] = below[r];
   }
-  topology.index.emplace(topology.network);
+  topology.ids.emplace(topology.network);
   reader.report(report);
   return true;
 }
@@ -217,20 +196,14 @@ NetworkFindings walk_network(Topology& t) {
   return f;
 }
 
-// Duplicate ARC_IDs: neighbours in the sorted index; flags their arcs.
+// Duplicate ARC_IDs, ascending; flags their arcs.
 void find_duplicates(Topology& t, Examples& duplicates) {
-  const ArcArray<ArcIndexEntry>& index = t.index->entries();
-  for (std::size_t i = 0; i < index.size();) {
-    std::size_t j = i + 1;
-    while (j < index.size() && index[j].ARC_ID == index[i].ARC_ID) ++j;
-    if (j - i > 1) {
-      for (std::size_t k = i; k < j; ++k)
-        t.flags[std::size_t(index[k].position)] |= kFlagDuplicateId;
-      duplicates.add(
-          [&] { return arc_name(index[i].ARC_ID) + " " + std::to_string(j - i) + " times"; });
-    }
-    i = j;
-  }
+  t.ids->mark_repeated([&](std::size_t position) { t.flags[position] |= kFlagDuplicateId; });
+  t.ids->each_repeated([&](std::size_t first, std::size_t count) {
+    duplicates.add([&] {
+      return arc_name(t.network.arc_ids()[first]) + " " + std::to_string(count) + " times";
+    });
+  });
 }
 
 // The network's line of the opening description.
@@ -319,11 +292,11 @@ void check_network(Topology& t, Report& report, std::string& summary) {
 // the arcs in the topology table's order: with unique ARC_IDs, the arc of
 // the topology record with the row's number is the one, if its ARC_ID is.
 std::size_t arc_of(const Topology& t, std::size_t row, double arc_id) {
-  if (t.index->unique() && row < t.position_of.size()) {
+  if (t.ids->unique() && row < t.position_of.size()) {
     const std::size_t position = std::size_t(t.position_of[row]);
     if (t.network.arc_ids()[position] == arc_id) return position;
   }
-  return t.index->find(arc_id);
+  return t.ids->find(arc_id);
 }
 
 // How many rows ahead the habitat loop fetches what it will touch of the
@@ -344,7 +317,7 @@ void check_habitat(const InputTable& input, Topology& t, Report& report, std::st
   Examples unmatched, several;
   std::size_t matched = 0;
   CapacityRecord row;
-  const bool ahead = t.index->unique();  // arc_of looks at the record's arc first
+  const bool ahead = t.ids->unique();  // arc_of looks at the record's arc first
   for (int32_t i = 0; i < reader.size(); ++i) {
     // In the loop itself: the compiler drops a call that only prefetches.
     if (ahead) {
