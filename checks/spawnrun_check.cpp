@@ -13,7 +13,6 @@
 #include "checks/result_check.h"
 #include "failure/number_in_message.h"
 #include "spawnrun/arc_array.h"
-#include "spawnrun/arc_id_index.h"
 #include "spawnrun/order_key.h"
 #include "spawnrun/records.h"
 #include "spawnrun/stream_network.h"
@@ -109,6 +108,9 @@ bool read_topology(const InputTable& input, Topology& topology, Report& report) 
     flags[std::size_t(i)] = reader.read(i, row, arc_label<TopologyRecord>);
     if (row.TNODE_ == row.FNODE_) flags[std::size_t(i)] |= kFlagSelfLoop;
   }
+  // Counted from the rows the network is built from, rather than from the
+  // table read again: 8 bytes per arc held while it is built, where the run
+  // that is checked holds more at its peak.
   ArcArray<std::uint32_t> below = count_below(rows);  // by record
   topology.network = StreamNetwork::from_rows(std::move(rows), &topology.position_of);
   topology.flags.resize(n);
@@ -276,8 +278,8 @@ void report_network(std::size_t n, const NetworkFindings& f, Report& report) {
   }
 }
 
-// Network findings and the summary numbers of the network: gathers the
-// nodes, walks the network and reports what it found.
+// Network findings and the summary numbers of the network: walks the
+// network, finds the repeated ARC_IDs and reports what it found.
 void check_network(Topology& t, Report& report, std::string& summary) {
   const std::size_t n = t.network.size();
   NetworkFindings findings = walk_network(t);
@@ -288,7 +290,7 @@ void check_network(Topology& t, Report& report, std::string& summary) {
 }
 
 // The position of the arc of habitat record row, whose ARC_ID is arc_id,
-// or ArcIdIndex::kNoArc, as the index finds it. Habitat tables mostly list
+// or ArcIds::kNoArc, as ArcIds finds it. Habitat tables mostly list
 // the arcs in the topology table's order: with unique ARC_IDs, the arc of
 // the topology record with the row's number is the one, if its ARC_ID is.
 std::size_t arc_of(const Topology& t, std::size_t row, double arc_id) {
@@ -331,7 +333,7 @@ void check_habitat(const InputTable& input, Topology& t, Report& report, std::st
     }
     const std::uint32_t row_flags = reader.read(i, row, arc_label<CapacityRecord>);
     const std::size_t position = arc_of(t, std::size_t(i), row.ARC_ID);
-    if (position == ArcIdIndex::kNoArc) {
+    if (position == ArcIds::kNoArc) {
       unmatched.add([&] { return arc_name(row.ARC_ID); });
       continue;
     }
