@@ -1,9 +1,9 @@
 // Part of spawnrun/, the subsystem of the stream network and the life-cycle model (spawnrun).
-// Lanes: N doubles that arithmetic works on side by side, one value per
-// lane, each operation the IEEE operation on every lane, nothing fused or
-// reordered. Where the standard library has std::experimental::simd it
-// carries the lanes in the machine's vector registers; elsewhere they are a
-// plain array that the compiler may vectorise.
+// Lanes: N doubles (N = 2, 4 or 8) that arithmetic works on side by side,
+// one value per lane, each operation the IEEE operation on every lane,
+// nothing fused or reordered. With GCC and Clang the lanes are the
+// compiler's vector type, in the machine's vector registers; elsewhere they
+// are a plain array that the compiler may vectorise.
 #ifndef SPAWNRUN_LANES_H_
 #define SPAWNRUN_LANES_H_
 
@@ -18,39 +18,70 @@
 #define SPAWNRUN_LANES_INLINE inline
 #endif
 
-#if __has_include(<experimental/simd>)
-#include <experimental/simd>
-#define SPAWNRUN_LANES_SIMD 1
+#if defined(__GNUC__)
+#include <cstring>
+#define SPAWNRUN_LANES_VECTOR 1
 #else
 #include <array>
 #endif
 
-#if SPAWNRUN_LANES_SIMD
+#if SPAWNRUN_LANES_VECTOR
+
+// The compiler's vector of N doubles (and of N lane masks). Its operations
+// are the instructions of the function they are compiled in: SSE2 pairs in
+// the baseline build, and wider registers in a function built for a wider
+// target (life_cycle_model.cpp), from the same source.
+template <std::size_t N>
+struct LaneVector;
+template <>
+struct LaneVector<2> {
+  typedef double type __attribute__((vector_size(16)));
+};
+template <>
+struct LaneVector<4> {
+  typedef double type __attribute__((vector_size(32)));
+};
+template <>
+struct LaneVector<8> {
+  typedef double type __attribute__((vector_size(64)));
+};
+
+// Where a comparison of lanes holds: −1 in a lane where it does, else 0 (a
+// vector in a struct, so that it passes between functions as lanes do).
+template <std::size_t N>
+struct LaneMask {
+  using Vector = decltype(typename LaneVector<N>::type{} < typename LaneVector<N>::type{});
+  Vector m;
+};
 
 template <std::size_t N>
 struct Lanes {
-  using Vector = std::experimental::fixed_size_simd<double, N>;
-  using Mask = typename Vector::mask_type;
+  using Vector = typename LaneVector<N>::type;
+  using Mask = LaneMask<N>;
 
   Lanes() = default;
-  explicit Lanes(double value) : v(value) {}
-  Lanes(const Vector& vector) : v(vector) {}
+  SPAWNRUN_LANES_INLINE explicit Lanes(double value) {
+    for (std::size_t i = 0; i < N; ++i) v[i] = value;
+  }
+  SPAWNRUN_LANES_INLINE Lanes(const Vector& vector) : v(vector) {}
 
   // The lanes from, or to, N doubles at p.
   SPAWNRUN_LANES_INLINE static Lanes load(const double* p) {
-    return Vector(p, std::experimental::element_aligned);
+    Lanes a;
+    std::memcpy(&a.v, p, sizeof a.v);
+    return a;
   }
-  SPAWNRUN_LANES_INLINE void store(double* p) const {
-    v.copy_to(p, std::experimental::element_aligned);
-  }
+  SPAWNRUN_LANES_INLINE void store(double* p) const { std::memcpy(p, &v, sizeof v); }
 
-  decltype(auto) operator[](std::size_t lane) { return v[lane]; }
-  double operator[](std::size_t lane) const { return v[lane]; }
+  SPAWNRUN_LANES_INLINE double& operator[](std::size_t lane) { return v[lane]; }
+  SPAWNRUN_LANES_INLINE double operator[](std::size_t lane) const { return v[lane]; }
 
   // f(lane value) in every lane, one lane at a time.
   template <class F>
-  static Lanes each(const Lanes& a, F&& f) {
-    return Vector([&](auto lane) { return f(double(a.v[lane])); });
+  SPAWNRUN_LANES_INLINE static Lanes each(const Lanes& a, F&& f) {
+    Lanes r;
+    for (std::size_t i = 0; i < N; ++i) r.v[i] = f(a.v[i]);
+    return r;
   }
 
   Vector v;
@@ -78,30 +109,36 @@ SPAWNRUN_LANES_INLINE Lanes<N> operator-(const Lanes<N>& a) {
 }
 template <std::size_t N>
 SPAWNRUN_LANES_INLINE typename Lanes<N>::Mask operator<(const Lanes<N>& a, const Lanes<N>& b) {
-  return a.v < b.v;
+  return {a.v < b.v};
 }
 template <std::size_t N>
 SPAWNRUN_LANES_INLINE typename Lanes<N>::Mask operator>(const Lanes<N>& a, const Lanes<N>& b) {
-  return a.v > b.v;
+  return {a.v > b.v};
 }
 template <std::size_t N>
 SPAWNRUN_LANES_INLINE typename Lanes<N>::Mask operator!=(const Lanes<N>& a, const Lanes<N>& b) {
-  return a.v != b.v;
+  return {a.v != b.v};
 }
 
 // mask ? a : b in every lane.
 template <std::size_t N>
 SPAWNRUN_LANES_INLINE Lanes<N> select(const typename Lanes<N>::Mask& mask, const Lanes<N>& a,
                                       const Lanes<N>& b) {
-  typename Lanes<N>::Vector chosen = b.v;
-  std::experimental::where(mask, chosen) = a.v;
-  return Lanes<N>(chosen);
+  return Lanes<N>(mask.m ? a.v : b.v);
+}
+
+// Whether mask holds in lane r.
+template <std::size_t N>
+SPAWNRUN_LANES_INLINE bool mask_lane(const LaneMask<N>& mask, std::size_t r) {
+  return mask.m[r] != 0;
 }
 
 // Whether mask is true in some lane.
-template <class Mask>
-SPAWNRUN_LANES_INLINE bool any_of(const Mask& mask) {
-  return std::experimental::any_of(mask);
+template <std::size_t N>
+SPAWNRUN_LANES_INLINE bool any_of(const LaneMask<N>& mask) {
+  bool any = false;
+  for (std::size_t i = 0; i < N; ++i) any = any || mask.m[i] != 0;
+  return any;
 }
 
 #else
@@ -166,6 +203,11 @@ Lanes<N> select(const typename Lanes<N>::Mask& mask, const Lanes<N>& a, const La
 }
 
 template <std::size_t N>
+bool mask_lane(const std::array<bool, N>& mask, std::size_t r) {
+  return mask[r];
+}
+
+template <std::size_t N>
 bool any_of(const std::array<bool, N>& mask) {
   for (bool m : mask)
     if (m) return true;
@@ -180,6 +222,12 @@ SPAWNRUN_LANES_INLINE Lanes<N> choose(const Mask& mask, const Lanes<N>& a, const
   return select<N>(mask, a, b);
 }
 
+// cond ? a : b for all lanes at once.
+template <std::size_t N>
+SPAWNRUN_LANES_INLINE Lanes<N> choose(bool cond, const Lanes<N>& a, const Lanes<N>& b) {
+  return cond ? a : b;
+}
+
 // std::exp in every lane, one lane at a time, as exp_of (arc_kernels.h) is
 // for one run.
 template <std::size_t N>
@@ -187,6 +235,17 @@ SPAWNRUN_LANES_INLINE Lanes<N> exp_of(const Lanes<N>& a) {
   double lanes[N];
   a.store(lanes);
   for (std::size_t r = 0; r < N; ++r) lanes[r] = std::exp(lanes[r]);
+  return Lanes<N>::load(lanes);
+}
+
+// std::exp in the lanes where mask holds, one lane at a time; the others
+// keep a's value, for a caller that does not use them.
+template <std::size_t N>
+SPAWNRUN_LANES_INLINE Lanes<N> exp_where(const typename Lanes<N>::Mask& mask, const Lanes<N>& a) {
+  double lanes[N];
+  a.store(lanes);
+  for (std::size_t r = 0; r < N; ++r)
+    if (mask_lane(mask, r)) lanes[r] = std::exp(lanes[r]);
   return Lanes<N>::load(lanes);
 }
 

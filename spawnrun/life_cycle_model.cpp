@@ -1,11 +1,13 @@
 #include "spawnrun/life_cycle_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <future>
 #include <memory>
 #include <utility>
 
+#include "spawnrun/lanes.h"
 #include "spawnrun/population_parameters.h"
 #include "spawnrun/rearing.h"
 #include "spawnrun/sp_relation.h"
@@ -18,6 +20,29 @@
 // bit for bit those of calling the steps one after the other. Each pass works
 // on two halves of the network at once; the sums that cross from one half to
 // the other are made in network order, as one pass would make them.
+//
+// The work of an arc that does not wait for another arc (densities, fry,
+// means, the survival after emigration) is done for several arcs at once, in
+// lanes (lanes.h): the same IEEE operations on each arc as one arc at a time,
+// every conditional computed on both sides and chosen per lane. What does
+// depend on other arcs stays in network order, arc by arc: the hand-out of
+// spawners, the emigrants added downstream, the smolts carried down and every
+// sum (its terms come from lanes and are added one by one, from 0, in
+// network order). The lane passes are built once per lane width, each for
+// the processor target that carries its lanes, and the widest the processor
+// has is used (LaneWidths).
+
+// The wider lanes need x86-64 with GCC or Clang (target attributes and a
+// run-time check of the processor).
+#if defined(__GNUC__) && defined(__x86_64__)
+#define SPAWNRUN_WIDE_LANES 1
+#endif
+
+#if defined(__GNUC__)
+#define SPAWNRUN_LAMBDA_INLINE __attribute__((always_inline))
+#else
+#define SPAWNRUN_LAMBDA_INLINE
+#endif
 
 namespace {
 
@@ -63,12 +88,33 @@ struct ArcColumns {
 
 // Folds a stage's densities into a running mean as a pass computes them; a
 // fold without a mean does nothing (cycles that are not averaged).
+// One value per arc for the arcs from a position: a double for one arc,
+// Lanes<N> for N arcs side by side.
+template <class T>
+constexpr std::size_t kArcsIn = sizeof(T) / sizeof(double);
+template <class T>
+SPAWNRUN_KERNEL T load_arcs(const double* p) {
+  return T::load(p);
+}
+template <>
+SPAWNRUN_KERNEL double load_arcs<double>(const double* p) {
+  return *p;
+}
+SPAWNRUN_KERNEL void store_arcs(double v, double* p) { *p = v; }
+SPAWNRUN_KERNEL double exp_where(bool where, double v) { return where ? std::exp(v) : v; }
+template <std::size_t N>
+SPAWNRUN_KERNEL void store_arcs(const Lanes<N>& v, double* p) {
+  v.store(p);
+}
+
 struct MeanFold {
   double* mean;
   double w;  // 1 / (n + 1)
 
-  void operator()(std::size_t i, double density) const {
-    if (mean) mean[i] = running_mean(mean[i], density, w);
+  // density: the arcs' from i.
+  template <class T>
+  SPAWNRUN_KERNEL void operator()(std::size_t i, const T& density) const {
+    if (mean) store_arcs(running_mean(load_arcs<T>(mean + i), density, T(w)), mean + i);
   }
 };
 
@@ -125,6 +171,14 @@ class PartSum {
       sum_ += term;
   }
 
+  // add for the arcs from i, one after the other.
+  template <class T>
+  SPAWNRUN_KERNEL void add_arcs(std::size_t i, const T& terms) {
+    double term[kArcsIn<T>];
+    store_arcs(terms, term);
+    for (std::size_t j = 0; j < kArcsIn<T>; ++j) add(i + j, term[j]);
+  }
+
   // The total: this part's sum followed by the kept terms of the next part.
   double add_kept(const Part& next, const double* kept) const {
     double total = sum_;
@@ -159,47 +213,132 @@ double pool_after(const ArcColumns& c, const Split& split, double females) {
   return pool;
 }
 
-// Redd and fry densities with their totals and means; leaves the fry counts.
-void incubate_redds(const ArcColumns& c, const Part& part, ArcArray<double>& counts,
-                    MeanFold redd_mean, MeanFold fry_mean, PartSum& redds, PartSum& fry) {
-  for (std::size_t i = part.begin; i < part.end; ++i) {
-    const double length = c.length[i];
-    const double redd = density_of(counts[i], length);
-    redds.add(i, fish_of(length, redd));
-    redd_mean(i, redd);
-    const double hatched = fry_density(redd, c.spawner_kl[i], c.egg_factor[i]);
-    fry.add(i, fish_of(length, hatched));
-    fry_mean(i, hatched);
-    counts[i] = fish_of(length, hatched);
-  }
+// Redd and fry densities with their totals and means for the arcs from i (T
+// a double or lanes); leaves the fry counts.
+template <class T>
+SPAWNRUN_KERNEL void incubate_arcs(const ArcColumns& c, std::size_t i, double* counts,
+                                   MeanFold redd_mean, MeanFold fry_mean, PartSum& redds,
+                                   PartSum& fry) {
+  const T length = load_arcs<T>(&c.length[i]);
+  const T redd = density_of(load_arcs<T>(counts + i), length);
+  redds.add_arcs(i, fish_of(length, redd));
+  redd_mean(i, redd);
+  // fry_density (spawning.h): 0 where there is no spawning capacity.
+  const T K = load_arcs<T>(&c.spawner_kl[i]);
+  const auto has_capacity = K > T(0.0);
+  const T hatched = choose(
+      has_capacity,
+      fry_of_redds(redd, K, load_arcs<T>(&c.egg_factor[i]),
+                   [&](const T& v) SPAWNRUN_LAMBDA_INLINE { return exp_where(has_capacity, v); }),
+      T(0.0));
+  fry.add_arcs(i, fish_of(length, hatched));
+  fry_mean(i, hatched);
+  store_arcs(fish_of(length, hatched), counts + i);
 }
 
-// A season's emigration and survival, visiting arcs downstream.
-template <class Form>
-void rear_season(const Form& form, const RearingRule& rule, const ArcColumns& c,
-                 const ArcArray<double>& capacity, const Part& part, ArcArray<double>& counts) {
+template <std::size_t N>
+SPAWNRUN_KERNEL void incubate_redds(const ArcColumns& c, const Part& part, ArcArray<double>& counts,
+                                    MeanFold redd_mean, MeanFold fry_mean, PartSum& redds,
+                                    PartSum& fry) {
+  std::size_t i = part.begin;
+  for (; i + N <= part.end; i += N)
+    incubate_arcs<Lanes<N>>(c, i, counts.data(), redd_mean, fry_mean, redds, fry);
+  for (; i < part.end; ++i)
+    incubate_arcs<double>(c, i, counts.data(), redd_mean, fry_mean, redds, fry);
+}
+
+// A season's emigration and survival for the arcs from i (T a double or
+// lanes), after the arcs above them: rear_arc (rearing.h), with the
+// emigrants sent arc by arc downstream and the rest for all the arcs at
+// once.
+template <class T, class Form>
+SPAWNRUN_KERNEL void rear_arcs(const Form& form, const RearingRule& rule, double q,
+                               const ArcColumns& c, const ArcArray<double>& capacity, std::size_t i,
+                               double* counts, double& lost) {
+  const T s(rule.background_survival);
+  const T K = load_arcs<T>(&capacity[i]);
+  const T threshold = crowding_threshold(T(q), K, s);
+  double arc_threshold[kArcsIn<T>];
+  store_arcs(threshold, arc_threshold);
+  // An arc's count is final when its turn comes: only the arcs above it,
+  // whose turns come first, add to it.
+  for (std::size_t j = kArcsIn<T>; j-- > 0;) {
+    const std::size_t a = i + j;
+    const std::int32_t d = c.offset[a];
+    send_emigrants(counts[a], arc_threshold[j], c.length[a], rule.decay_rate,
+                   d != 0 ? counts[a + d] : lost);
+  }
+  const T x = staying(load_arcs<T>(counts + i), threshold);
+  const T kept =
+      survivors(x, s, K, [&](const T& u) SPAWNRUN_LAMBDA_INLINE { return production_at(form, u); });
+  store_arcs(choose(K > T(0.0), kept, T(0.0)), counts + i);
+}
+
+template <std::size_t N, class Form>
+SPAWNRUN_KERNEL void rear_season(const Form& form, const RearingRule& rule, const ArcColumns& c,
+                                 const ArcArray<double>& capacity, const Part& part,
+                                 ArcArray<double>& counts) {
   const double q = rule.crowding_stock();
   double lost = 0;
-  for (std::size_t i = part.end; i-- > part.begin;) {
-    const std::int32_t d = c.offset[i];
-    counts[i] =
-        rear_arc(form, rule, q, counts[i], capacity[i], c.length[i], d != 0 ? counts[i + d] : lost);
-  }
+  std::size_t i = part.end;
+  for (; i - part.begin >= N; i -= N)
+    rear_arcs<Lanes<N>>(form, rule, q, c, capacity, i - N, counts.data(), lost);
+  while (i-- > part.begin) rear_arcs<double>(form, rule, q, c, capacity, i, counts.data(), lost);
 }
 
-// The end of a season: the survivors' densities, total and mean; leaves the
-// counts of the next stage, LENGTH × density × next_survival. After summer
-// next_survival is 1 (an exact product); after winter it is the smolts'.
-void end_season(const ArcColumns& c, const Part& part, ArcArray<double>& counts, MeanFold mean,
-                double next_survival, PartSum& total) {
-  for (std::size_t i = part.begin; i < part.end; ++i) {
-    const double length = c.length[i];
-    const double density = density_of(counts[i], length);
-    total.add(i, fish_of(length, density));
-    mean(i, density);
-    counts[i] = surviving(fish_of(length, density), next_survival);
-  }
+// The end of a season for the arcs from i (T a double or lanes): the
+// survivors' densities, total and mean; leaves the counts of the next stage,
+// LENGTH × density × next_survival. After summer next_survival is 1 (an
+// exact product); after winter it is the smolts'.
+template <class T>
+SPAWNRUN_KERNEL void end_season_arcs(const ArcColumns& c, std::size_t i, double* counts,
+                                     MeanFold mean, double next_survival, PartSum& total) {
+  const T length = load_arcs<T>(&c.length[i]);
+  const T density = density_of(load_arcs<T>(counts + i), length);
+  total.add_arcs(i, fish_of(length, density));
+  mean(i, density);
+  store_arcs(surviving(fish_of(length, density), T(next_survival)), counts + i);
 }
+
+template <std::size_t N>
+SPAWNRUN_KERNEL void end_season(const ArcColumns& c, const Part& part, ArcArray<double>& counts,
+                                MeanFold mean, double next_survival, PartSum& total) {
+  std::size_t i = part.begin;
+  for (; i + N <= part.end; i += N)
+    end_season_arcs<Lanes<N>>(c, i, counts.data(), mean, next_survival, total);
+  for (; i < part.end; ++i)
+    end_season_arcs<double>(c, i, counts.data(), mean, next_survival, total);
+}
+
+// The lane passes at N arcs at once, each built for the processor target
+// (attribute) whose registers hold N doubles; the kernels are inlined into
+// them and built for that target with them. Whatever they call without
+// inlining is built for the baseline, as everywhere else.
+#define SPAWNRUN_LANE_PASSES(Name, N, attribute)                                               \
+  struct Name {                                                                                \
+    attribute static void incubate(const ArcColumns& c, const Part& part,                      \
+                                   ArcArray<double>& counts, MeanFold redd_mean,               \
+                                   MeanFold fry_mean, PartSum& redds, PartSum& fry) {          \
+      incubate_redds<N>(c, part, counts, redd_mean, fry_mean, redds, fry);                     \
+    }                                                                                          \
+    template <class Form>                                                                      \
+    attribute static void rear(const Form& form, const RearingRule& rule, const ArcColumns& c, \
+                               const ArcArray<double>& capacity, const Part& part,             \
+                               ArcArray<double>& counts) {                                     \
+      rear_season<N>(form, rule, c, capacity, part, counts);                                   \
+    }                                                                                          \
+    attribute static void end(const ArcColumns& c, const Part& part, ArcArray<double>& counts, \
+                              MeanFold mean, double next_survival, PartSum& total) {           \
+      end_season<N>(c, part, counts, mean, next_survival, total);                              \
+    }                                                                                          \
+  };
+
+SPAWNRUN_LANE_PASSES(PairPasses, 2, )
+#if SPAWNRUN_WIDE_LANES
+SPAWNRUN_LANE_PASSES(Avx2Passes, 4, __attribute__((target("avx2"))))
+SPAWNRUN_LANE_PASSES(Avx512Passes, 8, __attribute__((target("avx512f"))))
+#endif
+#undef SPAWNRUN_LANE_PASSES
 
 // Smolts carried down to the outlets; returns how many leave the part's
 // outlets, added from 0 in the order the pass meets them (last arc first).
@@ -236,32 +375,26 @@ void on_both_parts(const Split& split, Work&& work) {
   second.get();
 }
 
-}  // namespace
-
-LifeCycleModel::LifeCycleModel(const StreamNetwork& network, HabitatColumns habitat,
-                               const ParameterSet& parameters)
-    : network_(&network) {
-  run(habitat, parameters);
-}
-
-void LifeCycleModel::run(HabitatColumns& habitat, const ParameterSet& parameters) {
-  const PopulationValues p(parameters);
+// The cycles on network with the passes of Passes; appends the totals of
+// each cycle to cycles and leaves the per-arc means in means (redds, fry,
+// summer, winter).
+template <class Passes>
+void run_cycles(const StreamNetwork& network, HabitatColumns& habitat, const PopulationValues& p,
+                std::vector<CycleRecord>& cycles, ArcArray<double>* const (&means)[4]) {
   const RearingRule summer_rule(*p.summer_relation, p.summer_survival, p.summer_critical,
                                 p.summer_L50);
   const RearingRule winter_rule(*p.winter_relation, p.winter_survival, p.winter_critical,
                                 p.winter_L50);
 
-  const std::size_t n = network_->size();
+  const std::size_t n = network.size();
   std::uint32_t averaged = 0;
-  std::vector<CycleRecord>& cycles = cycles_;
-  cycles.reserve(kCycles);
-  ArcArray<double>&redd_mean = redd_mean_, &fry_mean = fry_mean_, &summer_mean = summer_mean_,
-  &winter_mean = winter_mean_;
+  cycles.reserve(kLifeCycles);
+  ArcArray<double>&redd_mean = *means[0], &fry_mean = *means[1], &summer_mean = *means[2],
+  &winter_mean = *means[3];
   {
-    const ArcColumns columns(*network_, habitat, p);
+    const ArcColumns columns(network, habitat, p);
     // Made after the temporary capacities are gone, to keep the peak low.
-    for (ArcArray<double>* mean : {&redd_mean, &fry_mean, &summer_mean, &winter_mean})
-      mean->assign(n, 0.0);
+    for (ArcArray<double>* mean : means) mean->assign(n, 0.0);
     // Made once and overwritten by every cycle instead of per stage.
     ArcArray<double> counts(n);
     const Split split(columns.offset);
@@ -276,7 +409,7 @@ void LifeCycleModel::run(HabitatColumns& habitat, const ParameterSet& parameters
     };
 
     double spawners = kFirstSpawners;
-    for (int cycle = 0; cycle < kCycles; ++cycle) {
+    for (int cycle = 0; cycle < kLifeCycles; ++cycle) {
       const bool average = cycle >= kFirstAveragedCycle;
       const double w = mean_weight(averaged);
       auto fold = [&](ArcArray<double>& mean) {
@@ -295,8 +428,8 @@ void LifeCycleModel::run(HabitatColumns& habitat, const ParameterSet& parameters
       PartSum redds(split.first, nullptr), fry(split.first, nullptr);
       on_both_parts(split, [&](const Part& part, bool second) {
         auto [part_redds, part_fry] = sums(part, second);
-        incubate_redds(columns, part, counts, fold(redd_mean), fold(fry_mean), part_redds,
-                       part_fry);
+        Passes::incubate(columns, part, counts, fold(redd_mean), fold(fry_mean), part_redds,
+                         part_fry);
         if (!second) redds = part_redds, fry = part_fry;
       });
       record.REDD = redds.add_kept(split.second, kept.data());
@@ -306,10 +439,10 @@ void LifeCycleModel::run(HabitatColumns& habitat, const ParameterSet& parameters
         PartSum total(split.first, nullptr);
         on_both_parts(split, [&](const Part& part, bool second) {
           with_form(*rule.relation, [&](const auto& form) {
-            rear_season(form, rule, columns, capacity, part, counts);
+            Passes::rear(form, rule, columns, capacity, part, counts);
           });
           PartSum part_total = sums(part, second).first;
-          end_season(columns, part, counts, mean, next_survival, part_total);
+          Passes::end(columns, part, counts, mean, next_survival, part_total);
           if (!second) total = part_total;
         });
         return total.add_kept(split.second, kept.data());
@@ -329,4 +462,39 @@ void LifeCycleModel::run(HabitatColumns& habitat, const ParameterSet& parameters
       if (average) ++averaged;
     }
   }
+}
+
+}  // namespace
+
+std::vector<int> LifeCycleModel::lane_widths() {
+  std::vector<int> widths = {2};
+#if SPAWNRUN_WIDE_LANES
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) widths.push_back(4);
+  if (__builtin_cpu_supports("avx512f")) widths.push_back(8);
+#endif
+  return widths;
+}
+
+LifeCycleModel::LifeCycleModel(const StreamNetwork& network, HabitatColumns habitat,
+                               const ParameterSet& parameters)
+    : LifeCycleModel(network, std::move(habitat), parameters, lane_widths().back()) {}
+
+LifeCycleModel::LifeCycleModel(const StreamNetwork& network, HabitatColumns habitat,
+                               const ParameterSet& parameters, int lanes)
+    : network_(&network) {
+  const PopulationValues p(parameters);
+  ArcArray<double>* const means[4] = {&redd_mean_, &fry_mean_, &summer_mean_, &winter_mean_};
+#if SPAWNRUN_WIDE_LANES
+  if (lanes == 8) {
+    run_cycles<Avx512Passes>(network, habitat, p, cycles_, means);
+    return;
+  }
+  if (lanes == 4) {
+    run_cycles<Avx2Passes>(network, habitat, p, cycles_, means);
+    return;
+  }
+#endif
+  (void)lanes;
+  run_cycles<PairPasses>(network, habitat, p, cycles_, means);
 }
