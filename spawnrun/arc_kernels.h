@@ -130,15 +130,21 @@ SPAWNRUN_KERNEL T egg_factor_of(const T& egg_grav, const T& fry_per_redd) {
 
 // Fry per unit of LENGTH from r redds per unit of LENGTH in an arc holding
 // K > 0 redds per unit of LENGTH (SPAWNER_KL): (egg_factor × K) ×
-// (1 − exp(−r / K)). Where K is not positive the arc has no fry (0). exp is
-// exp_of, or for lanes an exp that skips the lanes whose result is not kept.
-template <class T, class Exp>
-SPAWNRUN_KERNEL T fry_of_redds(const T& r, const T& K, const T& egg_factor, Exp&& exp) {
-  return (egg_factor * K) * (T(1.0) - exp(-r / K));
+// (1 − exp(−r / K)), made of the two kernels below. Where K is not positive
+// the arc has no fry (0).
+template <class T>
+SPAWNRUN_KERNEL T hatch_exponent(const T& r, const T& K) {
+  return -r / K;
+}
+// fry_of_redds with e = exp_of(hatch_exponent(r, K)) given: (egg_factor × K)
+// × (1 − e).
+template <class T>
+SPAWNRUN_KERNEL T fry_of_hatching(const T& K, const T& egg_factor, const T& e) {
+  return (egg_factor * K) * (T(1.0) - e);
 }
 template <class T>
 SPAWNRUN_KERNEL T fry_of_redds(const T& r, const T& K, const T& egg_factor) {
-  return fry_of_redds(r, K, egg_factor, [](const T& v) { return exp_of(v); });
+  return fry_of_hatching(K, egg_factor, exp_of(hatch_exponent(r, K)));
 }
 
 // The count above which juveniles leave an arc of capacity K fish (capacity

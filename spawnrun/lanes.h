@@ -19,7 +19,6 @@
 #endif
 
 #if defined(__GNUC__)
-#include <cstring>
 #define SPAWNRUN_LANES_VECTOR 1
 #else
 #include <array>
@@ -33,17 +32,22 @@
 // target (life_cycle_model.cpp), from the same source.
 template <std::size_t N>
 struct LaneVector;
+// unaligned is the type of N doubles in memory at any double's address
+// (which may also be read and written as doubles).
 template <>
 struct LaneVector<2> {
   typedef double type __attribute__((vector_size(16)));
+  typedef double unaligned __attribute__((vector_size(16), aligned(8), may_alias));
 };
 template <>
 struct LaneVector<4> {
   typedef double type __attribute__((vector_size(32)));
+  typedef double unaligned __attribute__((vector_size(32), aligned(8), may_alias));
 };
 template <>
 struct LaneVector<8> {
   typedef double type __attribute__((vector_size(64)));
+  typedef double unaligned __attribute__((vector_size(64), aligned(8), may_alias));
 };
 
 // Where a comparison of lanes holds: −1 in a lane where it does, else 0 (a
@@ -68,10 +72,12 @@ struct Lanes {
   // The lanes from, or to, N doubles at p.
   SPAWNRUN_LANES_INLINE static Lanes load(const double* p) {
     Lanes a;
-    std::memcpy(&a.v, p, sizeof a.v);
+    a.v = *reinterpret_cast<const typename LaneVector<N>::unaligned*>(p);
     return a;
   }
-  SPAWNRUN_LANES_INLINE void store(double* p) const { std::memcpy(p, &v, sizeof v); }
+  SPAWNRUN_LANES_INLINE void store(double* p) const {
+    *reinterpret_cast<typename LaneVector<N>::unaligned*>(p) = v;
+  }
 
   SPAWNRUN_LANES_INLINE double& operator[](std::size_t lane) { return v[lane]; }
   SPAWNRUN_LANES_INLINE double operator[](std::size_t lane) const { return v[lane]; }
@@ -235,17 +241,6 @@ SPAWNRUN_LANES_INLINE Lanes<N> exp_of(const Lanes<N>& a) {
   double lanes[N];
   a.store(lanes);
   for (std::size_t r = 0; r < N; ++r) lanes[r] = std::exp(lanes[r]);
-  return Lanes<N>::load(lanes);
-}
-
-// std::exp in the lanes where mask holds, one lane at a time; the others
-// keep a's value, for a caller that does not use them.
-template <std::size_t N>
-SPAWNRUN_LANES_INLINE Lanes<N> exp_where(const typename Lanes<N>::Mask& mask, const Lanes<N>& a) {
-  double lanes[N];
-  a.store(lanes);
-  for (std::size_t r = 0; r < N; ++r)
-    if (mask_lane(mask, r)) lanes[r] = std::exp(lanes[r]);
   return Lanes<N>::load(lanes);
 }
 

@@ -101,7 +101,6 @@ SPAWNRUN_KERNEL double load_arcs<double>(const double* p) {
   return *p;
 }
 SPAWNRUN_KERNEL void store_arcs(double v, double* p) { *p = v; }
-SPAWNRUN_KERNEL double exp_where(bool where, double v) { return where ? std::exp(v) : v; }
 template <std::size_t N>
 SPAWNRUN_KERNEL void store_arcs(const Lanes<N>& v, double* p) {
   v.store(p);
@@ -213,38 +212,59 @@ double pool_after(const ArcColumns& c, const Split& split, double females) {
   return pool;
 }
 
-// Redd and fry densities with their totals and means for the arcs from i (T
-// a double or lanes); leaves the fry counts.
-template <class T>
+// Redd and fry densities with their totals and means for the kArcs arcs
+// from i, T (a double or lanes) at a time; leaves the fry counts. The
+// exponentials come between the lane work, one arc after the other, only
+// for the arcs with spawning capacity, as fry_density (spawning.h) has them.
+template <class T, std::size_t kArcs>
 SPAWNRUN_KERNEL void incubate_arcs(const ArcColumns& c, std::size_t i, double* counts,
                                    MeanFold redd_mean, MeanFold fry_mean, PartSum& redds,
                                    PartSum& fry) {
-  const T length = load_arcs<T>(&c.length[i]);
-  const T redd = density_of(load_arcs<T>(counts + i), length);
-  redds.add_arcs(i, fish_of(length, redd));
-  redd_mean(i, redd);
-  // fry_density (spawning.h): 0 where there is no spawning capacity.
-  const T K = load_arcs<T>(&c.spawner_kl[i]);
-  const auto has_capacity = K > T(0.0);
-  const T hatched = choose(
-      has_capacity,
-      fry_of_redds(redd, K, load_arcs<T>(&c.egg_factor[i]),
-                   [&](const T& v) SPAWNRUN_LAMBDA_INLINE { return exp_where(has_capacity, v); }),
-      T(0.0));
-  fry.add_arcs(i, fish_of(length, hatched));
-  fry_mean(i, hatched);
-  store_arcs(fish_of(length, hatched), counts + i);
+  constexpr std::size_t L = kArcsIn<T>;
+  double redd[kArcs], hatching[kArcs];
+  for (std::size_t j = 0; j < kArcs; j += L) {
+    const T r = density_of(load_arcs<T>(counts + i + j), load_arcs<T>(&c.length[i + j]));
+    store_arcs(r, redd + j);
+    store_arcs(hatch_exponent(r, load_arcs<T>(&c.spawner_kl[i + j])), hatching + j);
+  }
+  std::uint32_t spawning[kArcs];
+  std::size_t n = 0;
+  for (std::uint32_t j = 0; j < kArcs; ++j) {
+    spawning[n] = j;
+    n += c.spawner_kl[i + j] > 0;
+  }
+  for (std::size_t k = 0; k < n; ++k) hatching[spawning[k]] = exp_of(hatching[spawning[k]]);
+  for (std::size_t j = 0; j < kArcs; j += L) {
+    const T length = load_arcs<T>(&c.length[i + j]);
+    const T r = load_arcs<T>(redd + j);
+    redds.add_arcs(i + j, fish_of(length, r));
+    redd_mean(i + j, r);
+    const T K = load_arcs<T>(&c.spawner_kl[i + j]);
+    const T fry_of =
+        fry_of_hatching(K, load_arcs<T>(&c.egg_factor[i + j]), load_arcs<T>(hatching + j));
+    const T hatched = choose(K > T(0.0), fry_of, T(0.0));
+    fry.add_arcs(i + j, fish_of(length, hatched));
+    fry_mean(i + j, hatched);
+    store_arcs(fish_of(length, hatched), counts + i + j);
+  }
 }
 
 template <std::size_t N>
 SPAWNRUN_KERNEL void incubate_redds(const ArcColumns& c, const Part& part, ArcArray<double>& counts,
-                                    MeanFold redd_mean, MeanFold fry_mean, PartSum& redds,
-                                    PartSum& fry) {
+                                    MeanFold redd_mean, MeanFold fry_mean, PartSum& part_redds,
+                                    PartSum& part_fry) {
+  // The sums in registers, not in memory that every store may change.
+  PartSum redds = part_redds, fry = part_fry;
+  constexpr std::size_t kChunk = 64;
   std::size_t i = part.begin;
+  for (; i + kChunk <= part.end; i += kChunk)
+    incubate_arcs<Lanes<N>, kChunk>(c, i, counts.data(), redd_mean, fry_mean, redds, fry);
   for (; i + N <= part.end; i += N)
-    incubate_arcs<Lanes<N>>(c, i, counts.data(), redd_mean, fry_mean, redds, fry);
+    incubate_arcs<Lanes<N>, N>(c, i, counts.data(), redd_mean, fry_mean, redds, fry);
   for (; i < part.end; ++i)
-    incubate_arcs<double>(c, i, counts.data(), redd_mean, fry_mean, redds, fry);
+    incubate_arcs<double, 1>(c, i, counts.data(), redd_mean, fry_mean, redds, fry);
+  part_redds = redds;
+  part_fry = fry;
 }
 
 // A season's emigration and survival for the arcs from i (T a double or
@@ -302,12 +322,14 @@ SPAWNRUN_KERNEL void end_season_arcs(const ArcColumns& c, std::size_t i, double*
 
 template <std::size_t N>
 SPAWNRUN_KERNEL void end_season(const ArcColumns& c, const Part& part, ArcArray<double>& counts,
-                                MeanFold mean, double next_survival, PartSum& total) {
+                                MeanFold mean, double next_survival, PartSum& part_total) {
+  PartSum total = part_total;  // in registers, as in incubate_redds
   std::size_t i = part.begin;
   for (; i + N <= part.end; i += N)
     end_season_arcs<Lanes<N>>(c, i, counts.data(), mean, next_survival, total);
   for (; i < part.end; ++i)
     end_season_arcs<double>(c, i, counts.data(), mean, next_survival, total);
+  part_total = total;
 }
 
 // The lane passes at N arcs at once, each built for the processor target
