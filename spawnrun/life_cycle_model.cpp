@@ -1,10 +1,15 @@
 #include "spawnrun/life_cycle_model.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include "spawnrun/lanes.h"
@@ -129,13 +134,15 @@ struct Part {
 // sums in network order, so the second part keeps its terms for the first
 // to add after its own (terms, one per arc of the second part).
 struct Split {
-  explicit Split(const ArcArray<std::int32_t>& offset) {
+  // With halves false the network stays whole (second empty): on a single
+  // processor the halves would take turns and their sums cost a pass more.
+  Split(const ArcArray<std::int32_t>& offset, bool halves) {
     const std::size_t n = offset.size();
     std::size_t cut = n;
     // Walking up from the last arc: the lowest position that an arc from
     // here on drains into; a cut may come at i when that is i itself.
     std::size_t lowest = n;
-    for (std::size_t i = n; i-- > 1;) {
+    for (std::size_t i = halves ? n : 0; i-- > 1;) {
       lowest = std::min(lowest, i + offset[i]);
       if (lowest == i && (cut == n || distance(i, n) < distance(cut, n))) cut = i;
     }
@@ -386,6 +393,16 @@ double production_after(const ArcColumns& c, const Split& split, const ArcArray<
   return production;
 }
 
+// Whether a thread beside this one can run at the same time: the process
+// may run on more than one processor.
+bool second_processor() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) > 1;
+#endif
+  return std::thread::hardware_concurrency() != 1;
+}
+
 // Calls work(part, is_second) for both parts of split at once, the second on
 // a thread of its own when one can be had, and returns when both are done.
 template <class Work>
@@ -419,7 +436,7 @@ void run_cycles(const StreamNetwork& network, HabitatColumns& habitat, const Pop
     for (ArcArray<double>* mean : means) mean->assign(n, 0.0);
     // Made once and overwritten by every cycle instead of per stage.
     ArcArray<double> counts(n);
-    const Split split(columns.offset);
+    const Split split(columns.offset, second_processor());
     const std::size_t second_size = split.second.end - split.second.begin;
     // The second part's terms of a total. Its fry terms are the counts that
     // incubate_redds leaves, kept there.
