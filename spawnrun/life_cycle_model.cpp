@@ -39,7 +39,7 @@
 
 // The wider lanes need x86-64 with GCC or Clang (target attributes and a
 // run-time check of the processor).
-#if defined(__GNUC__) && defined(__x86_64__)
+#if SPAWNRUN_VECTOR_LANES && defined(__x86_64__)
 #define SPAWNRUN_WIDE_LANES 1
 #endif
 
@@ -93,8 +93,18 @@ struct ArcColumns {
 
 // Folds a stage's densities into a running mean as a pass computes them; a
 // fold without a mean does nothing (cycles that are not averaged).
+// N arcs side by side: lanes in the registers of the target each pass is
+// built for.
+#if SPAWNRUN_VECTOR_LANES
+template <std::size_t N>
+using ArcLanes = VectorLanes<N>;
+#else
+template <std::size_t N>
+using ArcLanes = Lanes<N>;
+#endif
+
 // One value per arc for the arcs from a position: a double for one arc,
-// Lanes<N> for N arcs side by side.
+// ArcLanes<N> for N arcs side by side.
 template <class T>
 constexpr std::size_t kArcsIn = sizeof(T) / sizeof(double);
 template <class T>
@@ -107,7 +117,7 @@ SPAWNRUN_KERNEL double load_arcs<double>(const double* p) {
 }
 SPAWNRUN_KERNEL void store_arcs(double v, double* p) { *p = v; }
 template <std::size_t N>
-SPAWNRUN_KERNEL void store_arcs(const Lanes<N>& v, double* p) {
+SPAWNRUN_KERNEL void store_arcs(const ArcLanes<N>& v, double* p) {
   v.store(p);
 }
 
@@ -265,9 +275,9 @@ SPAWNRUN_KERNEL void incubate_redds(const ArcColumns& c, const Part& part, ArcAr
   constexpr std::size_t kChunk = 64;
   std::size_t i = part.begin;
   for (; i + kChunk <= part.end; i += kChunk)
-    incubate_arcs<Lanes<N>, kChunk>(c, i, counts.data(), redd_mean, fry_mean, redds, fry);
+    incubate_arcs<ArcLanes<N>, kChunk>(c, i, counts.data(), redd_mean, fry_mean, redds, fry);
   for (; i + N <= part.end; i += N)
-    incubate_arcs<Lanes<N>, N>(c, i, counts.data(), redd_mean, fry_mean, redds, fry);
+    incubate_arcs<ArcLanes<N>, N>(c, i, counts.data(), redd_mean, fry_mean, redds, fry);
   for (; i < part.end; ++i)
     incubate_arcs<double, 1>(c, i, counts.data(), redd_mean, fry_mean, redds, fry);
   part_redds = redds;
@@ -309,7 +319,7 @@ SPAWNRUN_KERNEL void rear_season(const Form& form, const RearingRule& rule, cons
   double lost = 0;
   std::size_t i = part.end;
   for (; i - part.begin >= N; i -= N)
-    rear_arcs<Lanes<N>>(form, rule, q, c, capacity, i - N, counts.data(), lost);
+    rear_arcs<ArcLanes<N>>(form, rule, q, c, capacity, i - N, counts.data(), lost);
   while (i-- > part.begin) rear_arcs<double>(form, rule, q, c, capacity, i, counts.data(), lost);
 }
 
@@ -333,7 +343,7 @@ SPAWNRUN_KERNEL void end_season(const ArcColumns& c, const Part& part, ArcArray<
   PartSum total = part_total;  // in registers, as in incubate_redds
   std::size_t i = part.begin;
   for (; i + N <= part.end; i += N)
-    end_season_arcs<Lanes<N>>(c, i, counts.data(), mean, next_survival, total);
+    end_season_arcs<ArcLanes<N>>(c, i, counts.data(), mean, next_survival, total);
   for (; i < part.end; ++i)
     end_season_arcs<double>(c, i, counts.data(), mean, next_survival, total);
   part_total = total;
