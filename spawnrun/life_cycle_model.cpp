@@ -23,8 +23,9 @@
 // fused into seven passes over lean per-arc arrays, with the same per-arc
 // arithmetic (their inline kernels) in the same order, so the results are
 // bit for bit those of calling the steps one after the other. Each pass works
-// on two halves of the network at once; the sums that cross from one half to
-// the other are made in network order, as one pass would make them.
+// on two halves of the network at once (where the process may use two
+// processors); the sums that cross from one half to the other are made in
+// network order, as one pass would make them.
 //
 // The work of an arc that does not wait for another arc (densities, fry,
 // means, the survival after emigration) is done for several arcs at once, in
@@ -35,7 +36,7 @@
 // sum (its terms come from lanes and are added one by one, from 0, in
 // network order). The lane passes are built once per lane width, each for
 // the processor target that carries its lanes, and the widest the processor
-// has is used (LaneWidths).
+// has is used (LifeCycleModel::lane_widths).
 
 // The wider lanes need x86-64 with GCC or Clang (target attributes and a
 // run-time check of the processor).
@@ -91,8 +92,6 @@ struct ArcColumns {
   ArcArray<double> smolt_passage;    // share of smolts that survive leaving the arc
 };
 
-// Folds a stage's densities into a running mean as a pass computes them; a
-// fold without a mean does nothing (cycles that are not averaged).
 // N arcs side by side: lanes in the registers of the target each pass is
 // built for.
 #if SPAWNRUN_VECTOR_LANES
@@ -121,6 +120,8 @@ SPAWNRUN_KERNEL void store_arcs(const ArcLanes<N>& v, double* p) {
   v.store(p);
 }
 
+// Folds a stage's densities into a running mean as a pass computes them; a
+// fold without a mean does nothing (cycles that are not averaged).
 struct MeanFold {
   double* mean;
   double w;  // 1 / (n + 1)
