@@ -536,6 +536,9 @@ LifeCycleModel::LifeCycleModel(const StreamNetwork& network, HabitatColumns habi
   const PopulationValues p(parameters);
   ArcArray<double>* const means[4] = {&redd_mean_, &fry_mean_, &summer_mean_, &winter_mean_};
 #if SPAWNRUN_WIDE_LANES
+  // A width the processor lacks would stop the run at its first instruction.
+  const std::vector<int> widths = lane_widths();
+  if (std::find(widths.begin(), widths.end(), lanes) == widths.end()) lanes = 2;
   if (lanes == 8) {
     run_cycles<Avx512Passes>(network, habitat, p, cycles_, means);
     return;

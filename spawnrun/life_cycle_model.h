@@ -35,8 +35,8 @@ class LifeCycleModel {
                  const ParameterSet& parameters);
 
   // As above, working on lanes arcs at once where the cycles let it, lanes
-  // one of lane_widths(). Every width gives the same results, bit for bit;
-  // the constructor above takes the widest.
+  // one of lane_widths() (any other number is taken as 2). Every width gives
+  // the same results, bit for bit; the constructor above takes the widest.
   LifeCycleModel(const StreamNetwork& network, HabitatColumns habitat,
                  const ParameterSet& parameters, int lanes);
 
