@@ -353,7 +353,10 @@ SPAWNRUN_KERNEL void end_season(const ArcColumns& c, const Part& part, ArcArray<
 // The lane passes at N arcs at once, each built for the processor target
 // (attribute) whose registers hold N doubles; the kernels are inlined into
 // them and built for that target with them. Whatever they call without
-// inlining is built for the baseline, as everywhere else.
+// inlining is built for the baseline, as everywhere else, and so must not
+// take or give lanes (a wider target passes them in other registers): every
+// function on lanes is inlined always (SPAWNRUN_KERNEL, SPAWNRUN_LANES_INLINE,
+// SPAWNRUN_LAMBDA_INLINE), which the compiler refuses to build otherwise.
 #define SPAWNRUN_LANE_PASSES(Name, N, attribute)                                               \
   struct Name {                                                                                \
     attribute static void incubate(const ArcColumns& c, const Part& part,                      \
