@@ -83,10 +83,11 @@ SPAWNRUN_KERNEL T capacity_in_arc(const T& capacity, const T& length) {
 }
 
 // The density of count fish in an arc of this length: count / length where
-// length > 0, else 0 (NaN length included).
-template <class T>
-SPAWNRUN_KERNEL T density_of(const T& count, double length) {
-  return length > 0 ? count / T(length) : T(0.0);
+// length > 0, else 0 (NaN length included). length is a double (one arc)
+// or lanes (arcs side by side); count is of its type or lanes.
+template <class T, class Length>
+SPAWNRUN_KERNEL T density_of(const T& count, const Length& length) {
+  return choose(length > Length(0.0), count / T(length), T(0.0));
 }
 
 // The female spawners of spawners returning: spawners × fraction_female.
@@ -99,8 +100,9 @@ SPAWNRUN_KERNEL T females_of(const T& spawners, const T& fraction_female) {
 SPAWNRUN_KERNEL double mean_weight(std::uint32_t n) { return 1.0 / (static_cast<double>(n) + 1.0); }
 
 // A running mean with one more stage of weight w: mean × (1 − w) + density × w.
-SPAWNRUN_KERNEL double running_mean(double mean, double density, double w) {
-  return mean * (1 - w) + density * w;
+template <class T>
+SPAWNRUN_KERNEL T running_mean(const T& mean, const T& density, const T& w) {
+  return mean * (T(1.0) - w) + density * w;
 }
 
 // The hand-out of spawners by a share divided beforehand: where takes, the
@@ -128,10 +130,21 @@ SPAWNRUN_KERNEL T egg_factor_of(const T& egg_grav, const T& fry_per_redd) {
 
 // Fry per unit of LENGTH from r redds per unit of LENGTH in an arc holding
 // K > 0 redds per unit of LENGTH (SPAWNER_KL): (egg_factor × K) ×
-// (1 − exp(−r / K)). Where K is not positive the arc has no fry (0).
+// (1 − exp(−r / K)), made of the two kernels below. Where K is not positive
+// the arc has no fry (0).
+template <class T>
+SPAWNRUN_KERNEL T hatch_exponent(const T& r, const T& K) {
+  return -r / K;
+}
+// fry_of_redds with e = exp_of(hatch_exponent(r, K)) given: (egg_factor × K)
+// × (1 − e).
+template <class T>
+SPAWNRUN_KERNEL T fry_of_hatching(const T& K, const T& egg_factor, const T& e) {
+  return (egg_factor * K) * (T(1.0) - e);
+}
 template <class T>
 SPAWNRUN_KERNEL T fry_of_redds(const T& r, const T& K, const T& egg_factor) {
-  return (egg_factor * K) * (T(1.0) - exp_of(-r / K));
+  return fry_of_hatching(K, egg_factor, exp_of(hatch_exponent(r, K)));
 }
 
 // The count above which juveniles leave an arc of capacity K fish (capacity
@@ -147,6 +160,13 @@ SPAWNRUN_KERNEL T crowding_threshold(const T& q, const T& K, const T& s) {
 template <class T>
 SPAWNRUN_KERNEL T emigrants(const T& x, const T& threshold, const T& passage) {
   return surviving(x - threshold, passage);
+}
+
+// The fish that stay in an arc of this threshold when x are there: the
+// threshold where x is above it, else x.
+template <class T>
+SPAWNRUN_KERNEL T staying(const T& x, const T& threshold) {
+  return choose(x > threshold, threshold, x);
 }
 
 // The survivors of a season of x fish (at most the threshold) in an arc of

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr std::size_t N = 8;
-using Vec = Lanes<N>;
-
 // The bits of v, every NaN as one (which NaN an operation on two gives is
 // not kept by any result).
 std::uint64_t bits(double v) {
@@ -33,26 +30,45 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 const std::vector<double> kEdges = {0.0,   -0.0, 1.0,   0.5,  3.75, -2.0, 1e-310,
                                     1e308, kInf, -kInf, kNaN, 1e-3, 40.0, 2.5e5};
 
+// The number of lanes of Vec.
+template <class Vec>
+constexpr std::size_t kLanes = sizeof(Vec) / sizeof(double);
+
 // Lane i of a row is kEdges[(i × step + offset) mod size], so that rows
 // pair every edge value with many others.
+template <class Vec>
 Vec row(std::size_t step, std::size_t offset) {
   Vec v;
-  for (std::size_t i = 0; i < N; ++i) v[i] = kEdges[(i * step + offset) % kEdges.size()];
+  for (std::size_t i = 0; i < kLanes<Vec>; ++i) v[i] = kEdges[(i * step + offset) % kEdges.size()];
   return v;
 }
 
 // Calls check(a, b, c) for rows of edge values in many combinations.
-template <class Check>
+template <class Vec, class Check>
 void for_rows(Check&& check) {
   for (std::size_t offset = 0; offset < kEdges.size(); ++offset)
     for (std::size_t step = 1; step < 6; ++step)
-      check(row(step, offset), row(step + 1, offset + 3), row(step + 2, offset + 7));
+      check(row<Vec>(step, offset), row<Vec>(step + 1, offset + 3), row<Vec>(step + 2, offset + 7));
 }
 
-// The batched run computes every kernel on lanes, the plain run on doubles:
-// lane by lane the bits must agree, at the edge values too.
-TEST(ArcKernels, LanesGiveTheBitsOfOneRunInEveryLane) {
-  for_rows([](const Vec& a, const Vec& b, const Vec& c) {
+// The lanes of the batched runs (Lanes, runs side by side) and of the
+// model's passes (VectorLanes, arcs side by side, at every width).
+template <class Vec>
+class ArcKernelsLanes : public ::testing::Test {};
+#if SPAWNRUN_VECTOR_LANES
+using LaneTypes = ::testing::Types<Lanes<8>, VectorLanes<2>, VectorLanes<4>, VectorLanes<8>>;
+#else
+using LaneTypes = ::testing::Types<Lanes<8>>;
+#endif
+TYPED_TEST_SUITE(ArcKernelsLanes, LaneTypes);
+
+// The batched run and the model's passes compute every kernel on lanes, the
+// plain run on doubles: lane by lane the bits must agree, at the edge values
+// too.
+TYPED_TEST(ArcKernelsLanes, LanesGiveTheBitsOfOneRunInEveryLane) {
+  using Vec = TypeParam;
+  constexpr std::size_t N = kLanes<Vec>;
+  for_rows<Vec>([](const Vec& a, const Vec& b, const Vec& c) {
     const Vec lanes[] = {
         surviving(a, b),
         fish_of(a, b),
@@ -68,6 +84,11 @@ TEST(ArcKernels, LanesGiveTheBitsOfOneRunInEveryLane) {
         survivors(a, b, c, [](const Vec& u) { return SPLinear::production_of(u); }),
         choose(a > b, b, c),
         exp_of(a),
+        hatch_exponent(a, b),
+        fry_of_hatching(a, b, c),
+        staying(a, b),
+        density_of(a, b),
+        running_mean(a, b, c),
     };
     Vec source = c;
     const Vec taken = take_divided_share(a > Vec(1.0), b, source);
@@ -92,6 +113,11 @@ TEST(ArcKernels, LanesGiveTheBitsOfOneRunInEveryLane) {
           survivors(x, y, z, [&](double u) { return linear.production(u); }),
           choose(x > y, y, z),
           exp_of(x),
+          hatch_exponent(x, y),
+          fry_of_hatching(x, y, z),
+          staying(x, y),
+          density_of(x, y),
+          running_mean(x, y, z),
       };
       for (std::size_t k = 0; k < sizeof one / sizeof one[0]; ++k)
         EXPECT_EQ(bits(lanes[k][i]), bits(one[k]))

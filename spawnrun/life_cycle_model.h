@@ -34,6 +34,16 @@ class LifeCycleModel {
   LifeCycleModel(const StreamNetwork& network, HabitatColumns habitat,
                  const ParameterSet& parameters);
 
+  // As above, working on lanes arcs at once where the cycles let it, lanes
+  // one of lane_widths() (any other number is taken as 2). Every width gives
+  // the same results, bit for bit; the constructor above takes the widest.
+  LifeCycleModel(const StreamNetwork& network, HabitatColumns habitat,
+                 const ParameterSet& parameters, int lanes);
+
+  // The numbers of arcs the cycles can work on at once on this processor,
+  // in ascending order: 2, and 4 and 8 where it has AVX2 and AVX-512.
+  static std::vector<int> lane_widths();
+
   // The number of arcs, and the result of the arc at position: its ARC_ID,
   // LENGTH and the mean densities of redds, fry, end-of-summer and
   // end-of-winter juveniles over cycles 10-19.
@@ -48,8 +58,6 @@ class LifeCycleModel {
   const std::vector<CycleRecord>& cycles() const { return cycles_; }
 
  private:
-  void run(HabitatColumns& habitat, const ParameterSet& parameters);
-
   const StreamNetwork* network_;
   std::vector<CycleRecord> cycles_;
   ArcArray<double> redd_mean_, fry_mean_, summer_mean_, winter_mean_;

@@ -411,17 +411,71 @@ TEST_P(LifeCycleModelRandom, FusedRunEqualsThePlainRunBitForBit) {
   const ArcVector<CapacityRecord> habitat = random_habitat(network, random, wild);
   const Parameters p = random_parameters(random, wild, GetParam() % 4, GetParam() / 4 % 4);
 
-  const LifeCycleModel model(network, TestBasin::columns_of(habitat), parameter_set(p));
-  {
-    SCOPED_TRACE("plain");
-    expect_same(plain_run(network, habitat, p), model);
-  }
-  {
-    SCOPED_TRACE("stepwise");
-    expect_same(stepwise_run(habitat, p), model);
+  const Outcome plain = plain_run(network, habitat, p), stepwise = stepwise_run(habitat, p);
+  for (const int lanes : LifeCycleModel::lane_widths()) {
+    SCOPED_TRACE("lanes " + std::to_string(lanes));
+    const LifeCycleModel model(network, TestBasin::columns_of(habitat), parameter_set(p), lanes);
+    {
+      SCOPED_TRACE("plain");
+      expect_same(plain, model);
+    }
+    {
+      SCOPED_TRACE("stepwise");
+      expect_same(stepwise, model);
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, LifeCycleModelRandom, ::testing::Range(0, 48));
+
+// The cycles work on several arcs at once (lanes): each arc must still get
+// the bits of the steps, whatever its neighbours in a lane do. Side by side
+// the arcs here differ in every condition of a cycle: zero and NaN length,
+// spawning capacity zero, negative, NaN or infinite, rearing capacity zero,
+// NaN or too small for the fish (who then emigrate), in river systems whose
+// sizes are no multiple of any lane width or of the blocks the lanes work
+// in. Summer and winter take every form.
+class LifeCycleModelLanes : public ::testing::TestWithParam<int> {};
+
+TEST_P(LifeCycleModelLanes, EveryWidthGivesTheStepsBitForBit) {
+  const double kNaN = std::nan(""), kInf = HUGE_VAL;
+  std::vector<TestBasin::Row> rows;
+  for (const int size : {150, 101, 46, 3}) {
+    const double first = static_cast<double>(rows.size()) + 1;
+    for (int k = 0; k < size; ++k) {
+      // A binary tree: arc k drains into arc (k − 1) / 2, the first to the sea.
+      const double id = first + k, to = k == 0 ? -first : first + (k - 1) / 2;
+      const double length = k % 11 == 3 ? 0 : k % 13 == 5 ? kNaN : 50 + (k * 37) % 900;
+      rows.push_back({id, id, to, length});
+    }
+  }
+  TestBasin basin(rows);
+  const double spawning[] = {0.03, 0, 0.05, -0.02, 0.01, kNaN, 0.04, kInf, 0.02};
+  const double summer[] = {0.8, 0.002, 0, 1.5, 0.0005, kNaN, 0.3};
+  const double winter[] = {0.4, 0, 0.001, kNaN, 0.6};
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    CapacityRecord& row = basin.row(rows[k].id);
+    row.SPAWNER_KL = spawning[k % 9];
+    row.EGG_GRAV_R = 0.5 + 0.1 * static_cast<double>(k % 6);
+    row.SUMMER0_KL = summer[k % 7];
+    row.WINTER0_KL = winter[k % 5];
+  }
+  Parameters p = coho_population_values();
+  for (auto& [name, v] : p) {
+    if (name == "summer_sp_form") v = GetParam();
+    if (name == "winter_sp_form") v = (GetParam() + 1) % 4;
+    if (name == "summer_critical_survival") v = 0.55;  // a low crowding threshold
+    if (name == "winter_critical_survival") v = 0.6;
+  }
+  const Outcome stepwise = stepwise_run(basin.habitat, p);
+  const std::vector<int> widths = LifeCycleModel::lane_widths();
+  ASSERT_EQ(widths.front(), 2);
+  for (const int lanes : widths) {
+    SCOPED_TRACE("lanes " + std::to_string(lanes));
+    expect_same(stepwise, LifeCycleModel(basin.network, basin.columns(), parameter_set(p), lanes));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, LifeCycleModelLanes, ::testing::Range(0, 4));
 
 }  // namespace

@@ -48,15 +48,40 @@ StageDensity rear(const StageDensity& input, const ArcVector<CapacityRecord>& ha
 // adding (x − T) × exp(−(length × k)) to downstream; the rest survive as
 // K × production((x × s) / K), or 0 where K is not positive. Returns the
 // survivors. Form is SPRelation or one of its concrete forms.
+// The emigration of rear_arc: of x fish in an arc of this crowding
+// threshold (crowding_threshold, arc_kernels.h) and length (units of
+// LENGTH), those above the threshold leave, adding (x − threshold) ×
+// exp(−(length × decay_rate)) to downstream; staying (arc_kernels.h) gives
+// the fish that stay. The fused run sends the emigrants arc by arc, in
+// network order, and works out the fish that stay and survive for several
+// arcs at once.
+inline void send_emigrants(double x, double threshold, double length, double decay_rate,
+                           double& downstream) {
+  if (x > threshold) downstream += emigrants(x, threshold, passage_of(length, decay_rate));
+}
+
+// The normalised production of form at u, a double or lanes (lanes.h): a
+// concrete form's own kernel (production_of), any other relation one value
+// at a time.
+template <class Form, class T>
+SPAWNRUN_KERNEL T production_at(const Form& form, const T& u) {
+  return form.production_of(u);
+}
+template <class T>
+SPAWNRUN_KERNEL T production_at(const SPRelation& form, const T& u) {
+  return T::each(u, [&](double v) { return form.production(v); });
+}
+SPAWNRUN_KERNEL double production_at(const SPRelation& form, double u) {
+  return form.production(u);
+}
+
 template <class Form>
 double rear_arc(const Form& form, const RearingRule& rule, double q, double x, double K,
                 double length, double& downstream) {
   const double s = rule.background_survival;
   const double threshold = crowding_threshold(q, K, s);
-  if (x > threshold) {
-    downstream += emigrants(x, threshold, passage_of(length, rule.decay_rate));
-    x = threshold;
-  }
+  send_emigrants(x, threshold, length, rule.decay_rate, downstream);
+  x = staying(x, threshold);
   return K > 0 ? survivors(x, s, K, [&](double u) { return form.production(u); }) : 0.0;
 }
 

@@ -25,7 +25,9 @@ struct bad_parameter_exception {
 // form production(u) / u starts at 1 and does not rise with u. Each of the
 // four forms below writes its production once, as production_of, a
 // template that one run calls on a double and the batched run on lanes
-// (arc_kernels.h).
+// (arc_kernels.h); inlined always, like the kernels, as lanes built for a
+// wider target (life_cycle_model.cpp) must not pass to a function built
+// for another.
 class SPRelation {
  public:
   virtual ~SPRelation() = default;
@@ -42,7 +44,7 @@ class SPRelation {
 class SPLinear final : public SPRelation {
  public:
   template <class T>
-  static T production_of(const T& u) {
+  SPAWNRUN_KERNEL static T production_of(const T& u) {
     return u;
   }
   double production(double u) const override { return production_of(u); }
@@ -54,7 +56,7 @@ class SPLinear final : public SPRelation {
 class SPHockey final : public SPRelation {
  public:
   template <class T>
-  static T production_of(const T& u) {
+  SPAWNRUN_KERNEL static T production_of(const T& u) {
     return choose(u < T(1.0), u, T(1.0));
   }
   double production(double u) const override { return production_of(u); }
@@ -66,7 +68,7 @@ class SPHockey final : public SPRelation {
 class SPBevHolt final : public SPRelation {
  public:
   template <class T>
-  static T production_of(const T& u) {
+  SPAWNRUN_KERNEL static T production_of(const T& u) {
     return u / (T(1.0) + u);
   }
   double production(double u) const override { return production_of(u); }
@@ -79,7 +81,7 @@ class SPBevHolt final : public SPRelation {
 class SPSuper final : public SPRelation {
  public:
   template <class T>
-  static T production_of(const T& u) {
+  SPAWNRUN_KERNEL static T production_of(const T& u) {
     return T(1.0) - exp_of(-u);
   }
   double production(double u) const override;
