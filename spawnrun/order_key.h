@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "spawnrun/in_halves.h"
 
@@ -34,40 +35,62 @@ struct Keyed {
   std::int32_t row;
 };
 
-// Sorts items (a vector of Keyed) by key, keeping the order of equal keys: a
-// byte-wise LSD radix sort that skips the bytes in which all keys agree (most
-// bytes of integral node numbers), each pass on two cores (in_halves), the
-// first half's items placed before the second's in every bucket. O(n).
-// buffer is scratch space, whatever it holds, lent so that several sorts can
-// share one.
+// The same with a 32-bit key, for values known to fit one (half the bytes
+// to sort).
+struct Keyed32 {
+  std::uint32_t key;
+  std::int32_t row;
+};
+
+// Sorts items (a vector of Keyed or Keyed32) by key, keeping the order of
+// equal keys: an LSD radix sort in digits of up to 11 bits that covers only
+// the bits in which some keys differ (most bits of node numbers), each pass
+// on two cores (in_halves), the first half's items placed before the
+// second's in every bucket. O(n). buffer is scratch space, whatever it
+// holds, lent so that several sorts can share one.
 template <class Items>
 void stable_sort_by_key(Items& items, Items& buffer) {
+  using Key = decltype(items[0].key);
+  constexpr int kKeyBits = 8 * sizeof(Key);
+  constexpr int kDigitBits = 11;
+  constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
   const std::size_t n = items.size();
   buffer.resize(n);
   if (n == 0) return;
   // The bits in which some key differs from the first.
-  std::uint64_t differ[2] = {0, 0};
+  Key differ[2] = {0, 0};
   in_halves(n, [&](std::size_t begin, std::size_t end) {
-    std::uint64_t bits = 0;
+    Key bits = 0;
     for (std::size_t i = begin; i < end; ++i) bits |= items[i].key ^ items[0].key;
     differ[begin == 0 ? 0 : 1] = bits;
   });
-  for (int b = 0; b < 8; ++b) {
-    const int shift = 8 * b;
-    if (((differ[0] | differ[1]) >> shift & 0xff) == 0) continue;
-    std::size_t counts[2][256] = {};
+  // The digits: from the lowest bit that differs, kDigitBits at a time.
+  int shifts[kKeyBits];
+  int digits = 0;
+  for (Key left = differ[0] | differ[1]; left != 0;) {
+    const int shift = __builtin_ctzll(static_cast<unsigned long long>(left));
+    shifts[digits++] = shift;
+    left =
+        shift + kDigitBits >= kKeyBits ? 0 : left >> (shift + kDigitBits) << (shift + kDigitBits);
+  }
+  for (int d = 0; d < digits; ++d) {
+    const int shift = shifts[d];
+    std::vector<std::size_t> counts(2 * kBuckets, 0);
+    std::size_t* const first = counts.data();
+    std::size_t* const second = first + kBuckets;
     in_halves(n, [&](std::size_t begin, std::size_t end) {
-      std::size_t* c = counts[begin == 0 ? 0 : 1];
-      for (std::size_t i = begin; i < end; ++i) ++c[(items[i].key >> shift) & 0xff];
+      std::size_t* const c = begin == 0 ? first : second;
+      for (std::size_t i = begin; i < end; ++i) ++c[(items[i].key >> shift) & (kBuckets - 1)];
     });
     std::size_t start = 0;
-    for (int v = 0; v < 256; ++v) {
-      for (std::size_t* c : counts) start += std::exchange(c[v], start);
+    for (std::size_t v = 0; v < kBuckets; ++v) {
+      start += std::exchange(first[v], start);
+      start += std::exchange(second[v], start);
     }
     in_halves(n, [&](std::size_t begin, std::size_t end) {
-      std::size_t* next = counts[begin == 0 ? 0 : 1];
+      std::size_t* const next = begin == 0 ? first : second;
       for (std::size_t i = begin; i < end; ++i)
-        buffer[next[(items[i].key >> shift) & 0xff]++] = items[i];
+        buffer[next[(items[i].key >> shift) & (kBuckets - 1)]++] = items[i];
     });
     items.swap(buffer);
   }

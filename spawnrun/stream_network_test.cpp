@@ -248,9 +248,12 @@ TEST_P(RandomTopology, MatchesPlainConstruction) {
   std::mt19937 random(GetParam());
   const int n = 1 + GetParam() * 7 % 200;
   std::uniform_int_distribution<int> node(-1, n / 2 + 2);
+  // Node numbers; for some seeds quarters, or numbers too far apart for a
+  // 32-bit key.
+  const double scale = GetParam() % 3 == 1 ? 0.25 : GetParam() % 3 == 2 ? 0x1p40 : 1;
   auto pick = [&] {
     const int v = node(random);
-    return v == -1 ? -0.0 : static_cast<double>(v);
+    return v == -1 ? -0.0 : static_cast<double>(v) * scale;
   };
   std::vector<TopologyRecord> rows;
   for (int i = 0; i < n; ++i) rows.push_back(row(random() % (n + 5), pick(), pick(), i));
@@ -310,7 +313,9 @@ class RandomForest : public ::testing::TestWithParam<int> {};
 
 TEST_P(RandomForest, MatchesPlainConstruction) {
   std::mt19937 random(GetParam());
-  const int n = GetParam() == 2 ? 100000 : 1 + int(random() % 3000);
+  const int n = GetParam() == 2 || GetParam() == 6 ? 100000 : 1 + int(random() % 3000);
+  // Half-numbered nodes for some seeds, which take the 64-bit keys.
+  const double half = GetParam() == 6 || GetParam() % 5 == 3 ? 0.5 : 0;
   std::vector<TopologyRecord> rows;
   for (int i = 0; i < n; ++i) {
     // Arc i leaves node i + 1 (no other arc does) and drains into an earlier
@@ -321,7 +326,7 @@ TEST_P(RandomForest, MatchesPlainConstruction) {
     const double to = i == 0 || roll < (GetParam() % 2 ? 30 : 2) ? outlet
                       : GetParam() % 3 == 0 && roll < 4 ? double(i + 2)  // into a later arc
                                                         : double(1 + random() % i);
-    rows.push_back(row(1000 + i, i + 1, to, i));
+    rows.push_back(row(1000 + i, i + 1 + half, to + half, i));
   }
   std::shuffle(rows.begin(), rows.end(), random);
   const StreamNetwork network = StreamNetwork::build(rows);
