@@ -1,6 +1,8 @@
 #include "spawnrun/habitat_table.h"
 
 #include <algorithm>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "dbf/table_halves.h"
@@ -36,14 +38,18 @@ void read_rows(TypedTable<CapacityRecord>& table, std::int32_t begin, std::int32
 // Finds the arc of each row. Habitat tables mostly list the arcs in the
 // topology table's order: when the network's ARC_IDs are unique, a row whose
 // ARC_ID is that of the topology record with its number needs no search, and
-// its arc is known rows ahead.
+// its arc is known rows ahead. The index is made only when it is needed: to
+// learn whether the ARC_IDs are unique, when the network does not know it,
+// or for the first row that needs a search. Its arc_of may be called from
+// several threads at once.
 class ArcFinder {
  public:
   ArcFinder(const StreamNetwork& network, const ArcArray<std::int32_t>& row_positions)
-      : index_(network),
+      : network_(network),
         arc_ids_(network.arc_ids()),
         row_positions_(row_positions),
-        same_order_rows_(index_.unique() ? row_positions.size() : 0) {}
+        same_order_rows_(network.ids_ascend_by_row() || index().unique() ? row_positions.size()
+                                                                         : 0) {}
 
   // The arc of record row, whose ARC_ID is arc_id, or ArcIdIndex::kNoArc.
   std::size_t arc_of(std::size_t row, double arc_id) const {
@@ -51,7 +57,7 @@ class ArcFinder {
       const std::size_t position = std::size_t(row_positions_[row]);
       if (arc_ids_[position] == arc_id) return position;
     }
-    return index_.find(arc_id);
+    return index().find(arc_id);
   }
 
   // Fetches what arc_of(row, ...) will read.
@@ -60,10 +66,17 @@ class ArcFinder {
   }
 
  private:
-  const ArcIdIndex index_;
+  const ArcIdIndex& index() const {
+    std::call_once(made_, [this] { index_.emplace(network_); });
+    return *index_;
+  }
+
+  const StreamNetwork& network_;
   const ArcArray<double>& arc_ids_;
   const ArcArray<std::int32_t>& row_positions_;
-  const std::size_t same_order_rows_;
+  mutable std::once_flag made_;
+  mutable std::optional<ArcIdIndex> index_;
+  const std::size_t same_order_rows_;  // after made_ and index_, which it may use
 };
 
 }  // namespace

@@ -38,7 +38,9 @@ TEST_P(HabitatPlacement, LastRowForTheFirstArcWithItsIdWins) {
     const double to = i == 0 || random() % 20 == 0 ? -1.0 - i : double(random() % i + 1);
     topology.push_back({id, to, double(i + 1), 10});
   }
-  std::shuffle(topology.begin(), topology.end(), random);
+  // For some seeds the topology rows keep ascending ARC_IDs, which the
+  // network knows to be unique.
+  if (repeated_ids || GetParam() % 4 != 2) std::shuffle(topology.begin(), topology.end(), random);
 
   std::vector<CapacityRecord> rows;
   const int shape = GetParam() % 3;  // 0: topology order, 1: shuffled, 2: topology order, changed

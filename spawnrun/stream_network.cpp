@@ -174,14 +174,16 @@ struct Runs {
 class CompactKey {
  public:
   // Whether the node values of rows fit; then operator() gives their keys.
-  bool fit(const ArcArray<TopologyRecord>& rows) {
+  // Also tells whether the rows' ARC_IDs ascend strictly (ids_ascend), which
+  // the same pass over the rows finds.
+  bool fit(const ArcArray<TopologyRecord>& rows, bool& ids_ascend) {
     constexpr double kLimit = 9007199254740992.0;  // 2^53: every whole number below is a double
     double low[2] = {kLimit, kLimit}, high[2] = {-kLimit, -kLimit};
-    bool whole[2] = {true, true};
+    bool whole[2] = {true, true}, ascend[2] = {true, true};
     in_halves(rows.size(), [&](std::size_t begin, std::size_t end) {
       const int half = begin == 0 ? 0 : 1;
       double lo = kLimit, hi = -kLimit;
-      bool w = true;
+      bool w = true, a = true;
       for (std::size_t i = begin; i < end; ++i) {
         for (const double v : {rows[i].TNODE_, rows[i].FNODE_}) {
           if (v != v) continue;
@@ -189,9 +191,12 @@ class CompactKey {
           lo = std::min(lo, v);
           hi = std::max(hi, v);
         }
+        // NaN ascends from nothing.
+        a = a && (i == 0 ? rows[i].ARC_ID == rows[i].ARC_ID : rows[i - 1].ARC_ID < rows[i].ARC_ID);
       }
-      low[half] = lo, high[half] = hi, whole[half] = w;
+      low[half] = lo, high[half] = hi, whole[half] = w, ascend[half] = a;
     });
+    ids_ascend = ascend[0] && ascend[1];
     const double lo = std::min(low[0], low[1]), hi = std::max(high[0], high[1]);
     if (!whole[0] || !whole[1] || lo < -kLimit || hi > kLimit) return false;
     low_ = lo;
@@ -328,10 +333,11 @@ StreamNetwork StreamNetwork::from_rows(ArcArray<TopologyRecord> rows,
     throw std::length_error("stream network: too many arcs");
   }
   Climbed climbed;
+  bool ids_ascend = false;
   {
     CompactKey compact;
-    Runs runs =
-        compact.fit(rows) ? link_runs<Keyed32>(rows, compact) : link_runs<Keyed>(rows, order_key);
+    Runs runs = compact.fit(rows, ids_ascend) ? link_runs<Keyed32>(rows, compact)
+                                              : link_runs<Keyed>(rows, order_key);
     climbed = climb_all(runs);
   }
   const std::vector<Span>& spans = climbed.spans;
@@ -341,6 +347,7 @@ StreamNetwork StreamNetwork::from_rows(ArcArray<TopologyRecord> rows,
   for (std::size_t r = 0; r < spans.size(); ++r) starts[r + 1] = starts[r] + spans[r].size;
 
   StreamNetwork network;
+  network.ids_ascend_by_row_ = ids_ascend;
   network.arc_ids_.resize(rows.size());
   network.lengths_.resize(rows.size());
   network.offsets_.resize(rows.size());

@@ -191,6 +191,39 @@ TEST(StreamNetwork, NaNNodeJoinsNothing) {
   EXPECT_EQ(offsets(network), (Offsets{0, 0, -1}));
 }
 
+// Whether the ARC_IDs ascend from row to row, also across the middle of a
+// table large enough to be looked at on two threads.
+TEST(StreamNetwork, KnowsWhetherIdsAscendByRow) {
+  struct Case {
+    const char* name;
+    std::size_t rows;
+    std::size_t changed;  // the row whose ARC_ID is set to id
+    double id;
+    bool ascend;
+  };
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {"ascending", 10, 0, 0, true},
+      {"one row", 1, 0, 5, true},
+      {"one NaN row", 1, 0, nan, false},
+      {"NaN inside", 10, 4, nan, false},
+      {"equal neighbours", 10, 4, 3, false},
+      {"-0 after 0", 10, 1, -0.0, false},
+      {"negative first", 10, 0, -1e300, true},
+      {"large, ascending", 100000, 0, 0, true},
+      {"large, falls at the middle", 100000, 50000, 49999, false},
+      {"large, falls just before it", 100000, 49999, 49998, false},
+      {"large, falls at the end", 100000, 99999, 5, false},
+  };
+  for (const Case& c : cases) {
+    ArcArray<TopologyRecord> rows;
+    for (std::size_t i = 0; i < c.rows; ++i) rows.push_back(row(double(i), 1, 2));
+    rows[c.changed].ARC_ID = c.id;
+    EXPECT_EQ(StreamNetwork::from_rows(std::move(rows)).ids_ascend_by_row(), c.ascend) << c.name;
+  }
+  EXPECT_FALSE(StreamNetwork().ids_ascend_by_row());
+}
+
 // The construction written out plainly: a multimap keyed by TNODE_, the
 // first flagged entry taken by a scan, every climb step a search.
 struct PlainArc {
