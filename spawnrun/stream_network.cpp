@@ -221,9 +221,17 @@ Runs link_runs(const ArcArray<TopologyRecord>& rows, const Key& key) {
   using KeyValue = decltype(Item::key);
   const auto n = static_cast<std::int32_t>(rows.size());
   const KeyValue nan_key = key(std::numeric_limits<double>::quiet_NaN());
+  // With 32-bit keys, the FNODE_ keys are taken in the same pass, by table
+  // row, so that they are later gathered from an array an eighth the size
+  // of the rows'.
+  constexpr bool kFnodeKeys = sizeof(KeyValue) == 4;
   ArcArray<Item> keyed(rows.size()), buffer;
+  ArcArray<KeyValue> fnode_key(kFnodeKeys ? rows.size() : 0);
   in_halves(rows.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) keyed[i] = {key(rows[i].TNODE_), std::int32_t(i)};
+    for (std::size_t i = begin; i < end; ++i) {
+      keyed[i] = {key(rows[i].TNODE_), std::int32_t(i)};
+      if (kFnodeKeys) fnode_key[i] = key(rows[i].FNODE_);
+    }
   });
   stable_sort_by_key(keyed, buffer);
   Runs runs;
@@ -243,9 +251,12 @@ Runs link_runs(const ArcArray<TopologyRecord>& rows, const Key& key) {
   // outlets. A NaN FNODE_ equals no TNODE_.
   ArcArray<bool> linked(rows.size(), false);
   in_halves(rows.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t k = begin; k < end; ++k)
-      keyed[k] = {key(rows[std::size_t(links[k].row)].FNODE_), std::int32_t(k)};
+    for (std::size_t k = begin; k < end; ++k) {
+      const auto row = std::size_t(links[k].row);
+      keyed[k] = {kFnodeKeys ? fnode_key[row] : key(rows[row].FNODE_), std::int32_t(k)};
+    }
   });
+  ArcArray<KeyValue>().swap(fnode_key);
   stable_sort_by_key(keyed, buffer);
   std::int32_t run = 0;
   for (const Item& row : keyed) {
