@@ -7,6 +7,7 @@
 
 #include "dbf/table_halves.h"
 #include "spawnrun/arc_id_index.h"
+#include "spawnrun/in_halves.h"
 
 namespace {
 
@@ -106,11 +107,14 @@ HabitatColumns HabitatReader::place(const StreamNetwork& network,
       arcs[k] = finder.arc_of(std::size_t(first) + k, rows[k].ARC_ID);
     }
   };
-  auto place_rows = [&](const Row* rows, const std::size_t* arcs, std::size_t count) {
+  // Places the rows of those arcs that lie in [low, high), in row order.
+  auto place_rows = [&](const Row* rows, const std::size_t* arcs, std::size_t count,
+                        std::size_t low, std::size_t high) {
+    auto in_range = [&](std::size_t arc) { return arc >= low && arc < high; };
     for (std::size_t k = 0; k < count; ++k) {
-      if (k + kFetchAhead < count && arcs[k + kFetchAhead] != ArcIdIndex::kNoArc)
+      if (k + kFetchAhead < count && in_range(arcs[k + kFetchAhead]))
         fetch_for_update(habitat, arcs[k + kFetchAhead]);
-      if (arcs[k] != ArcIdIndex::kNoArc) habitat.set(arcs[k], rows[k]);
+      if (in_range(arcs[k])) habitat.set(arcs[k], rows[k]);
     }
   };
 
@@ -135,12 +139,16 @@ HabitatColumns HabitatReader::place(const StreamNetwork& network,
           const std::int32_t end = std::min(quarter, begin + std::int32_t(kBlock));
           read_rows(first_, begin, end, block.data());
           find_arcs(block.data(), begin, std::size_t(end - begin), arcs.data());
-          place_rows(block.data(), arcs.data(), std::size_t(end - begin));
+          place_rows(block.data(), arcs.data(), std::size_t(end - begin), 0, habitat.size());
         }
       },
       second);
-  place_rows(between.data(), between_arcs.data(), between.size());
-  place_rows(later_.data(), later_arcs.data(), later_.size());
+  // The rest on two threads, each placing the rows of the arcs in its half
+  // of the network, so that each arc still takes its rows in table order.
+  in_halves(habitat.size(), [&](std::size_t low, std::size_t high) {
+    place_rows(between.data(), between_arcs.data(), between.size(), low, high);
+    place_rows(later_.data(), later_arcs.data(), later_.size(), low, high);
+  });
   ArcArray<Row>().swap(later_);
   return habitat;
 }
