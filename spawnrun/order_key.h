@@ -5,6 +5,7 @@
 #ifndef SPAWNRUN_ORDER_KEY_H_
 #define SPAWNRUN_ORDER_KEY_H_
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -28,6 +29,50 @@ inline std::uint64_t order_key(double value) {
 
 // The key of NaN, which compares equal to nothing.
 constexpr std::uint64_t kNaNKey = std::numeric_limits<std::uint64_t>::max();
+
+// The smallest and the largest of some values, NaN left out, and whether
+// all of them are whole numbers.
+struct ValueSpan {
+  double low = std::numeric_limits<double>::infinity();
+  double high = -std::numeric_limits<double>::infinity();
+  bool whole = true;
+
+  void add(double value) {
+    if (value != value) return;
+    whole = whole && value == std::floor(value);
+    low = value < low ? value : low;
+    high = value > high ? value : high;
+  }
+  void add(const ValueSpan& other) {
+    whole = whole && other.whole;
+    low = other.low < low ? other.low : low;
+    high = other.high > high ? other.high : high;
+  }
+};
+
+// A 32-bit key for values that are all whole numbers within 2^32 - 2 of
+// each other: the distance from the smallest, NaN above all. It sorts and
+// compares like order_key, in half the bytes.
+class CompactKey {
+ public:
+  static constexpr std::uint32_t kNaN = std::numeric_limits<std::uint32_t>::max();
+
+  // Whether the values of span fit; then operator() gives their keys.
+  bool fit(const ValueSpan& span) {
+    constexpr double kLimit = 9007199254740992.0;  // 2^53: every whole number below is a double
+    if (!span.whole || !(span.low >= -kLimit) || !(span.high <= kLimit)) return false;
+    low_ = span.low;
+    return !(span.high > span.low) || span.high - span.low < double(kNaN);
+  }
+
+  // REQUIRES: fit() was true for a span that holds value, or value is NaN.
+  std::uint32_t operator()(double value) const {
+    return value != value ? kNaN : std::uint32_t(value - low_);
+  }
+
+ private:
+  double low_ = 0;
+};
 
 // A key and the row (or position) it belongs to.
 struct Keyed {

@@ -104,4 +104,43 @@ TEST(OrderKey, SortsNumbersAsTheyCompare) {
   EXPECT_LT(order_key(inf), kNaNKey);
 }
 
+// Which sets of values take 32-bit keys, and that those keys sort and
+// compare like order_key.
+TEST(CompactKey, FitsWholeNumbersWithinTwoToThe32) {
+  const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
+  const double big = 9007199254740992.0;  // 2^53
+  struct Case {
+    const char* name;
+    std::vector<double> values;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"none", {}, true},
+      {"NaN only", {nan, nan}, true},
+      {"small whole numbers, -0", {3, -0.0, 0, 7, nan, -12}, true},
+      {"widest span", {-5, 4294967289.0}, true},  // 2^32 - 2 apart
+      {"one too wide", {-5, 4294967290.0}, false},
+      {"far from zero, narrow", {big - 10, big, big - 3}, true},
+      {"beyond 2^53", {2 * big, 2 * big + 2}, false},
+      {"negative, far from zero", {-big, -big + 100}, true},
+      {"a fraction", {1, 2, 2.5}, false},
+      {"infinity", {1, inf}, false},
+      {"minus infinity", {-inf, 1}, false},
+  };
+  for (const Case& c : cases) {
+    ValueSpan span;
+    for (double v : c.values) span.add(v);
+    CompactKey key;
+    ASSERT_EQ(key.fit(span), c.fits) << c.name;
+    if (!c.fits) continue;
+    for (double a : c.values) {
+      for (double b : c.values) {
+        EXPECT_EQ(key(a) < key(b), order_key(a) < order_key(b)) << c.name << ": " << a << ", " << b;
+        EXPECT_EQ(key(a) == key(b), order_key(a) == order_key(b)) << c.name;
+      }
+    }
+  }
+}
+
 }  // namespace

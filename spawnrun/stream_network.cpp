@@ -168,51 +168,28 @@ struct Runs {
   bool splits = false;
 };
 
-// The key of every node value as a 32-bit number, when all of them are
-// whole numbers within 2^32 - 1 of each other: their distance from the
-// smallest, NaN above all. It sorts and compares like order_key.
-class CompactKey {
- public:
-  // Whether the node values of rows fit; then operator() gives their keys.
-  // Also tells whether the rows' ARC_IDs ascend strictly (ids_ascend), which
-  // the same pass over the rows finds.
-  bool fit(const ArcArray<TopologyRecord>& rows, bool& ids_ascend) {
-    constexpr double kLimit = 9007199254740992.0;  // 2^53: every whole number below is a double
-    double low[2] = {kLimit, kLimit}, high[2] = {-kLimit, -kLimit};
-    bool whole[2] = {true, true}, ascend[2] = {true, true};
-    in_halves(rows.size(), [&](std::size_t begin, std::size_t end) {
-      const int half = begin == 0 ? 0 : 1;
-      double lo = kLimit, hi = -kLimit;
-      bool w = true, a = true;
-      for (std::size_t i = begin; i < end; ++i) {
-        for (const double v : {rows[i].TNODE_, rows[i].FNODE_}) {
-          if (v != v) continue;
-          w = w && v == std::floor(v);
-          lo = std::min(lo, v);
-          hi = std::max(hi, v);
-        }
-        // NaN ascends from nothing.
-        a = a && (i == 0 ? rows[i].ARC_ID == rows[i].ARC_ID : rows[i - 1].ARC_ID < rows[i].ARC_ID);
-      }
-      low[half] = lo, high[half] = hi, whole[half] = w, ascend[half] = a;
-    });
-    ids_ascend = ascend[0] && ascend[1];
-    const double lo = std::min(low[0], low[1]), hi = std::max(high[0], high[1]);
-    if (!whole[0] || !whole[1] || lo < -kLimit || hi > kLimit) return false;
-    low_ = lo;
-    return hi - lo < double(kNaN);
-  }
-
-  // REQUIRES: fit() was true for the rows value comes from.
-  std::uint32_t operator()(double value) const {
-    return value != value ? kNaN : std::uint32_t(value - low_);
-  }
-
-  static constexpr std::uint32_t kNaN = std::numeric_limits<std::uint32_t>::max();
-
- private:
-  double low_ = 0;
-};
+// Whether the node values of rows fit 32-bit keys (compact takes them
+// then), and whether the rows' ARC_IDs ascend strictly (ids_ascend): one
+// pass over the rows finds both.
+bool fit_nodes(const ArcArray<TopologyRecord>& rows, CompactKey& compact, bool& ids_ascend) {
+  ValueSpan span[2];
+  bool ascend[2] = {true, true};
+  in_halves(rows.size(), [&](std::size_t begin, std::size_t end) {
+    const int half = begin == 0 ? 0 : 1;
+    ValueSpan nodes;
+    bool a = true;
+    for (std::size_t i = begin; i < end; ++i) {
+      nodes.add(rows[i].TNODE_);
+      nodes.add(rows[i].FNODE_);
+      // NaN ascends from nothing.
+      a = a && (i == 0 ? rows[i].ARC_ID == rows[i].ARC_ID : rows[i - 1].ARC_ID < rows[i].ARC_ID);
+    }
+    span[half] = nodes, ascend[half] = a;
+  });
+  ids_ascend = ascend[0] && ascend[1];
+  span[0].add(span[1]);
+  return compact.fit(span[0]);
+}
 
 // Links the rows into runs, with the node keys that key gives (Item:
 // Keyed for order_key, Keyed32 for CompactKey).
@@ -347,8 +324,8 @@ StreamNetwork StreamNetwork::from_rows(ArcArray<TopologyRecord> rows,
   bool ids_ascend = false;
   {
     CompactKey compact;
-    Runs runs = compact.fit(rows, ids_ascend) ? link_runs<Keyed32>(rows, compact)
-                                              : link_runs<Keyed>(rows, order_key);
+    Runs runs = fit_nodes(rows, compact, ids_ascend) ? link_runs<Keyed32>(rows, compact)
+                                                     : link_runs<Keyed>(rows, order_key);
     climbed = climb_all(runs);
   }
   const std::vector<Span>& spans = climbed.spans;

@@ -281,15 +281,16 @@ TEST_P(RandomTopology, MatchesPlainConstruction) {
   std::mt19937 random(GetParam());
   const int n = 1 + GetParam() * 7 % 200;
   std::uniform_int_distribution<int> node(-1, n / 2 + 2);
-  // Node numbers; for some seeds quarters, or numbers too far apart for a
-  // 32-bit key.
+  // Node numbers and ARC_IDs; for some seeds quarters, or numbers too far
+  // apart for a 32-bit key.
   const double scale = GetParam() % 3 == 1 ? 0.25 : GetParam() % 3 == 2 ? 0x1p40 : 1;
   auto pick = [&] {
     const int v = node(random);
     return v == -1 ? -0.0 : static_cast<double>(v) * scale;
   };
   std::vector<TopologyRecord> rows;
-  for (int i = 0; i < n; ++i) rows.push_back(row(random() % (n + 5), pick(), pick(), i));
+  for (int i = 0; i < n; ++i)
+    rows.push_back(row(double(random() % (n + 5)) * scale, pick(), pick(), i));
 
   ArcArray<std::int32_t> row_positions;
   const StreamNetwork network =
