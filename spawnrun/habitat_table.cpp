@@ -1,10 +1,13 @@
 #include "spawnrun/habitat_table.h"
 
 #include <algorithm>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "dbf/table_halves.h"
 #include "spawnrun/arc_id_index.h"
+#include "spawnrun/in_halves.h"
 
 namespace {
 
@@ -36,14 +39,18 @@ void read_rows(TypedTable<CapacityRecord>& table, std::int32_t begin, std::int32
 // Finds the arc of each row. Habitat tables mostly list the arcs in the
 // topology table's order: when the network's ARC_IDs are unique, a row whose
 // ARC_ID is that of the topology record with its number needs no search, and
-// its arc is known rows ahead.
+// its arc is known rows ahead. The index is made only when it is needed: to
+// learn whether the ARC_IDs are unique, when the network does not know it,
+// or for the first row that needs a search. Its arc_of may be called from
+// several threads at once.
 class ArcFinder {
  public:
   ArcFinder(const StreamNetwork& network, const ArcArray<std::int32_t>& row_positions)
-      : index_(network),
+      : network_(network),
         arc_ids_(network.arc_ids()),
         row_positions_(row_positions),
-        same_order_rows_(index_.unique() ? row_positions.size() : 0) {}
+        same_order_rows_(network.ids_ascend_by_row() || index().unique() ? row_positions.size()
+                                                                         : 0) {}
 
   // The arc of record row, whose ARC_ID is arc_id, or ArcIdIndex::kNoArc.
   std::size_t arc_of(std::size_t row, double arc_id) const {
@@ -51,7 +58,7 @@ class ArcFinder {
       const std::size_t position = std::size_t(row_positions_[row]);
       if (arc_ids_[position] == arc_id) return position;
     }
-    return index_.find(arc_id);
+    return index().find(arc_id);
   }
 
   // Fetches what arc_of(row, ...) will read.
@@ -60,10 +67,17 @@ class ArcFinder {
   }
 
  private:
-  const ArcIdIndex index_;
+  const ArcIdIndex& index() const {
+    std::call_once(made_, [this] { index_.emplace(network_); });
+    return *index_;
+  }
+
+  const StreamNetwork& network_;
   const ArcArray<double>& arc_ids_;
   const ArcArray<std::int32_t>& row_positions_;
-  const std::size_t same_order_rows_;
+  mutable std::once_flag made_;
+  mutable std::optional<ArcIdIndex> index_;
+  const std::size_t same_order_rows_;  // after made_ and index_, which it may use
 };
 
 }  // namespace
@@ -93,11 +107,14 @@ HabitatColumns HabitatReader::place(const StreamNetwork& network,
       arcs[k] = finder.arc_of(std::size_t(first) + k, rows[k].ARC_ID);
     }
   };
-  auto place_rows = [&](const Row* rows, const std::size_t* arcs, std::size_t count) {
+  // Places the rows of those arcs that lie in [low, high), in row order.
+  auto place_rows = [&](const Row* rows, const std::size_t* arcs, std::size_t count,
+                        std::size_t low, std::size_t high) {
+    auto in_range = [&](std::size_t arc) { return arc >= low && arc < high; };
     for (std::size_t k = 0; k < count; ++k) {
-      if (k + kFetchAhead < count && arcs[k + kFetchAhead] != ArcIdIndex::kNoArc)
+      if (k + kFetchAhead < count && in_range(arcs[k + kFetchAhead]))
         fetch_for_update(habitat, arcs[k + kFetchAhead]);
-      if (arcs[k] != ArcIdIndex::kNoArc) habitat.set(arcs[k], rows[k]);
+      if (in_range(arcs[k])) habitat.set(arcs[k], rows[k]);
     }
   };
 
@@ -122,12 +139,16 @@ HabitatColumns HabitatReader::place(const StreamNetwork& network,
           const std::int32_t end = std::min(quarter, begin + std::int32_t(kBlock));
           read_rows(first_, begin, end, block.data());
           find_arcs(block.data(), begin, std::size_t(end - begin), arcs.data());
-          place_rows(block.data(), arcs.data(), std::size_t(end - begin));
+          place_rows(block.data(), arcs.data(), std::size_t(end - begin), 0, habitat.size());
         }
       },
       second);
-  place_rows(between.data(), between_arcs.data(), between.size());
-  place_rows(later_.data(), later_arcs.data(), later_.size());
+  // The rest on two threads, each placing the rows of the arcs in its half
+  // of the network, so that each arc still takes its rows in table order.
+  in_halves(habitat.size(), [&](std::size_t low, std::size_t high) {
+    place_rows(between.data(), between_arcs.data(), between.size(), low, high);
+    place_rows(later_.data(), later_arcs.data(), later_.size(), low, high);
+  });
   ArcArray<Row>().swap(later_);
   return habitat;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -30,7 +31,8 @@ class HabitatPlacement : public ::testing::TestWithParam<int> {};
 
 TEST_P(HabitatPlacement, LastRowForTheFirstArcWithItsIdWins) {
   std::mt19937 random(GetParam());
-  const int n = 1 + int(random() % 300);
+  // Tables large enough that their rows are placed on two threads.
+  const int n = GetParam() == 33 || GetParam() == 34 ? 70000 : 1 + int(random() % 300);
   const bool repeated_ids = GetParam() % 4 == 1;
   std::vector<TopologyRecord> topology;
   for (int i = 0; i < n; ++i) {
@@ -38,7 +40,9 @@ TEST_P(HabitatPlacement, LastRowForTheFirstArcWithItsIdWins) {
     const double to = i == 0 || random() % 20 == 0 ? -1.0 - i : double(random() % i + 1);
     topology.push_back({id, to, double(i + 1), 10});
   }
-  std::shuffle(topology.begin(), topology.end(), random);
+  // For some seeds the topology rows keep ascending ARC_IDs, which the
+  // network knows to be unique.
+  if (repeated_ids || GetParam() % 4 != 2) std::shuffle(topology.begin(), topology.end(), random);
 
   std::vector<CapacityRecord> rows;
   const int shape = GetParam() % 3;  // 0: topology order, 1: shuffled, 2: topology order, changed
@@ -69,10 +73,11 @@ TEST_P(HabitatPlacement, LastRowForTheFirstArcWithItsIdWins) {
   const HabitatColumns placed = reader.place(network, row_positions);
 
   HabitatColumns expected(network.size());
-  const ArcArray<double>& ids = network.arc_ids();
+  std::map<double, std::size_t> first_arc;  // by ARC_ID
+  for (std::size_t p = 0; p < network.size(); ++p) first_arc.emplace(network.arc_ids()[p], p);
   for (const CapacityRecord& row : rows) {
-    const auto arc = std::find(ids.begin(), ids.end(), row.ARC_ID);
-    if (arc != ids.end()) expected.set(std::size_t(arc - ids.begin()), row);
+    const auto arc = first_arc.find(row.ARC_ID);
+    if (arc != first_arc.end()) expected.set(arc->second, row);
   }
   ASSERT_EQ(placed.size(), expected.size());
   for (std::size_t p = 0; p < expected.size(); ++p) {

@@ -5,11 +5,13 @@
 #ifndef SPAWNRUN_ORDER_KEY_H_
 #define SPAWNRUN_ORDER_KEY_H_
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "spawnrun/in_halves.h"
 
@@ -28,46 +30,112 @@ inline std::uint64_t order_key(double value) {
 // The key of NaN, which compares equal to nothing.
 constexpr std::uint64_t kNaNKey = std::numeric_limits<std::uint64_t>::max();
 
+// The smallest and the largest of some values, NaN left out, and whether
+// all of them are whole numbers.
+struct ValueSpan {
+  double low = std::numeric_limits<double>::infinity();
+  double high = -std::numeric_limits<double>::infinity();
+  bool whole = true;
+
+  void add(double value) {
+    if (value != value) return;
+    whole = whole && value == std::floor(value);
+    low = value < low ? value : low;
+    high = value > high ? value : high;
+  }
+  void add(const ValueSpan& other) {
+    whole = whole && other.whole;
+    low = other.low < low ? other.low : low;
+    high = other.high > high ? other.high : high;
+  }
+};
+
+// A 32-bit key for values that are all whole numbers within 2^32 - 2 of
+// each other: the distance from the smallest, NaN above all. It sorts and
+// compares like order_key, in half the bytes.
+class CompactKey {
+ public:
+  static constexpr std::uint32_t kNaN = std::numeric_limits<std::uint32_t>::max();
+
+  // Whether the values of span fit; then operator() gives their keys.
+  bool fit(const ValueSpan& span) {
+    constexpr double kLimit = 9007199254740992.0;  // 2^53: every whole number below is a double
+    if (!span.whole || !(span.low >= -kLimit) || !(span.high <= kLimit)) return false;
+    low_ = span.low;
+    return !(span.high > span.low) || span.high - span.low < double(kNaN);
+  }
+
+  // REQUIRES: fit() was true for a span that holds value, or value is NaN.
+  std::uint32_t operator()(double value) const {
+    return value != value ? kNaN : std::uint32_t(value - low_);
+  }
+
+ private:
+  double low_ = 0;
+};
+
 // A key and the row (or position) it belongs to.
 struct Keyed {
   std::uint64_t key;
   std::int32_t row;
 };
 
-// Sorts items (a vector of Keyed) by key, keeping the order of equal keys: a
-// byte-wise LSD radix sort that skips the bytes in which all keys agree (most
-// bytes of integral node numbers), each pass on two cores (in_halves), the
-// first half's items placed before the second's in every bucket. O(n).
-// buffer is scratch space, whatever it holds, lent so that several sorts can
-// share one.
+// The same with a 32-bit key, for values known to fit one (half the bytes
+// to sort).
+struct Keyed32 {
+  std::uint32_t key;
+  std::int32_t row;
+};
+
+// Sorts items (a vector of Keyed or Keyed32) by key, keeping the order of
+// equal keys: an LSD radix sort in digits of up to 11 bits that covers only
+// the bits in which some keys differ (most bits of node numbers), each pass
+// on two cores (in_halves), the first half's items placed before the
+// second's in every bucket. O(n). buffer is scratch space, whatever it
+// holds, lent so that several sorts can share one.
 template <class Items>
 void stable_sort_by_key(Items& items, Items& buffer) {
+  using Key = decltype(items[0].key);
+  constexpr int kKeyBits = 8 * sizeof(Key);
+  constexpr int kDigitBits = 11;
+  constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
   const std::size_t n = items.size();
   buffer.resize(n);
   if (n == 0) return;
   // The bits in which some key differs from the first.
-  std::uint64_t differ[2] = {0, 0};
+  Key differ[2] = {0, 0};
   in_halves(n, [&](std::size_t begin, std::size_t end) {
-    std::uint64_t bits = 0;
+    Key bits = 0;
     for (std::size_t i = begin; i < end; ++i) bits |= items[i].key ^ items[0].key;
     differ[begin == 0 ? 0 : 1] = bits;
   });
-  for (int b = 0; b < 8; ++b) {
-    const int shift = 8 * b;
-    if (((differ[0] | differ[1]) >> shift & 0xff) == 0) continue;
-    std::size_t counts[2][256] = {};
+  // The digits: from the lowest bit that differs, kDigitBits at a time.
+  int shifts[kKeyBits];
+  int digits = 0;
+  for (Key left = differ[0] | differ[1]; left != 0;) {
+    const int shift = __builtin_ctzll(static_cast<unsigned long long>(left));
+    shifts[digits++] = shift;
+    left =
+        shift + kDigitBits >= kKeyBits ? 0 : left >> (shift + kDigitBits) << (shift + kDigitBits);
+  }
+  for (int d = 0; d < digits; ++d) {
+    const int shift = shifts[d];
+    std::vector<std::size_t> counts(2 * kBuckets, 0);
+    std::size_t* const first = counts.data();
+    std::size_t* const second = first + kBuckets;
     in_halves(n, [&](std::size_t begin, std::size_t end) {
-      std::size_t* c = counts[begin == 0 ? 0 : 1];
-      for (std::size_t i = begin; i < end; ++i) ++c[(items[i].key >> shift) & 0xff];
+      std::size_t* const c = begin == 0 ? first : second;
+      for (std::size_t i = begin; i < end; ++i) ++c[(items[i].key >> shift) & (kBuckets - 1)];
     });
     std::size_t start = 0;
-    for (int v = 0; v < 256; ++v) {
-      for (std::size_t* c : counts) start += std::exchange(c[v], start);
+    for (std::size_t v = 0; v < kBuckets; ++v) {
+      start += std::exchange(first[v], start);
+      start += std::exchange(second[v], start);
     }
     in_halves(n, [&](std::size_t begin, std::size_t end) {
-      std::size_t* next = counts[begin == 0 ? 0 : 1];
+      std::size_t* const next = begin == 0 ? first : second;
       for (std::size_t i = begin; i < end; ++i)
-        buffer[next[(items[i].key >> shift) & 0xff]++] = items[i];
+        buffer[next[(items[i].key >> shift) & (kBuckets - 1)]++] = items[i];
     });
     items.swap(buffer);
   }

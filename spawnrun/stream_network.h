@@ -53,6 +53,10 @@ class StreamNetwork {
   const ArcArray<double>& lengths() const { return lengths_; }
   const ArcArray<std::int32_t>& downstream_offsets() const { return offsets_; }
 
+  // Whether the ARC_IDs ascend strictly from each topology row to the next
+  // (so that no two are equal and none is NaN); false when not, or not known.
+  bool ids_ascend_by_row() const { return ids_ascend_by_row_; }
+
   // REQUIRES: position < size(). The position of the arc that the arc at
   // position drains into, or position itself when it has none.
   std::size_t downstream(std::size_t position) const {
@@ -63,6 +67,7 @@ class StreamNetwork {
   ArcArray<double> arc_ids_;
   ArcArray<double> lengths_;
   ArcArray<std::int32_t> offsets_;
+  bool ids_ascend_by_row_ = false;
 };
 
 #endif  // SPAWNRUN_STREAM_NETWORK_H_

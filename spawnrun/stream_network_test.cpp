@@ -191,6 +191,39 @@ TEST(StreamNetwork, NaNNodeJoinsNothing) {
   EXPECT_EQ(offsets(network), (Offsets{0, 0, -1}));
 }
 
+// Whether the ARC_IDs ascend from row to row, also across the middle of a
+// table large enough to be looked at on two threads.
+TEST(StreamNetwork, KnowsWhetherIdsAscendByRow) {
+  struct Case {
+    const char* name;
+    std::size_t rows;
+    std::size_t changed;  // the row whose ARC_ID is set to id
+    double id;
+    bool ascend;
+  };
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {"ascending", 10, 0, 0, true},
+      {"one row", 1, 0, 5, true},
+      {"one NaN row", 1, 0, nan, false},
+      {"NaN inside", 10, 4, nan, false},
+      {"equal neighbours", 10, 4, 3, false},
+      {"-0 after 0", 10, 1, -0.0, false},
+      {"negative first", 10, 0, -1e300, true},
+      {"large, ascending", 100000, 0, 0, true},
+      {"large, falls at the middle", 100000, 50000, 49999, false},
+      {"large, falls just before it", 100000, 49999, 49998, false},
+      {"large, falls at the end", 100000, 99999, 5, false},
+  };
+  for (const Case& c : cases) {
+    ArcArray<TopologyRecord> rows;
+    for (std::size_t i = 0; i < c.rows; ++i) rows.push_back(row(double(i), 1, 2));
+    rows[c.changed].ARC_ID = c.id;
+    EXPECT_EQ(StreamNetwork::from_rows(std::move(rows)).ids_ascend_by_row(), c.ascend) << c.name;
+  }
+  EXPECT_FALSE(StreamNetwork().ids_ascend_by_row());
+}
+
 // The construction written out plainly: a multimap keyed by TNODE_, the
 // first flagged entry taken by a scan, every climb step a search.
 struct PlainArc {
@@ -248,12 +281,16 @@ TEST_P(RandomTopology, MatchesPlainConstruction) {
   std::mt19937 random(GetParam());
   const int n = 1 + GetParam() * 7 % 200;
   std::uniform_int_distribution<int> node(-1, n / 2 + 2);
+  // Node numbers and ARC_IDs; for some seeds quarters, or numbers too far
+  // apart for a 32-bit key.
+  const double scale = GetParam() % 3 == 1 ? 0.25 : GetParam() % 3 == 2 ? 0x1p40 : 1;
   auto pick = [&] {
     const int v = node(random);
-    return v == -1 ? -0.0 : static_cast<double>(v);
+    return v == -1 ? -0.0 : static_cast<double>(v) * scale;
   };
   std::vector<TopologyRecord> rows;
-  for (int i = 0; i < n; ++i) rows.push_back(row(random() % (n + 5), pick(), pick(), i));
+  for (int i = 0; i < n; ++i)
+    rows.push_back(row(double(random() % (n + 5)) * scale, pick(), pick(), i));
 
   ArcArray<std::int32_t> row_positions;
   const StreamNetwork network =
@@ -310,7 +347,9 @@ class RandomForest : public ::testing::TestWithParam<int> {};
 
 TEST_P(RandomForest, MatchesPlainConstruction) {
   std::mt19937 random(GetParam());
-  const int n = GetParam() == 2 ? 100000 : 1 + int(random() % 3000);
+  const int n = GetParam() == 2 || GetParam() == 6 ? 100000 : 1 + int(random() % 3000);
+  // Half-numbered nodes for some seeds, which take the 64-bit keys.
+  const double half = GetParam() == 6 || GetParam() % 5 == 3 ? 0.5 : 0;
   std::vector<TopologyRecord> rows;
   for (int i = 0; i < n; ++i) {
     // Arc i leaves node i + 1 (no other arc does) and drains into an earlier
@@ -321,7 +360,7 @@ TEST_P(RandomForest, MatchesPlainConstruction) {
     const double to = i == 0 || roll < (GetParam() % 2 ? 30 : 2) ? outlet
                       : GetParam() % 3 == 0 && roll < 4 ? double(i + 2)  // into a later arc
                                                         : double(1 + random() % i);
-    rows.push_back(row(1000 + i, i + 1, to, i));
+    rows.push_back(row(1000 + i, i + 1 + half, to + half, i));
   }
   std::shuffle(rows.begin(), rows.end(), random);
   const StreamNetwork network = StreamNetwork::build(rows);
