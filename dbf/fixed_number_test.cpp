@@ -229,6 +229,12 @@ TEST(FixedNumberText, FastFormattingWritesTheGeneralText) {
         ASSERT_EQ(expected, general) << shown;
         ASSERT_EQ(expected, any) << shown;
         ASSERT_EQ(took ? expected : std::string(size_t(width), '?'), alone) << shown;
+        // Into a buffer of the writer's own.
+        char buffer[kFormatSpill + 40];
+        char* const end = buffer + sizeof buffer;
+        if (format_fixed_into(value, width, decimals, end)) {
+          ASSERT_EQ(expected, std::string(end - width, size_t(width))) << shown;
+        }
         fast += took;
         ++total;
       }
@@ -240,8 +246,8 @@ TEST(FixedNumberText, FastFormattingWritesTheGeneralText) {
 // The words of a field laid out in a buffer of the writer's own end at the
 // field's end and begin no further than kFormatSpill bytes before it.
 TEST(FixedNumberText, FastFormattingStaysInItsBounds) {
-  for (int width : {1, 5, 8, 9, 12, 13, 16, 20, 24}) {
-    for (int decimals : {0, 3, 8}) {
+  for (int width : {1, 5, 8, 9, 12, 13, 16, 20, 24, 32}) {
+    for (int decimals : {0, 3, 8, 15}) {
       for (double value : {-1.5, 123456.789, 1e7, -0.0001, 0.0}) {
         std::string bytes(size_t(kFormatSpill + width + 16), '#');
         char* const end = &bytes[size_t(kFormatSpill + width)];
@@ -255,7 +261,7 @@ TEST(FixedNumberText, FastFormattingStaysInItsBounds) {
 }
 
 // The fast reading of a field's texts, for fields of every width up to 16
-// and every decimals: on the texts of writers in their own field, laid out
+// and every decimals, with and without SSSE3: on the texts of writers in their own field, laid out
 // as others lay them out, and on random texts, after bytes of all kinds, it
 // gives what read_number gives bit for bit, or declines.
 TEST(FixedNumberText, FieldTextReaderReadsAsTheGeneralReader) {
@@ -269,7 +275,7 @@ TEST(FixedNumberText, FieldTextReaderReadsAsTheGeneralReader) {
   long fast = 0, total = 0;
   for (int width = 1; width <= 17; ++width) {
     for (int decimals = 0; decimals <= 16; ++decimals) {
-      const FieldTextReader reader(width, decimals);
+      const FieldTextReader reader(width, decimals), plain(width, decimals, false);
       std::vector<std::string> texts;
       for (double value : values) {
         const std::string text = n_text(value, width, std::min(decimals, width - 1));
@@ -295,9 +301,12 @@ TEST(FixedNumberText, FieldTextReaderReadsAsTheGeneralReader) {
         const char* field = bytes.data() + 16;
         double value = -12345;
         const bool took = reader.read(field, &value);
+        double plain_value = -12345;
+        ASSERT_EQ(took, plain.read(field, &plain_value)) << '"' << text << '"';
         if (took) {
           ASSERT_EQ(bits(read_number(field, size_t(width))), bits(value))
               << '"' << text << "\" in N " << width << " " << decimals;
+          ASSERT_EQ(bits(value), bits(plain_value)) << '"' << text << '"';
         }
         fast += took;
         ++total;

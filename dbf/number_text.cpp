@@ -9,6 +9,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 #include "dbf/field_text.h"
@@ -23,6 +24,20 @@ constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 double power_of_ten(int e) { return e >= 0 && e <= 22 ? kExactPowers[e] : std::pow(10.0, e); }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether the processor has SSSE3 (byte shuffles and multiply-adds of
+// bytes), which faster ways of reading and writing field texts take.
+bool has_ssse3() {
+#if defined(__SSE2__) && defined(__GNUC__)
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
+  return has;
+#else
+  return false;
+#endif
+}
 
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -202,8 +217,9 @@ bool format_fixed_words(double x, int w, int d, char* end) {
   // is the whole text.
   const unsigned zero_digits =
       unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8('0'))));
-  int zeros = __builtin_ctz(~zero_digits | 0x100);
-  if (d == 0 && zeros == 8) zeros = 7;
+  // (No branch: whether the integer part is 0 changes from value to value.)
+  const int zeros =
+      __builtin_ctz(~zero_digits | 0x100) - int(d == 0 && (zero_digits & 0xFF) == 0xFF);
   const bool negative = x < 0;
   const int length = negative + (8 - zeros) + (d > 0 ? d + 1 : 0);
   if (negative && zeros == 0) return false;  // the sign before the word
@@ -419,41 +435,97 @@ inline bool scan_fixed(const char*, size_t, NumberScan*) { return false; }
 
 }  // namespace
 
-FieldTextReader::FieldTextReader(int width, int decimals)
+FieldTextReader::FieldTextReader(int width, int decimals, bool ssse3)
     : width_(width >= 1 && width <= 16 && decimals >= 0 && decimals <= 15 ? width : 0),
       decimals_(decimals) {
+  const int point = decimals_ > 0 ? 15 - decimals_ : -1;  // the byte of the point
   for (int i = 0; i < 16; ++i) {
     const bool own = i >= 16 - width_;
     keep_[i] = own ? 0xFF : 0;
     fill_[i] = own ? 0 : ' ';
+    // The bytes up to the point move up one over it, a 0 (0x80) first.
+    squeeze_[i] = (unsigned char)(i > point ? i : i == 0 ? 0x80 : i - 1);
   }
+#if defined(__SSE2__) && defined(__GNUC__)
+  ssse3_ = ssse3 && has_ssse3();
+#endif
 }
 
 #if defined(__SSE2__)
-bool FieldTextReader::read(const char* text, double* value) const {
-  if (width_ == 0) return false;
-  // The field's last 16 bytes, those before it taken as blanks.
-  __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + width_ - 16));
-  x = _mm_or_si128(_mm_and_si128(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep_))),
-                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(fill_)));
+namespace {
+
+// The classification of a field's last 16 bytes, those before the field
+// (keep 0) taken as blanks (fill): whether they are blanks from the first
+// byte on, then at most a minus, then digits with the point at byte point
+// (none for -1), a digit last; then their digit values, 0 in every other
+// byte, in *number and the sign in *negative.
+inline bool classify_field(const char* last16, const unsigned char* keep, const unsigned char* fill,
+                           int point, __m128i* number, bool* negative) {
+  __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last16));
+  x = _mm_or_si128(_mm_and_si128(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep))),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(fill)));
   const __m128i values = _mm_sub_epi8(x, _mm_set1_epi8('0'));
   const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
   const unsigned digits = unsigned(_mm_movemask_epi8(is_digit));
   const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(' '))));
   const unsigned points = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('.'))));
   const unsigned minus = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('-'))));
-  // Blanks from the first byte on, then at most a minus, then digits and
-  // the point, a digit last.
-  const unsigned after_blanks = blanks + 1;
-  const unsigned point = decimals_ > 0 ? 1u << (15 - decimals_) : 0;
-  if (points != point || (blanks & after_blanks) != 0 ||
+  const unsigned after_blanks = blanks + 1;  // one bit: blanks run from byte 0
+  if (points != (point >= 0 ? 1u << point : 0) || (blanks & after_blanks) != 0 ||
       (digits | points | blanks | minus) != 0xFFFF || (minus & ~after_blanks) != 0 ||
       (digits & 0x8000) == 0)
     return false;
-  const __m128i number = _mm_and_si128(values, is_digit);
+  *number = _mm_and_si128(values, is_digit);
+  *negative = minus != 0;
+  return true;
+}
+
+// The number mantissa / 10^decimals, as the general reader gives it: one
+// correctly rounded division of exact operands.
+inline bool finish_field(uint64_t mantissa, int decimals, bool negative, double* value) {
+  if (mantissa > (uint64_t(1) << 53)) return false;
+  double magnitude = double(mantissa);
+  if (decimals > 0) magnitude /= kExactPowers[decimals];
+  *value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+// The digits gathered with SSSE3, where the processor has it: the point
+// squeezed out by one shuffle, then pairs, quadruples and octets of digits
+// by multiply-adds.
+__attribute__((target("ssse3"))) bool read_field_ssse3(const char* last16,
+                                                       const unsigned char* keep,
+                                                       const unsigned char* fill,
+                                                       const unsigned char* squeeze, int decimals,
+                                                       double* value) {
+  __m128i number;
+  bool negative;
+  if (!classify_field(last16, keep, fill, decimals > 0 ? 15 - decimals : -1, &number, &negative))
+    return false;
+  number = _mm_shuffle_epi8(number, _mm_loadu_si128(reinterpret_cast<const __m128i*>(squeeze)));
+  const __m128i pairs = _mm_maddubs_epi16(
+      number, _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
+  const __m128i quads = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
+  const __m128i octets =
+      _mm_madd_epi16(_mm_packs_epi32(quads, quads), _mm_setr_epi16(10000, 1, 10000, 1, 0, 0, 0, 0));
+  const uint64_t both = uint64_t(_mm_cvtsi128_si64(octets));
+  return finish_field((both & 0xFFFFFFFF) * 100000000 + (both >> 32), decimals, negative, value);
+}
+
+}  // namespace
+
+bool FieldTextReader::read(const char* text, double* value) const {
+  if (width_ == 0) return false;
+  const char* const last16 = text + width_ - 16;
+  if (ssse3_) return read_field_ssse3(last16, keep_, fill_, squeeze_, decimals_, value);
+  __m128i number;
+  bool negative;
+  if (!classify_field(last16, keep_, fill_, decimals_ > 0 ? 15 - decimals_ : -1, &number,
+                      &negative))
+    return false;
   uint64_t low = uint64_t(_mm_cvtsi128_si64(number));
   uint64_t high = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(number, number)));
-  if (point != 0) {
+  if (decimals_ > 0) {
     // The point taken out at byte k (its value is 0): the bytes before it
     // move up one, and the first becomes a leading 0.
     const int k = 15 - decimals_;
@@ -466,13 +538,8 @@ bool FieldTextReader::read(const char* text, double* value) const {
       low = (low & ~before) | (low & before) << 8;
     }
   }
-  const uint64_t mantissa = eight_digit_number(low) * 100000000 + eight_digit_number(high);
-  if (mantissa > (uint64_t(1) << 53)) return false;
-  // One correctly rounded division, as the general reader does.
-  double magnitude = double(mantissa);
-  if (decimals_ > 0) magnitude /= kExactPowers[decimals_];
-  *value = minus != 0 ? -magnitude : magnitude;
-  return true;
+  return finish_field(eight_digit_number(low) * 100000000 + eight_digit_number(high), decimals_,
+                      negative, value);
 }
 #else
 bool FieldTextReader::read(const char*, double*) const { return false; }
@@ -586,6 +653,10 @@ void format_number_general(double value, char type, int width, int decimals, cha
     format_fixed(value, width, decimals, field);
 }
 
+bool format_fixed_into(double value, int width, int decimals, char* end) {
+  return format_fixed_words(value, width, decimals, end);
+}
+
 bool format_fixed_number(double value, int width, int decimals, char* field) {
   // The words written into a buffer of their own, then the field copied.
   char text[kFormatSpill + 24];
@@ -593,10 +664,6 @@ bool format_fixed_number(double value, int width, int decimals, char* field) {
   if (width < 1 || width > 24 || !format_fixed_words(value, width, decimals, end)) return false;
   std::memcpy(field, end - width, size_t(width));
   return true;
-}
-
-bool format_fixed_into(double value, int width, int decimals, char* end) {
-  return format_fixed_words(value, width, decimals, end);
 }
 
 double through_field(double value, char type, int width, int decimals) {

@@ -41,7 +41,9 @@ class FieldTextReader {
  public:
   // For a field of width bytes and decimals digits after the point. A
   // field wider than 16 bytes, or with 16 decimals or more, is never read.
-  FieldTextReader(int width, int decimals);
+  // The digits are gathered with SSSE3 where the processor has it, unless
+  // ssse3 is false (for checking the other way).
+  FieldTextReader(int width, int decimals, bool ssse3 = true);
 
   // Whether text[0, width) is such a text, and then its number in *value,
   // bit for bit what read_number gives. Reads the 16 - width bytes before
@@ -49,10 +51,12 @@ class FieldTextReader {
   bool read(const char* text, double* value) const;
 
  private:
-  unsigned char keep_[16];  // 0xFF for the field's bytes, 0 for those before
-  unsigned char fill_[16];  // ' ' for the bytes before the field, 0 for its own
-  int width_;               // 0 for a field never read
+  unsigned char keep_[16];     // 0xFF for the field's bytes, 0 for those before
+  unsigned char fill_[16];     // ' ' for the bytes before the field, 0 for its own
+  unsigned char squeeze_[16];  // the shuffle that takes the point out
+  int width_;                  // 0 for a field never read
   int decimals_;
+  bool ssse3_ = false;  // whether the processor gathers digits with SSSE3
 };
 
 // Fills field[0, width) with the text of value for a field of type letter
