@@ -16,7 +16,7 @@ constexpr int64_t kBlockSize = 1 << 16;
 
 DBFCursor::DBFCursor(DBFTable& table, int64_t index)
     : table_(table), position_(table.record_offset(index)) {
-  block_.resize(size_t(std::max<int64_t>(kBlockSize, 2 * (table_.record_length() + 1))));
+  block_.resize(size_t(kLeadIn + std::max<int64_t>(kBlockSize, 2 * (table_.record_length() + 1))));
 }
 
 DBFCursor::~DBFCursor() {
@@ -81,7 +81,7 @@ void DBFCursor::append() {
   const int64_t offset = table_.record_offset(table_.record_count());
   // The blank record and the end marker behind it, in one write.
   if (offset < block_start_ || offset > block_start_ + block_len_ ||
-      offset + length + 1 > block_start_ + int64_t(block_.size())) {
+      offset + length + 1 > block_start_ + capacity()) {
     flush();
     block_start_ = offset;
     block_len_ = 0;
@@ -111,7 +111,7 @@ bool DBFCursor::cover(int64_t offset, int64_t size) {
   flush();
   block_start_ = offset;
   block_len_ = 0;
-  const int64_t got = read_at(table_.descriptor(), block_.data(), block_.size(), offset);
+  const int64_t got = read_at(table_.descriptor(), at(offset), size_t(capacity()), offset);
   if (got < 0) return false;
   block_len_ = got;
   return block_len_ >= size;

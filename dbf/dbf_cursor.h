@@ -32,9 +32,14 @@ class DBFCursor {
   // written back first.
   void seek(int64_t index);
 
-  // The current record's bytes, record length of them, deletion flag first.
-  // Valid until the cursor moves. Raises table_io_error when the record lies
-  // beyond the end of the file or cannot be read.
+  // The bytes before every record that record() gives, which may be read
+  // (what they hold is no concern of the reader): a reader may load a
+  // field's last 16 bytes at once.
+  static constexpr int kLeadIn = 16;
+
+  // The current record's bytes, record length of them, deletion flag first,
+  // after kLeadIn readable bytes. Valid until the cursor moves. Raises table_io_error when the
+  // record lies beyond the end of the file or cannot be read.
   const char* record();
 
   // The same bytes, for change; written back when the cursor leaves the
@@ -59,7 +64,9 @@ class DBFCursor {
   bool cover(int64_t offset, int64_t size);
   // Notes that [begin, end), inside the block, must reach the file.
   void mark_dirty(int64_t begin, int64_t end);
-  char* at(int64_t offset) { return block_.data() + (offset - block_start_); }
+  char* at(int64_t offset) { return block_.data() + kLeadIn + (offset - block_start_); }
+  // The bytes of the file the block holds at most.
+  int64_t capacity() const { return int64_t(block_.size()) - kLeadIn; }
   int64_t index_of(int64_t offset) const;
   bool writable() const;
 
@@ -69,8 +76,9 @@ class DBFCursor {
 
   // The block: block_len_ bytes of the file from block_start_; the bytes in
   // [dirty_begin_, dirty_end_) were changed and not yet written (offsets in
-  // bytes from the start of the file). Its size is
-  // fixed at construction and reused for the cursor's life.
+  // bytes from the start of the file), after kLeadIn bytes of no part of
+  // the file. Its size is fixed at construction and reused for the
+  // cursor's life.
   std::vector<char> block_;
   int64_t block_start_ = 0;
   int64_t block_len_ = 0;

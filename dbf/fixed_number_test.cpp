@@ -1,9 +1,12 @@
-// The fast path for N field texts against the general reader: the same bits
-// and the same end of the number for every text, or no fast path at all.
+// The fast paths for N field texts against the general ones: reading gives the
+// same bits and the same end of the number for every text, writing the same
+// bytes for every value, or no fast path at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -156,6 +159,161 @@ TEST(FixedNumberText, RandomTextsReadAsTheGeneralReaderReadsThem) {
     if (::testing::Test::HasFailure()) break;  // one text is enough to see
   }
   EXPECT_GT(fast, COHO_RANDOM_NUMBER_TEXTS / 10);
+}
+
+// The N text of value worked out apart from the formatting code: the
+// magnitude rounded as floor(|x| × 10^d + 0.5), its digits by snprintf, the
+// point put before the last d of them and the integer part left out when it
+// is 0 and there are decimals, right-aligned; stars when it does not fit.
+std::string reference_n_text(double value, int width, int decimals) {
+  double scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;  // exact up to 10^22
+  const double rounded = std::floor(std::fabs(value) * scale + 0.5);
+  if (!std::isfinite(rounded) || (decimals > 0 && decimals >= width))
+    return std::string(size_t(width), '*');
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, "%.0f", rounded);
+  std::string digits = buffer;
+  std::string text;
+  if (decimals == 0) {
+    text = digits;
+  } else {
+    if (digits == "0") digits.clear();
+    if (digits.size() < size_t(decimals)) digits.insert(0, size_t(decimals) - digits.size(), '0');
+    text = digits.substr(0, digits.size() - size_t(decimals)) + "." +
+           digits.substr(digits.size() - size_t(decimals));
+  }
+  if (value < 0) text.insert(0, "-");
+  if (text.size() > size_t(width)) return std::string(size_t(width), '*');
+  return std::string(size_t(width) - text.size(), ' ') + text;
+}
+
+// Values for N fields of d decimals: every magnitude, both signs, the ties
+// and their neighbours at the last decimal, the edges of the fast path's
+// 10^15 units and of 2^53, and no number at all.
+std::vector<double> values_for_decimals(int d, std::mt19937_64& random) {
+  double scale = 1;
+  for (int i = 0; i < d; ++i) scale *= 10;
+  std::vector<double> values = {0,       -0.0, 1,        -1,        0.5,  1e-300,
+                                -1e-300, NAN,  INFINITY, -INFINITY, 1e300};
+  for (int e = -18; e <= 18; ++e)
+    for (int i = 0; i < 4; ++i) {
+      const double magnitude = std::uniform_real_distribution<double>(1, 10)(random);
+      values.push_back((i % 2 ? -1 : 1) * magnitude * std::pow(10.0, e));
+    }
+  for (double units : {0.0, 1.0, 4.0, 12.0, 99.0, 12345.0, 99999999.0, 1e14 - 1, 1e15 - 1, 1e15,
+                       9007199254740991.0, 9007199254740992.0}) {
+    const double tie = (units + 0.5) / scale;
+    for (double v : {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300), units / scale})
+      values.insert(values.end(), {v, -v});
+  }
+  return values;
+}
+
+// The fast path of format_number writes what the general path writes and
+// what the rule gives, byte for byte, or declines and writes nothing.
+TEST(FixedNumberText, FastFormattingWritesTheGeneralText) {
+  std::mt19937_64 random(53);
+  long fast = 0, total = 0;
+  for (int decimals = 0; decimals <= 15; ++decimals) {
+    const std::vector<double> values = values_for_decimals(decimals, random);
+    for (int width : {1, 2, 7, 8, 9, 10, 12, 13, 15, 16, 17, 19, 20, 24, 40}) {
+      for (double value : values) {
+        const std::string expected = reference_n_text(value, width, decimals);
+        std::string general(size_t(width), '?'), any(size_t(width), '?'), alone(size_t(width), '?');
+        format_number_general(value, 'N', width, decimals, &general[0]);
+        format_number(value, 'N', width, decimals, &any[0]);
+        const bool took = format_fixed_number(value, width, decimals, &alone[0]);
+        const std::string shown = std::to_string(value) + " in N " + std::to_string(width) + " " +
+                                  std::to_string(decimals);
+        ASSERT_EQ(expected, general) << shown;
+        ASSERT_EQ(expected, any) << shown;
+        ASSERT_EQ(took ? expected : std::string(size_t(width), '?'), alone) << shown;
+        // Into a buffer of the writer's own.
+        char buffer[kFormatSpill + 40];
+        char* const end = buffer + sizeof buffer;
+        if (format_fixed_into(value, width, decimals, end)) {
+          ASSERT_EQ(expected, std::string(end - width, size_t(width))) << shown;
+        }
+        fast += took;
+        ++total;
+      }
+    }
+  }
+  EXPECT_GT(fast, total / 4);  // the test would say little otherwise
+}
+
+// The words of a field laid out in a buffer of the writer's own end at the
+// field's end and begin no further than kFormatSpill bytes before it.
+TEST(FixedNumberText, FastFormattingStaysInItsBounds) {
+  for (int width : {1, 5, 8, 9, 12, 13, 16, 20, 24, 32}) {
+    for (int decimals : {0, 3, 8, 15}) {
+      for (double value : {-1.5, 123456.789, 1e7, -0.0001, 0.0}) {
+        std::string bytes(size_t(kFormatSpill + width + 16), '#');
+        char* const end = &bytes[size_t(kFormatSpill + width)];
+        if (!format_fixed_into(value, width, decimals, end)) continue;
+        EXPECT_EQ(std::string(16, '#'), bytes.substr(bytes.size() - 16)) << width << " " << value;
+        EXPECT_EQ(reference_n_text(value, width, decimals),
+                  bytes.substr(size_t(kFormatSpill), size_t(width)));
+      }
+    }
+  }
+}
+
+// The fast reading of a field's texts, for fields of every width up to 16
+// and every decimals, with and without SSSE3: on the texts of writers in their own field, laid out
+// as others lay them out, and on random texts, after bytes of all kinds, it
+// gives what read_number gives bit for bit, or declines.
+TEST(FixedNumberText, FieldTextReaderReadsAsTheGeneralReader) {
+  std::mt19937_64 random(16);
+  std::vector<double> values = {0, -0.0, 1, -1, 0.25, -0.5, 2.675, 1e-7, 123456, 9e15, 1e19};
+  for (int e = -10; e <= 16; ++e)
+    for (int i = 0; i < 4; ++i)
+      values.push_back((i % 2 ? -1 : 1) * std::uniform_real_distribution<double>(1, 10)(random) *
+                       std::pow(10.0, e));
+  static const char kBytes[] = "0123456789 .-+eE*\t";
+  long fast = 0, total = 0;
+  for (int width = 1; width <= 17; ++width) {
+    for (int decimals = 0; decimals <= 16; ++decimals) {
+      const FieldTextReader reader(width, decimals), plain(width, decimals, false);
+      std::vector<std::string> texts;
+      for (double value : values) {
+        const std::string text = n_text(value, width, std::min(decimals, width - 1));
+        texts.push_back(text);
+        const size_t begin = text.find_first_not_of(' ');
+        if (begin != std::string::npos && begin > 0) {
+          const std::string bare = text.substr(begin);
+          texts.push_back(bare + std::string(begin, ' '));  // left-aligned
+          texts.push_back(std::string(begin, '0') + bare);  // leading zeros
+          texts.push_back(std::string(begin - 1, ' ') + "+" + bare.substr(bare[0] == '-'));
+          texts.push_back(text.substr(0, begin - 1) + "-" + bare);  // two signs
+        }
+      }
+      for (int i = 0; i < 200; ++i) {
+        std::string text(size_t(width), ' ');
+        for (char& c : text) c = kBytes[random() % (sizeof kBytes - 1)];
+        texts.push_back(text);
+      }
+      for (const std::string& text : texts) {
+        // 16 bytes of digits and points before the field, which the reader
+        // reads and must not take for the field's own.
+        const std::string bytes = "9.9.9.9.9.9.9.9." + text;
+        const char* field = bytes.data() + 16;
+        double value = -12345;
+        const bool took = reader.read(field, &value);
+        double plain_value = -12345;
+        ASSERT_EQ(took, plain.read(field, &plain_value)) << '"' << text << '"';
+        if (took) {
+          ASSERT_EQ(bits(read_number(field, size_t(width))), bits(value))
+              << '"' << text << "\" in N " << width << " " << decimals;
+          ASSERT_EQ(bits(value), bits(plain_value)) << '"' << text << '"';
+        }
+        fast += took;
+        ++total;
+      }
+    }
+  }
+  EXPECT_GT(fast, total / 10);
 }
 
 }  // namespace

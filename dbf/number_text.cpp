@@ -9,6 +9,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 #include "dbf/field_text.h"
@@ -23,6 +24,20 @@ constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 double power_of_ten(int e) { return e >= 0 && e <= 22 ? kExactPowers[e] : std::pow(10.0, e); }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether the processor has SSSE3 (byte shuffles and multiply-adds of
+// bytes), which faster ways of reading and writing field texts take.
+bool has_ssse3() {
+#if defined(__SSE2__) && defined(__GNUC__)
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
+  return has;
+#else
+  return false;
+#endif
+}
 
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -120,6 +135,122 @@ void format_fixed(double x, int w, int d, char* field) {
     std::memcpy(p + (d - fraction_digits), digits + (n - fraction_digits), size_t(fraction_digits));
   }
 }
+
+#if defined(__SIZEOF_INT128__) && defined(__SSE2__)
+__extension__ typedef unsigned __int128 Wide;
+
+// n / 10^d by one multiplication for every n < 10^15: the high word of n
+// times the reciprocal 2^(64+s) / 10^d rounded up, 2^s <= 10^d < 2^(s+1),
+// shifted right by s. Its error stays below 1/10^d since 10^15 × 10^d <
+// 2^(64+s).
+struct Reciprocal {
+  uint64_t multiplier;
+  int shift;
+  uint64_t power;  // 10^d
+};
+
+constexpr Reciprocal reciprocal_of_power(int d) {
+  uint64_t p = 1;
+  for (int i = 0; i < d; ++i) p *= 10;
+  int s = 0;
+  while ((uint64_t(2) << s) <= p) ++s;
+  return {uint64_t(((Wide(1) << (64 + s)) + p - 1) / p), s, p};
+}
+
+constexpr Reciprocal kReciprocals[] = {{0, 0, 1},  // no division for 0 decimals
+                                       reciprocal_of_power(1),
+                                       reciprocal_of_power(2),
+                                       reciprocal_of_power(3),
+                                       reciprocal_of_power(4),
+                                       reciprocal_of_power(5),
+                                       reciprocal_of_power(6),
+                                       reciprocal_of_power(7),
+                                       reciprocal_of_power(8)};
+
+// The 8 digits of each of a and b, both below 10^8, leading zeros included,
+// as text: a's in bytes 0 to 7, b's in bytes 8 to 15. Each number is cut in
+// 4-digit halves, each half set in four 16-bit lanes and divided there by
+// 1000, 100, 10 and 1 (multiplications by reciprocals), and each quotient
+// less ten times the one before is a digit.
+inline __m128i sixteen_digit_text(uint64_t a, uint64_t b) {
+  const __m128i x = _mm_set_epi64x(int64_t(b), int64_t(a));
+  // x / 10000 is (x * 0xD1B71759) >> 45 for x < 10^8.
+  const __m128i high = _mm_srli_epi64(_mm_mul_epu32(x, _mm_set1_epi32(int(0xD1B71759))), 45);
+  const __m128i low = _mm_sub_epi32(x, _mm_mul_epu32(high, _mm_set1_epi32(10000)));
+  const __m128i halves = _mm_slli_epi64(_mm_or_si128(high, _mm_slli_epi64(low, 16)), 2);
+  const __m128i reciprocals = _mm_setr_epi16(8389, 5243, 13108, -32768, 8389, 5243, 13108, -32768);
+  const __m128i shifts =
+      _mm_setr_epi16(1 << 7, 1 << 11, 1 << 13, -32768, 1 << 7, 1 << 11, 1 << 13, -32768);
+  const auto digits = [&](__m128i pair) {  // the halves of one number, 4 lanes each
+    pair = _mm_unpacklo_epi16(pair, pair);
+    pair = _mm_unpacklo_epi32(pair, pair);
+    const __m128i leading = _mm_mulhi_epu16(_mm_mulhi_epu16(pair, reciprocals), shifts);
+    const __m128i tens = _mm_slli_epi64(_mm_mullo_epi16(leading, _mm_set1_epi16(10)), 16);
+    return _mm_sub_epi16(leading, tens);
+  };
+  const __m128i first = digits(halves);                               // a's halves, lanes 0 and 1
+  const __m128i second = digits(_mm_unpackhi_epi64(halves, halves));  // b's
+  return _mm_add_epi8(_mm_packus_epi16(first, second), _mm_set1_epi8('0'));
+}
+
+// format_fixed for the usual field, at most 8 decimals and an integer part
+// below 10^8, written with a few stores that end at the field's end and may
+// begin up to kFormatSpill bytes before the field: 16 blanks, the integer
+// part in one word with its leading zeros blanked, the point, and the
+// decimals in another word. Returns false, writing nothing, for any other
+// field.
+bool format_fixed_words(double x, int w, int d, char* end) {
+  if (w < 1 || d < 0 || d > 8 || w > 24 || (d > 0 && d >= w)) return false;
+  const double y = std::fabs(x) * kExactPowers[d] + 0.5;
+  if (!(y < 1e15)) return false;   // NaN, infinity, 16 digits and more
+  const uint64_t n = uint64_t(y);  // floor(y), y being positive
+  uint64_t integer = n;
+  uint64_t fraction = 0;
+  if (d > 0) {
+    const Reciprocal r = kReciprocals[d];
+    integer = uint64_t((Wide(n) * r.multiplier) >> 64) >> r.shift;
+    fraction = n - integer * r.power;
+  }
+  if (integer >= 100000000) return false;
+  __m128i text = sixteen_digit_text(integer, fraction);
+  // Leading zeros of the integer part: all 8 for 0, but the last when it
+  // is the whole text.
+  const unsigned zero_digits =
+      unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8('0'))));
+  // (No branch: whether the integer part is 0 changes from value to value.)
+  const int zeros =
+      __builtin_ctz(~zero_digits | 0x100) - int(d == 0 && (zero_digits & 0xFF) == 0xFF);
+  const bool negative = x < 0;
+  const int length = negative + (8 - zeros) + (d > 0 ? d + 1 : 0);
+  if (negative && zeros == 0) return false;  // the sign before the word
+  if (length > w) {
+    std::memset(end - w, '*', size_t(w));
+    return true;
+  }
+  // The leading zeros become blanks ('0' - 16), and the last of them the
+  // sign ('-' - ' ' = 13 more).
+  const __m128i place = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 99, 99, 99, 99, 99, 99, 99, 99);
+  const __m128i lead = _mm_cmpgt_epi8(_mm_set1_epi8(char(zeros)), place);
+  text = _mm_sub_epi8(text, _mm_and_si128(lead, _mm_set1_epi8(16)));
+  if (negative)
+    text = _mm_add_epi8(text, _mm_and_si128(_mm_cmpeq_epi8(place, _mm_set1_epi8(char(zeros - 1))),
+                                            _mm_set1_epi8('-' - ' ')));
+  const __m128i blanks = _mm_set1_epi8(' ');
+  if (d == 0) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 24), blanks);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(end - 8), text);
+    return true;
+  }
+  // The decimals: d digits after 8 - d zeros, which the integer part covers.
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(end - 8), _mm_unpackhi_epi64(text, text));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(end - d - 25), blanks);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(end - d - 9), text);
+  end[-d - 1] = '.';
+  return true;
+}
+#else
+bool format_fixed_words(double, int, int, char*) { return false; }
+#endif
 
 // magnitude × 10^-e without overflowing the power of ten: dividing by an
 // exact power where there is one, and in two steps below 1e-308.
@@ -304,6 +435,116 @@ inline bool scan_fixed(const char*, size_t, NumberScan*) { return false; }
 
 }  // namespace
 
+FieldTextReader::FieldTextReader(int width, int decimals, bool ssse3)
+    : width_(width >= 1 && width <= 16 && decimals >= 0 && decimals <= 15 ? width : 0),
+      decimals_(decimals) {
+  const int point = decimals_ > 0 ? 15 - decimals_ : -1;  // the byte of the point
+  for (int i = 0; i < 16; ++i) {
+    const bool own = i >= 16 - width_;
+    keep_[i] = own ? 0xFF : 0;
+    fill_[i] = own ? 0 : ' ';
+    // The bytes up to the point move up one over it, a 0 (0x80) first.
+    squeeze_[i] = (unsigned char)(i > point ? i : i == 0 ? 0x80 : i - 1);
+  }
+#if defined(__SSE2__) && defined(__GNUC__)
+  ssse3_ = ssse3 && has_ssse3();
+#endif
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// The classification of a field's last 16 bytes, those before the field
+// (keep 0) taken as blanks (fill): whether they are blanks from the first
+// byte on, then at most a minus, then digits with the point at byte point
+// (none for -1), a digit last; then their digit values, 0 in every other
+// byte, in *number and the sign in *negative.
+inline bool classify_field(const char* last16, const unsigned char* keep, const unsigned char* fill,
+                           int point, __m128i* number, bool* negative) {
+  __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last16));
+  x = _mm_or_si128(_mm_and_si128(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep))),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(fill)));
+  const __m128i values = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+  const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+  const unsigned digits = unsigned(_mm_movemask_epi8(is_digit));
+  const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(' '))));
+  const unsigned points = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('.'))));
+  const unsigned minus = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('-'))));
+  const unsigned after_blanks = blanks + 1;  // one bit: blanks run from byte 0
+  if (points != (point >= 0 ? 1u << point : 0) || (blanks & after_blanks) != 0 ||
+      (digits | points | blanks | minus) != 0xFFFF || (minus & ~after_blanks) != 0 ||
+      (digits & 0x8000) == 0)
+    return false;
+  *number = _mm_and_si128(values, is_digit);
+  *negative = minus != 0;
+  return true;
+}
+
+// The number mantissa / 10^decimals, as the general reader gives it: one
+// correctly rounded division of exact operands.
+inline bool finish_field(uint64_t mantissa, int decimals, bool negative, double* value) {
+  if (mantissa > (uint64_t(1) << 53)) return false;
+  double magnitude = double(mantissa);
+  if (decimals > 0) magnitude /= kExactPowers[decimals];
+  *value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+// The digits gathered with SSSE3, where the processor has it: the point
+// squeezed out by one shuffle, then pairs, quadruples and octets of digits
+// by multiply-adds.
+__attribute__((target("ssse3"))) bool read_field_ssse3(const char* last16,
+                                                       const unsigned char* keep,
+                                                       const unsigned char* fill,
+                                                       const unsigned char* squeeze, int decimals,
+                                                       double* value) {
+  __m128i number;
+  bool negative;
+  if (!classify_field(last16, keep, fill, decimals > 0 ? 15 - decimals : -1, &number, &negative))
+    return false;
+  number = _mm_shuffle_epi8(number, _mm_loadu_si128(reinterpret_cast<const __m128i*>(squeeze)));
+  const __m128i pairs = _mm_maddubs_epi16(
+      number, _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
+  const __m128i quads = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
+  const __m128i octets =
+      _mm_madd_epi16(_mm_packs_epi32(quads, quads), _mm_setr_epi16(10000, 1, 10000, 1, 0, 0, 0, 0));
+  const uint64_t both = uint64_t(_mm_cvtsi128_si64(octets));
+  return finish_field((both & 0xFFFFFFFF) * 100000000 + (both >> 32), decimals, negative, value);
+}
+
+}  // namespace
+
+bool FieldTextReader::read(const char* text, double* value) const {
+  if (width_ == 0) return false;
+  const char* const last16 = text + width_ - 16;
+  if (ssse3_) return read_field_ssse3(last16, keep_, fill_, squeeze_, decimals_, value);
+  __m128i number;
+  bool negative;
+  if (!classify_field(last16, keep_, fill_, decimals_ > 0 ? 15 - decimals_ : -1, &number,
+                      &negative))
+    return false;
+  uint64_t low = uint64_t(_mm_cvtsi128_si64(number));
+  uint64_t high = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(number, number)));
+  if (decimals_ > 0) {
+    // The point taken out at byte k (its value is 0): the bytes before it
+    // move up one, and the first becomes a leading 0.
+    const int k = 15 - decimals_;
+    if (k >= 8) {
+      const uint64_t before = (uint64_t(1) << (8 * (k - 8))) - 1;
+      high = (high & ~before) | (high & before) << 8 | low >> 56;
+      low <<= 8;
+    } else {
+      const uint64_t before = (uint64_t(1) << (8 * k)) - 1;
+      low = (low & ~before) | (low & before) << 8;
+    }
+  }
+  return finish_field(eight_digit_number(low) * 100000000 + eight_digit_number(high), decimals_,
+                      negative, value);
+}
+#else
+bool FieldTextReader::read(const char*, double*) const { return false; }
+#endif
+
 bool scan_fixed_number(const char* text, size_t size, NumberScan* scan) {
   return scan_fixed(text, size, scan);
 }
@@ -401,8 +642,28 @@ int fixed_text_length(double x, int d) {
 void format_number(double value, char type, int width, int decimals, char* field) {
   if (type == 'F')
     format_exponent(value, width, field);
+  else if (!format_fixed_number(value, width, decimals, field))
+    format_fixed(value, width, decimals, field);
+}
+
+void format_number_general(double value, char type, int width, int decimals, char* field) {
+  if (type == 'F')
+    format_exponent(value, width, field);
   else
     format_fixed(value, width, decimals, field);
+}
+
+bool format_fixed_into(double value, int width, int decimals, char* end) {
+  return format_fixed_words(value, width, decimals, end);
+}
+
+bool format_fixed_number(double value, int width, int decimals, char* field) {
+  // The words written into a buffer of their own, then the field copied.
+  char text[kFormatSpill + 24];
+  char* const end = text + sizeof text;
+  if (width < 1 || width > 24 || !format_fixed_words(value, width, decimals, end)) return false;
+  std::memcpy(field, end - width, size_t(width));
+  return true;
 }
 
 double through_field(double value, char type, int width, int decimals) {

@@ -32,12 +32,56 @@ NumberScan scan_number_general(const char* text, size_t size);
 // scan in *scan, bit for bit what scan_number_general gives.
 bool scan_fixed_number(const char* text, size_t size, NumberScan* scan);
 
+// Reading the texts of one N field fast, for a reader that may read the 16
+// bytes that end where a field ends: the texts that writers put in a field
+// of its width and decimals (blanks, an optional '-', digits with the point
+// where the field's decimals put it, none for 0 decimals, a digit last),
+// the 16 bytes classified at once and the digits gathered 8 at a time.
+class FieldTextReader {
+ public:
+  // For a field of width bytes and decimals digits after the point. A
+  // field wider than 16 bytes, or with 16 decimals or more, is never read.
+  // The digits are gathered with SSSE3 where the processor has it, unless
+  // ssse3 is false (for checking the other way).
+  FieldTextReader(int width, int decimals, bool ssse3 = true);
+
+  // Whether text[0, width) is such a text, and then its number in *value,
+  // bit for bit what read_number gives. Reads the 16 - width bytes before
+  // text as well, and nothing after text[width - 1].
+  bool read(const char* text, double* value) const;
+
+ private:
+  unsigned char keep_[16];     // 0xFF for the field's bytes, 0 for those before
+  unsigned char fill_[16];     // ' ' for the bytes before the field, 0 for its own
+  unsigned char squeeze_[16];  // the shuffle that takes the point out
+  int width_;                  // 0 for a field never read
+  int decimals_;
+  bool ssse3_ = false;  // whether the processor gathers digits with SSSE3
+};
+
 // Fills field[0, width) with the text of value for a field of type letter
 // 'N' (fixed point, decimals digits after the point, right-aligned) or 'F'
 // (exponent form filling the field). A value whose text does not fit, and a
 // NaN or infinite value, fills the field with '*'. Any other type letter is
 // written as N.
 void format_number(double value, char type, int width, int decimals, char* field);
+
+// format_number without the fast path that it takes for the usual N field:
+// up to 24 bytes wide, at most 8 decimals and an integer part below 10^8.
+// For checking that path.
+void format_number_general(double value, char type, int width, int decimals, char* field);
+
+// That fast path alone: whether the N field is such a field, and then its
+// text in field[0, width), byte for byte what format_number_general writes.
+// Writes nothing when it returns false.
+bool format_fixed_number(double value, int width, int decimals, char* field);
+
+// The same for a writer that lays out a record in a buffer of its own, the
+// field being [end - width, end): writes a few words, which may begin up to
+// kFormatSpill bytes before the field (never after end), so that a record
+// written from its last field to its first gets every field right.
+constexpr int kFormatSpill = 32;
+bool format_fixed_into(double value, int width, int decimals, char* end);
 
 // The length of the text format_number writes for value into an N field
 // with decimals digits after the point when the field is wide enough; 0 for

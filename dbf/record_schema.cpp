@@ -52,15 +52,40 @@ RecordBinding RecordBinding::bind(const RecordSchema& schema, const DBFTable& ta
     binding.fields_.push_back(
         BoundField{s.kind, s.member, int(offset), found->type, found->width, found->decimals});
   }
+  for (const BoundField& f : binding.fields_) {
+    binding.readers_.emplace_back(f.kind == kNumberKind ? f.width : 0, f.decimals);
+    binding.lead_ins_.push_back(std::max(0, 16 - (f.offset + f.width)));
+  }
+  binding.record_length_ = table.record_length();
+  std::vector<int>& order = binding.backwards_;
+  for (int i = 0; i < int(binding.fields_.size()); ++i) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return binding.fields_[size_t(a)].offset > binding.fields_[size_t(b)].offset;
+  });
+  for (auto i = order.rbegin(); i != order.rend(); ++i) {
+    const BoundField& f = binding.fields_[size_t(*i)];
+    std::vector<Span>& spans = binding.spans_;
+    if (!spans.empty() && f.offset <= spans.back().begin + spans.back().size)
+      spans.back().size = std::max(spans.back().size, f.offset + f.width - spans.back().begin);
+    else if (f.width > 0)
+      spans.push_back({f.offset, f.width});
+  }
   return binding;
 }
 
 void RecordBinding::read_record(const char* bytes, void* object) const {
+  read_record_after(0, bytes, object);
+}
+
+void RecordBinding::read_record_after(int lead_in, const char* bytes, void* object) const {
   char* base = static_cast<char*>(object);
-  for (const BoundField& f : fields_) {
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const BoundField& f = fields_[i];
     const char* text = bytes + f.offset;
     if (f.kind == kNumberKind) {
-      *reinterpret_cast<double*>(base + f.member) = read_number(text, size_t(f.width));
+      double* const number = reinterpret_cast<double*>(base + f.member);
+      if (lead_ins_[i] > lead_in || !readers_[i].read(text, number))
+        *number = read_number(text, size_t(f.width));
     } else {
       size_t n = size_t(f.width);
       while (n > 0 && text[n - 1] == ' ') --n;
@@ -103,20 +128,46 @@ inline void write_field(const BoundField& f, const char* base, char* bytes) {
   }
 }
 
+// The longest record laid out in a buffer on the stack.
+constexpr int kLaidOutRecord = 1024;
+
 }  // namespace
 
-void RecordBinding::write_record(const void* object, char* bytes) const {
+template <bool kBlankNaN>
+void RecordBinding::write_fields(const void* object, char* bytes) const {
   const char* base = static_cast<const char*>(object);
-  for (const BoundField& f : fields_) write_field(f, base, bytes);
+  if (record_length_ > kLaidOutRecord) {
+    for (const BoundField& f : fields_) {
+      if (kBlankNaN && f.kind == kNumberKind &&
+          std::isnan(*reinterpret_cast<const double*>(base + f.member)))
+        std::memset(bytes + f.offset, ' ', size_t(f.width));
+      else
+        write_field(f, base, bytes);
+    }
+    return;
+  }
+  char buffer[kFormatSpill + kLaidOutRecord];
+  char* const record = buffer + kFormatSpill;
+  for (const int i : backwards_) {
+    const BoundField& f = fields_[size_t(i)];
+    if (f.kind == kNumberKind && f.type != 'F') {
+      const double value = *reinterpret_cast<const double*>(base + f.member);
+      char* const end = record + f.offset + f.width;
+      if (kBlankNaN && std::isnan(value))
+        std::memset(end - f.width, ' ', size_t(f.width));
+      else if (!format_fixed_into(value, f.width, f.decimals, end))
+        format_number_general(value, f.type, f.width, f.decimals, end - f.width);
+    } else {
+      write_field(f, base, record);
+    }
+  }
+  for (const Span& s : spans_) std::memcpy(bytes + s.begin, record + s.begin, size_t(s.size));
+}
+
+void RecordBinding::write_record(const void* object, char* bytes) const {
+  write_fields<false>(object, bytes);
 }
 
 void RecordBinding::write_record_blank_nan(const void* object, char* bytes) const {
-  const char* base = static_cast<const char*>(object);
-  for (const BoundField& f : fields_) {
-    if (f.kind == kNumberKind && std::isnan(*reinterpret_cast<const double*>(base + f.member))) {
-      std::memset(bytes + f.offset, ' ', size_t(f.width));
-    } else {
-      write_field(f, base, bytes);
-    }
-  }
+  write_fields<true>(object, bytes);
 }

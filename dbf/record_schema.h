@@ -178,6 +178,11 @@ class RecordBinding {
   // Sets every bound member of the record at object from the record bytes.
   void read_record(const char* bytes, void* object) const;
 
+  // The same for record bytes after lead_in readable bytes (a cursor's
+  // record, DBFCursor::kLeadIn), which let every number field of up to 16
+  // bytes take the fast reading of its usual texts (FieldTextReader).
+  void read_record_after(int lead_in, const char* bytes, void* object) const;
+
   // read_record that also hands on how each number text was read:
   // scans[i] for the i-th number field of fields() (dbf/number_text.h), for
   // telling texts read in full from others without reading them again.
@@ -195,7 +200,27 @@ class RecordBinding {
   const std::vector<BoundField>& fields() const { return fields_; }
 
  private:
+  // A stretch of record bytes that bound fields cover.
+  struct Span {
+    int begin;
+    int size;
+  };
+  template <bool kBlankNaN>
+  void write_fields(const void* object, char* bytes) const;
+
   std::vector<BoundField> fields_;
+  // For fields_[i], the fast reading of its texts and the bytes before the
+  // record that it reads (0 when the record holds them).
+  std::vector<FieldTextReader> readers_;
+  std::vector<int> lead_ins_;
+  int record_length_ = 0;
+  // fields_ from the last byte of the record to the first (equal offsets in
+  // schema order), and the spans they cover: a record is laid out from its
+  // last field to its first in a buffer of its own, each number field's
+  // fast text free to spill over the bytes before it, and only the bound
+  // spans copied out.
+  std::vector<int> backwards_;
+  std::vector<Span> spans_;
 };
 
 #endif  // DBF_RECORD_SCHEMA_H_

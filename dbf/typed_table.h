@@ -49,7 +49,7 @@ class TypedTable {
   // table_io_error when the record cannot be read.
   void read(int64_t index, Record& record) {
     cursor_.seek(index);
-    binding_.read_record(cursor_.record(), &record);
+    binding_.read_record_after(DBFCursor::kLeadIn, cursor_.record(), &record);
   }
 
   Record read(int64_t index) {
