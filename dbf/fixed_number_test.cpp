@@ -294,7 +294,27 @@ TEST(FixedNumberText, FieldTextReaderReadsAsTheGeneralReader) {
         for (char& c : text) c = kBytes[random() % (sizeof kBytes - 1)];
         texts.push_back(text);
       }
+      const std::string* previous = &texts.back();
       for (const std::string& text : texts) {
+        // The record of three fields read at once, the second holding
+        // another text: each of the pairs read together gives what each
+        // field's reader gives alone.
+        for (const FieldTextReader* r : {&reader, &plain}) {
+          const std::string record = "9.9.9.9.9.9.9.9." + text + *previous + text;
+          const FastNumberField fields[] = {{*r, 16, 0},
+                                            {*r, 16 + width, sizeof(double)},
+                                            {*r, 16 + 2 * width, 2 * sizeof(double)}};
+          double values[3] = {-7, -7, -7};
+          const uint64_t declined =
+              read_number_fields(fields, 3, record.data(), reinterpret_cast<char*>(values));
+          for (int k = 0; k < 3; ++k) {
+            double alone = -7;
+            const bool took = r->read(record.data() + fields[k].offset, &alone);
+            ASSERT_EQ(took, (declined >> k & 1) == 0) << '"' << record << "\" " << k;
+            ASSERT_EQ(bits(alone), bits(values[k])) << '"' << record << "\" " << k;
+          }
+        }
+        previous = &text;
         // 16 bytes of digits and points before the field, which the reader
         // reads and must not take for the field's own.
         const std::string bytes = "9.9.9.9.9.9.9.9." + text;

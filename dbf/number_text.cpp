@@ -435,19 +435,19 @@ inline bool scan_fixed(const char*, size_t, NumberScan*) { return false; }
 
 }  // namespace
 
-FieldTextReader::FieldTextReader(int width, int decimals, bool ssse3)
-    : width_(width >= 1 && width <= 16 && decimals >= 0 && decimals <= 15 ? width : 0),
-      decimals_(decimals) {
-  const int point = decimals_ > 0 ? 15 - decimals_ : -1;  // the byte of the point
+FieldTextReader::FieldTextReader(int width, int decimals, bool ssse3) {
+  form_.width = width >= 1 && width <= 16 && decimals >= 0 && decimals <= 15 ? width : 0;
+  form_.decimals = decimals;
+  const int point = form_.decimals > 0 ? 15 - form_.decimals : -1;  // the byte of the point
   for (int i = 0; i < 16; ++i) {
-    const bool own = i >= 16 - width_;
-    keep_[i] = own ? 0xFF : 0;
-    fill_[i] = own ? 0 : ' ';
+    const bool own = i >= 16 - form_.width;
+    form_.keep[i] = own ? 0xFF : 0;
+    form_.fill[i] = own ? 0 : ' ';
     // The bytes up to the point move up one over it, a 0 (0x80) first.
-    squeeze_[i] = (unsigned char)(i > point ? i : i == 0 ? 0x80 : i - 1);
+    form_.squeeze[i] = (unsigned char)(i > point ? i : i == 0 ? 0x80 : i - 1);
   }
 #if defined(__SSE2__) && defined(__GNUC__)
-  ssse3_ = ssse3 && has_ssse3();
+  form_.ssse3 = ssse3 && has_ssse3();
 #endif
 }
 
@@ -512,23 +512,100 @@ __attribute__((target("ssse3"))) bool read_field_ssse3(const char* last16,
   return finish_field((both & 0xFFFFFFFF) * 100000000 + (both >> 32), decimals, negative, value);
 }
 
-}  // namespace
-
-bool FieldTextReader::read(const char* text, double* value) const {
-  if (width_ == 0) return false;
-  const char* const last16 = text + width_ - 16;
-  if (ssse3_) return read_field_ssse3(last16, keep_, fill_, squeeze_, decimals_, value);
+// The mantissa of one field's text, gathered as read_field_ssse3 does, and
+// the power of ten it is divided by, both as doubles and exact; false
+// (mantissa 0, power 1) for a text the field's reader does not take.
+__attribute__((target("ssse3"))) inline bool field_quotient_ssse3(const FastNumberField& f,
+                                                                  const char* record,
+                                                                  double* operands) {
+  const FieldTextReader::Form& form = f.reader.form();
+  const unsigned char* const keep = form.keep;
+  const unsigned char* const fill = form.fill;
+  const unsigned char* const squeeze = form.squeeze;
+  const int decimals = form.decimals;
+  operands[0] = 0;
+  operands[1] = 1;
+  operands[2] = 0;
   __m128i number;
   bool negative;
-  if (!classify_field(last16, keep_, fill_, decimals_ > 0 ? 15 - decimals_ : -1, &number,
-                      &negative))
+  if (form.width == 0 || !classify_field(record + f.offset + form.width - 16, keep, fill,
+                                         decimals > 0 ? 15 - decimals : -1, &number, &negative))
+    return false;
+  number = _mm_shuffle_epi8(number, _mm_loadu_si128(reinterpret_cast<const __m128i*>(squeeze)));
+  const __m128i pairs = _mm_maddubs_epi16(
+      number, _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
+  const __m128i quads = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
+  const __m128i octets =
+      _mm_madd_epi16(_mm_packs_epi32(quads, quads), _mm_setr_epi16(10000, 1, 10000, 1, 0, 0, 0, 0));
+  const uint64_t both = uint64_t(_mm_cvtsi128_si64(octets));
+  const uint64_t mantissa = (both & 0xFFFFFFFF) * 100000000 + (both >> 32);
+  if (mantissa > (uint64_t(1) << 53)) return false;
+  operands[0] = double(int64_t(mantissa));
+  operands[1] = kExactPowers[decimals];  // 1 for 0 decimals: an exact division
+  operands[2] = negative ? -0.0 : 0.0;   // the sign bit
+  return true;
+}
+
+__attribute__((target("ssse3"))) uint64_t read_fields_ssse3(const FastNumberField* fields,
+                                                            int count, const char* record,
+                                                            char* object) {
+  uint64_t declined = 0;
+  for (int i = 0; i < count; i += 2) {
+    const bool pair = i + 1 < count;
+    alignas(16) double a[3], b[3];
+    const bool took_a = field_quotient_ssse3(fields[i], record, a);
+    bool took_b = false;
+    b[0] = 0;
+    b[1] = 1;
+    b[2] = 0;
+    if (pair) {
+      took_b = field_quotient_ssse3(fields[i + 1], record, b);
+    }
+    const __m128d quotients = _mm_xor_pd(
+        _mm_div_pd(_mm_setr_pd(a[0], b[0]), _mm_setr_pd(a[1], b[1])), _mm_setr_pd(a[2], b[2]));
+    if (took_a)
+      _mm_storel_pd(reinterpret_cast<double*>(object + fields[i].member), quotients);
+    else
+      declined |= uint64_t(1) << i;
+    if (took_b)
+      _mm_storeh_pd(reinterpret_cast<double*>(object + fields[i + 1].member), quotients);
+    else if (pair)
+      declined |= uint64_t(2) << i;
+  }
+  return declined;
+}
+
+}  // namespace
+
+uint64_t read_number_fields(const FastNumberField* fields, int count, const char* record,
+                            char* object) {
+  if (count > 0 && fields[0].reader.form().ssse3)
+    return read_fields_ssse3(fields, count, record, object);
+  uint64_t declined = 0;
+  for (int i = 0; i < count; ++i) {
+    const FastNumberField& f = fields[i];
+    if (!f.reader.read(record + f.offset, reinterpret_cast<double*>(object + f.member)))
+      declined |= uint64_t(1) << i;
+  }
+  return declined;
+}
+
+bool FieldTextReader::read(const char* text, double* value) const {
+  if (form_.width == 0) return false;
+  const char* const last16 = text + form_.width - 16;
+  if (form_.ssse3)
+    return read_field_ssse3(last16, form_.keep, form_.fill, form_.squeeze, form_.decimals, value);
+  __m128i number;
+  bool negative;
+  if (!classify_field(last16, form_.keep, form_.fill, form_.decimals > 0 ? 15 - form_.decimals : -1,
+                      &number, &negative))
     return false;
   uint64_t low = uint64_t(_mm_cvtsi128_si64(number));
   uint64_t high = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(number, number)));
-  if (decimals_ > 0) {
+  if (form_.decimals > 0) {
     // The point taken out at byte k (its value is 0): the bytes before it
     // move up one, and the first becomes a leading 0.
-    const int k = 15 - decimals_;
+    const int k = 15 - form_.decimals;
     if (k >= 8) {
       const uint64_t before = (uint64_t(1) << (8 * (k - 8))) - 1;
       high = (high & ~before) | (high & before) << 8 | low >> 56;
@@ -538,11 +615,15 @@ bool FieldTextReader::read(const char* text, double* value) const {
       low = (low & ~before) | (low & before) << 8;
     }
   }
-  return finish_field(eight_digit_number(low) * 100000000 + eight_digit_number(high), decimals_,
-                      negative, value);
+  return finish_field(eight_digit_number(low) * 100000000 + eight_digit_number(high),
+                      form_.decimals, negative, value);
 }
 #else
 bool FieldTextReader::read(const char*, double*) const { return false; }
+
+uint64_t read_number_fields(const FastNumberField*, int count, const char*, char*) {
+  return count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
+}
 #endif
 
 bool scan_fixed_number(const char* text, size_t size, NumberScan* scan) {

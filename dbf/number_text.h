@@ -5,6 +5,7 @@
 #define DBF_NUMBER_TEXT_H_
 
 #include <cstddef>
+#include <cstdint>
 
 // The number that the longest valid prefix of text[0, size) forms: leading
 // white space, an optional sign, digits with an optional decimal point ".",
@@ -50,14 +51,38 @@ class FieldTextReader {
   // text as well, and nothing after text[width - 1].
   bool read(const char* text, double* value) const;
 
+  // What the reader takes a field's 16 bytes for (read_number_fields reads
+  // with it too).
+  struct Form {
+    unsigned char keep[16];     // 0xFF for the field's bytes, 0 for those before
+    unsigned char fill[16];     // ' ' for the bytes before the field, 0 for its own
+    unsigned char squeeze[16];  // the shuffle that takes the point out
+    int width;                  // 0 for a field never read
+    int decimals;
+    bool ssse3 = false;  // whether the processor gathers digits with SSSE3
+  };
+  const Form& form() const { return form_; }
+
  private:
-  unsigned char keep_[16];     // 0xFF for the field's bytes, 0 for those before
-  unsigned char fill_[16];     // ' ' for the bytes before the field, 0 for its own
-  unsigned char squeeze_[16];  // the shuffle that takes the point out
-  int width_;                  // 0 for a field never read
-  int decimals_;
-  bool ssse3_ = false;  // whether the processor gathers digits with SSSE3
+  Form form_;
 };
+
+// One number field of a record read by its FieldTextReader: where its text
+// begins in the record bytes and where its double lies in the record object.
+struct FastNumberField {
+  FieldTextReader reader;
+  int offset;     // bytes from the record's first byte
+  size_t member;  // bytes from the object's first byte
+};
+
+// fields[i].reader.read for every field of one record at once, the
+// divisions of two fields done together (the same correctly rounded
+// division in each lane, so the same bits): sets the double of every field
+// whose text the reader takes, and returns the bit mask of the others (bit i
+// for fields[i]), whose doubles are left as they were. REQUIRES: count <= 64,
+// and 16 readable bytes ending where each field ends.
+uint64_t read_number_fields(const FastNumberField* fields, int count, const char* record,
+                            char* object);
 
 // Fills field[0, width) with the text of value for a field of type letter
 // 'N' (fixed point, decimals digits after the point, right-aligned) or 'F'

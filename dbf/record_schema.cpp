@@ -52,9 +52,18 @@ RecordBinding RecordBinding::bind(const RecordSchema& schema, const DBFTable& ta
     binding.fields_.push_back(
         BoundField{s.kind, s.member, int(offset), found->type, found->width, found->decimals});
   }
-  for (const BoundField& f : binding.fields_) {
+  for (size_t i = 0; i < binding.fields_.size(); ++i) {
+    const BoundField& f = binding.fields_[i];
     binding.readers_.emplace_back(f.kind == kNumberKind ? f.width : 0, f.decimals);
     binding.lead_ins_.push_back(std::max(0, 16 - (f.offset + f.width)));
+    if (f.kind == kNumberKind && f.width >= 1 && f.width <= 16 && f.decimals >= 0 &&
+        f.decimals <= 15) {
+      binding.fast_.push_back(FastNumberField{binding.readers_.back(), f.offset, f.member});
+      binding.fast_index_.push_back(i);
+      binding.fast_lead_in_ = std::max(binding.fast_lead_in_, binding.lead_ins_.back());
+    } else {
+      binding.others_.push_back(i);
+    }
   }
   binding.record_length_ = table.record_length();
   std::vector<int>& order = binding.backwards_;
@@ -73,12 +82,43 @@ RecordBinding RecordBinding::bind(const RecordSchema& schema, const DBFTable& ta
   return binding;
 }
 
+namespace {
+
+// Sets the member that f binds, a text or a number that the fast reading
+// does not take, from the record bytes.
+void read_other(const BoundField& f, const char* bytes, char* base) {
+  const char* text = bytes + f.offset;
+  if (f.kind == kNumberKind) {
+    *reinterpret_cast<double*>(base + f.member) = read_number(text, size_t(f.width));
+  } else {
+    size_t n = size_t(f.width);
+    while (n > 0 && text[n - 1] == ' ') --n;
+    // assign() reuses the member's storage from record to record.
+    reinterpret_cast<std::string*>(base + f.member)->assign(text, n);
+  }
+}
+
+}  // namespace
+
 void RecordBinding::read_record(const char* bytes, void* object) const {
   read_record_after(0, bytes, object);
 }
 
 void RecordBinding::read_record_after(int lead_in, const char* bytes, void* object) const {
   char* base = static_cast<char*>(object);
+  if (lead_in >= fast_lead_in_) {
+    for (size_t first = 0; first < fast_.size(); first += 64) {
+      const int count = int(std::min<size_t>(64, fast_.size() - first));
+      for (uint64_t declined = read_number_fields(&fast_[first], count, bytes, base); declined != 0;
+           declined &= declined - 1) {
+        const BoundField& f = fields_[fast_index_[first + size_t(__builtin_ctzll(declined))]];
+        *reinterpret_cast<double*>(base + f.member) =
+            read_number(bytes + f.offset, size_t(f.width));
+      }
+    }
+    for (const size_t i : others_) read_other(fields_[i], bytes, base);
+    return;
+  }
   for (size_t i = 0; i < fields_.size(); ++i) {
     const BoundField& f = fields_[i];
     const char* text = bytes + f.offset;

@@ -213,6 +213,13 @@ class RecordBinding {
   // record that it reads (0 when the record holds them).
   std::vector<FieldTextReader> readers_;
   std::vector<int> lead_ins_;
+  // The number fields that FieldTextReader may read, all read at once
+  // (read_number_fields) when lead_in is at least fast_lead_in_, in runs of
+  // up to 64, and the indices into fields_ of the others.
+  std::vector<FastNumberField> fast_;
+  std::vector<size_t> fast_index_;  // fields_ index of fast_[j]
+  std::vector<size_t> others_;
+  int fast_lead_in_ = 0;
   int record_length_ = 0;
   // fields_ from the last byte of the record to the first (equal offsets in
   // schema order), and the spans they cover: a record is laid out from its
