@@ -199,8 +199,13 @@ inline __m128i sixteen_digit_text(uint64_t a, uint64_t b) {
 // part in one word with its leading zeros blanked, the point, and the
 // decimals in another word. Returns false, writing nothing, for any other
 // field.
-bool format_fixed_words(double x, int w, int d, char* end) {
-  if (w < 1 || d < 0 || d > 8 || w > 24 || (d > 0 && d >= w)) return false;
+// Whether format_fixed_words may take a field of width w and decimals d.
+bool takes_fixed_words(int w, int d) {
+  return w >= 1 && d >= 0 && d <= 8 && w <= 24 && (d == 0 || d < w);
+}
+
+// format_fixed_words for a field that takes_fixed_words.
+__attribute__((always_inline)) inline bool format_taken_field(double x, int w, int d, char* end) {
   const double y = std::fabs(x) * kExactPowers[d] + 0.5;
   if (!(y < 1e15)) return false;   // NaN, infinity, 16 digits and more
   const uint64_t n = uint64_t(y);  // floor(y), y being positive
@@ -248,8 +253,29 @@ bool format_fixed_words(double x, int w, int d, char* end) {
   end[-d - 1] = '.';
   return true;
 }
+
+bool format_fixed_words(double x, int w, int d, char* end) {
+  return takes_fixed_words(w, d) && format_taken_field(x, w, d, end);
+}
+
+// The fields of one record as format_number_fields writes them.
+uint64_t format_taken_fields(const FastFormatField* fields, int count, const char* object,
+                             char* record) {
+  uint64_t declined = 0;
+  for (int i = 0; i < count; ++i) {
+    const FastFormatField& f = fields[i];
+    if (!format_taken_field(*reinterpret_cast<const double*>(object + f.member), f.width,
+                            f.decimals, record + f.end))
+      declined |= uint64_t(1) << i;
+  }
+  return declined;
+}
 #else
+bool takes_fixed_words(int, int) { return false; }
 bool format_fixed_words(double, int, int, char*) { return false; }
+uint64_t format_taken_fields(const FastFormatField*, int count, const char*, char*) {
+  return count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
+}
 #endif
 
 // magnitude × 10^-e without overflowing the power of ten: dividing by an
@@ -732,6 +758,13 @@ void format_number_general(double value, char type, int width, int decimals, cha
     format_exponent(value, width, field);
   else
     format_fixed(value, width, decimals, field);
+}
+
+bool formats_fast(int width, int decimals) { return takes_fixed_words(width, decimals); }
+
+uint64_t format_number_fields(const FastFormatField* fields, int count, const char* object,
+                              char* record) {
+  return format_taken_fields(fields, count, object, record);
 }
 
 bool format_fixed_into(double value, int width, int decimals, char* end) {

@@ -108,6 +108,26 @@ bool format_fixed_number(double value, int width, int decimals, char* field);
 constexpr int kFormatSpill = 32;
 bool format_fixed_into(double value, int width, int decimals, char* end);
 
+// Whether format_fixed_into may write fields of width and decimals (it
+// still declines values without a fast text).
+bool formats_fast(int width, int decimals);
+
+// One N field of a record laid out as format_fixed_into lays it out: where
+// it ends in the record bytes and where its double lies in the record object.
+struct FastFormatField {
+  int end;        // bytes from the record's first byte
+  size_t member;  // bytes from the object's first byte
+  int width;      // REQUIRES: formats_fast(width, decimals)
+  int decimals;
+};
+
+// format_fixed_into for fields[0, count) in turn, from the doubles of
+// object into the record bytes at record; returns the bit mask of the fields
+// it declines (bit i for fields[i]), of which it writes nothing. REQUIRES:
+// count <= 64.
+uint64_t format_number_fields(const FastFormatField* fields, int count, const char* object,
+                              char* record);
+
 // The length of the text format_number writes for value into an N field
 // with decimals digits after the point when the field is wide enough; 0 for
 // NaN and infinity, which no width holds.

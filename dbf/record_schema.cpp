@@ -79,6 +79,20 @@ RecordBinding RecordBinding::bind(const RecordSchema& schema, const DBFTable& ta
     else if (f.width > 0)
       spans.push_back({f.offset, f.width});
   }
+  int widths = 0, covered = 0;
+  for (const BoundField& f : binding.fields_) widths += f.width;
+  for (const Span& s : binding.spans_) covered += s.size;
+  binding.formats_apart_ = widths == covered;
+  for (const int i : order) {
+    const BoundField& f = binding.fields_[size_t(i)];
+    if (f.kind == kNumberKind && f.type != 'F' && formats_fast(f.width, f.decimals)) {
+      binding.fast_format_.push_back(
+          FastFormatField{f.offset + f.width, f.member, f.width, f.decimals});
+      binding.fast_format_index_.push_back(size_t(i));
+    } else {
+      binding.format_others_.push_back(size_t(i));
+    }
+  }
   return binding;
 }
 
@@ -168,6 +182,22 @@ inline void write_field(const BoundField& f, const char* base, char* bytes) {
   }
 }
 
+// Writes the member of the record at base that f binds into its field of a
+// record laid out in a buffer of its own (format_fixed_into).
+template <bool kBlankNaN>
+void write_laid_out(const BoundField& f, const char* base, char* record) {
+  if (f.kind == kNumberKind && f.type != 'F') {
+    const double value = *reinterpret_cast<const double*>(base + f.member);
+    char* const end = record + f.offset + f.width;
+    if (kBlankNaN && std::isnan(value))
+      std::memset(end - f.width, ' ', size_t(f.width));
+    else if (!format_fixed_into(value, f.width, f.decimals, end))
+      format_number_general(value, f.type, f.width, f.decimals, end - f.width);
+  } else {
+    write_field(f, base, record);
+  }
+}
+
 // The longest record laid out in a buffer on the stack.
 constexpr int kLaidOutRecord = 1024;
 
@@ -188,18 +218,17 @@ void RecordBinding::write_fields(const void* object, char* bytes) const {
   }
   char buffer[kFormatSpill + kLaidOutRecord];
   char* const record = buffer + kFormatSpill;
-  for (const int i : backwards_) {
-    const BoundField& f = fields_[size_t(i)];
-    if (f.kind == kNumberKind && f.type != 'F') {
-      const double value = *reinterpret_cast<const double*>(base + f.member);
-      char* const end = record + f.offset + f.width;
-      if (kBlankNaN && std::isnan(value))
-        std::memset(end - f.width, ' ', size_t(f.width));
-      else if (!format_fixed_into(value, f.width, f.decimals, end))
-        format_number_general(value, f.type, f.width, f.decimals, end - f.width);
-    } else {
-      write_field(f, base, record);
+  if (formats_apart_) {
+    for (size_t first = 0; first < fast_format_.size(); first += 64) {
+      const int count = int(std::min<size_t>(64, fast_format_.size() - first));
+      for (uint64_t declined = format_number_fields(&fast_format_[first], count, base, record);
+           declined != 0; declined &= declined - 1)
+        write_laid_out<kBlankNaN>(
+            fields_[fast_format_index_[first + size_t(__builtin_ctzll(declined))]], base, record);
     }
+    for (const size_t i : format_others_) write_laid_out<kBlankNaN>(fields_[i], base, record);
+  } else {
+    for (const int i : backwards_) write_laid_out<kBlankNaN>(fields_[size_t(i)], base, record);
   }
   for (const Span& s : spans_) std::memcpy(bytes + s.begin, record + s.begin, size_t(s.size));
 }

@@ -228,6 +228,14 @@ class RecordBinding {
   // spans copied out.
   std::vector<int> backwards_;
   std::vector<Span> spans_;
+  // When no two bound fields overlap: the N fields that format_fixed_into
+  // may write, in the order of backwards_, written first by one call
+  // (format_number_fields) in runs of up to 64, and the indices into fields_
+  // of the others in that order, each written over its own bytes after.
+  bool formats_apart_ = false;
+  std::vector<FastFormatField> fast_format_;
+  std::vector<size_t> fast_format_index_;  // fields_ index of fast_format_[j]
+  std::vector<size_t> format_others_;
 };
 
 #endif  // DBF_RECORD_SCHEMA_H_

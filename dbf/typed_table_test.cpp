@@ -407,4 +407,66 @@ TEST_F(TypedTableTest, AppendAfterReading) {
   for (int32_t i = 0; i < mixed.size(); ++i) expect_mixed(written[size_t(i)], mixed.read(i));
 }
 
+// Fields of every kind between one another, numbers that the fast writing
+// takes and that it declines (integer part of 10^8 and more, too wide, NaN,
+// F fields, fields over 24 bytes): every record's bytes are those that the
+// general formatting writes field by field, stars or blanks for NaN.
+struct InterleavedRecord {
+  std::string NAME;
+  double A = 0, B = 0, C = 0, D = 0, E = 0;
+};
+const SchemaRegistration<InterleavedRecord> kInterleavedSchema{
+    {"A", &InterleavedRecord::A}, {"NAME", &InterleavedRecord::NAME}, {"B", &InterleavedRecord::B},
+    {"C", &InterleavedRecord::C}, {"D", &InterleavedRecord::D},       {"E", &InterleavedRecord::E},
+};
+
+TEST_F(TypedTableTest, RecordsAsTheirFieldsOneByOne) {
+  const std::vector<DBFFieldDesc> fields = {{"A", 'N', 10, 3}, {"NAME", 'C', 5, 0},
+                                            {"B", 'N', 24, 8}, {"C", 'F', 12, 0},
+                                            {"D", 'N', 30, 2}, {"E", 'N', 1, 0}};
+  create(fields);
+  const double values[] = {0, -0.0, 7, -0.5, 123.4565, -99999.9999, 1e8, 123456789.5, 1e20, NAN};
+  std::mt19937 random(7);
+  DBFTable table(path_, read_write);
+  for (const NaNField nan : {NaNField::kStars, NaNField::kBlank}) {
+    TypedTable<InterleavedRecord> typed(table, nan);
+    for (int i = 0; i < 400; ++i) {
+      InterleavedRecord r;
+      double* numbers[] = {&r.A, &r.B, &r.C, &r.D, &r.E};
+      for (double* x : numbers) *x = values[random() % std::size(values)];
+      if (std::isnan(r.C)) r.C = -1.25;  // (an F field is written in full, stars for NaN)
+      r.NAME = std::string(random() % 7, 'n');
+      std::string expected = " ";
+      for (size_t f = 0; f < fields.size(); ++f) {
+        std::string text(size_t(fields[f].width), ' ');
+        const double x = f == 0 ? r.A : *numbers[f - 1];
+        if (f == 1)
+          text.replace(0, std::min<size_t>(5, r.NAME.size()), r.NAME.substr(0, 5));
+        else if (!(nan == NaNField::kBlank && std::isnan(x)))
+          format_number_general(x, fields[f].type, fields[f].width, fields[f].decimals, &text[0]);
+        expected += text;
+      }
+      std::string bytes(size_t(typed.record_length()), 'x');
+      typed.format(r, bytes.data());
+      ASSERT_EQ(expected, bytes) << r.A << " " << r.B << " " << r.D << " " << r.E;
+    }
+  }
+}
+
+// Two members bound to one field: the later in the schema is the one written.
+struct TwiceBoundRecord {
+  double A = 0, B = 0;
+};
+const SchemaRegistration<TwiceBoundRecord> kTwiceBoundSchema{{"A", &TwiceBoundRecord::A},
+                                                             {"A", &TwiceBoundRecord::B}};
+
+TEST_F(TypedTableTest, FieldBoundTwiceTakesTheLaterMember) {
+  create({{"A", 'N', 8, 2}});
+  DBFTable table(path_, read_write);
+  TypedTable<TwiceBoundRecord> typed(table);
+  std::string bytes(size_t(typed.record_length()), 'x');
+  typed.format({1.5, -2.25}, bytes.data());
+  EXPECT_EQ("    -2.25", bytes);
+}
+
 }  // namespace
