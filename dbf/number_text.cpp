@@ -193,6 +193,25 @@ inline __m128i sixteen_digit_text(uint64_t a, uint64_t b) {
   return _mm_add_epi8(_mm_packus_epi16(first, second), _mm_set1_epi8('0'));
 }
 
+// What turns the leading zeros of an 8-digit integer part into blanks, the
+// last of them into the sign: for a sign (0 none, 1 '-') and a count of
+// zeros (0 to 8), -16 ('0' to ' ') in each of those bytes, and 13 more
+// (' ' to '-') in the last of them for a '-'.
+struct LeadingZeros {
+  alignas(16) signed char bytes[2][9][16];
+};
+
+constexpr LeadingZeros leading_zeros() {
+  LeadingZeros t{};
+  for (int negative = 0; negative < 2; ++negative)
+    for (int zeros = 0; zeros <= 8; ++zeros)
+      for (int i = 0; i < 16; ++i)
+        t.bytes[negative][zeros][i] = (signed char)((i < zeros ? '0' - ' ' : 0) * -1 +
+                                                    (negative && i == zeros - 1 ? '-' - ' ' : 0));
+  return t;
+}
+constexpr LeadingZeros kLeadingZeros = leading_zeros();
+
 // format_fixed for the usual field, at most 8 decimals and an integer part
 // below 10^8, written with a few stores that end at the field's end and may
 // begin up to kFormatSpill bytes before the field: 16 blanks, the integer
@@ -234,12 +253,9 @@ __attribute__((always_inline)) inline bool format_taken_field(double x, int w, i
   }
   // The leading zeros become blanks ('0' - 16), and the last of them the
   // sign ('-' - ' ' = 13 more).
-  const __m128i place = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 99, 99, 99, 99, 99, 99, 99, 99);
-  const __m128i lead = _mm_cmpgt_epi8(_mm_set1_epi8(char(zeros)), place);
-  text = _mm_sub_epi8(text, _mm_and_si128(lead, _mm_set1_epi8(16)));
-  if (negative)
-    text = _mm_add_epi8(text, _mm_and_si128(_mm_cmpeq_epi8(place, _mm_set1_epi8(char(zeros - 1))),
-                                            _mm_set1_epi8('-' - ' ')));
+  text = _mm_add_epi8(
+      text,
+      _mm_load_si128(reinterpret_cast<const __m128i*>(kLeadingZeros.bytes[int(negative)][zeros])));
   const __m128i blanks = _mm_set1_epi8(' ');
   if (d == 0) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 24), blanks);
