@@ -226,8 +226,8 @@ bool takes_fixed_words(int w, int d) {
 // format_fixed_words for a field that takes_fixed_words.
 __attribute__((always_inline)) inline bool format_taken_field(double x, int w, int d, char* end) {
   const double y = std::fabs(x) * kExactPowers[d] + 0.5;
-  if (!(y < 1e15)) return false;   // NaN, infinity, 16 digits and more
-  const uint64_t n = uint64_t(y);  // floor(y), y being positive
+  if (!(y < 1e15)) return false;            // NaN, infinity, 16 digits and more
+  const uint64_t n = uint64_t(int64_t(y));  // floor(y), y being positive
   uint64_t integer = n;
   uint64_t fraction = 0;
   if (d > 0) {
