@@ -79,6 +79,13 @@ void* take(std::size_t bytes) {
   return map_fresh(bytes);
 }
 
+void release() {
+  Kept& k = kept();
+  std::lock_guard<std::mutex> guard(k.lock);
+  for (const auto& [kept_size, block] : k.blocks) munmap(block, kept_size);
+  k.blocks.clear();
+}
+
 void give(void* block, std::size_t bytes) {
   Kept& k = kept();
   std::lock_guard<std::mutex> guard(k.lock);
@@ -89,5 +96,9 @@ void give(void* block, std::size_t bytes) {
   }
 }
 
+}  // namespace arc_blocks
+#else
+namespace arc_blocks {
+void release() {}
 }  // namespace arc_blocks
 #endif
