@@ -95,7 +95,7 @@ void prefault(std::size_t bytes) {
   // The block is no one else's yet: a zero written to each small page
   // faults it in (a whole huge page where the kernel gives one) and leaves
   // the contents as they are.
-  static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   auto touch = [page](char* begin, char* end) {
     for (volatile char* p = begin; p < end; p += page) *p = 0;
   };
@@ -144,7 +144,7 @@ void prefault(std::size_t bytes) {
   // The block is no one else's yet: a zero written to each small page
   // faults it in (a whole huge page where the kernel gives one) and leaves
   // the contents as they are.
-  static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   auto touch = [page](char* begin, char* end) {
     for (volatile char* p = begin; p < end; p += page) *p = 0;
   };
