@@ -32,6 +32,21 @@ void* take(std::size_t bytes);
 // Keeps block, taken with bytes, for a later take.
 void give(void* block, std::size_t bytes);
 
+// Readies the block of the next take of bytes bytes: maps it afresh, unless
+// a kept block is large enough, and has its pages faulted in by this thread
+// and one more at once, then keeps it. Clearing fresh pages is most of the
+// cost of filling a large array, and an array that one thread fills would
+// otherwise leave the second processor idle meanwhile. Raises std::bad_alloc.
+// No effect off Linux.
+void prefault(std::size_t bytes);
+
+// Gives every kept block back to the kernel: once no large array will be
+// made, the pages are of more use to the kernel, which can hand them to the
+// files being written instead of taking fresh ones (which it must clear,
+// and which a virtual machine's host may have to supply anew). No effect
+// off Linux.
+void release();
+
 }  // namespace arc_blocks
 
 // An allocator that takes blocks of at least kHugePage bytes from

@@ -31,4 +31,27 @@ TEST(ArcArray, ArraysMadeFromFreedBlocksKeepTheirOwnValues) {
   }
 }
 
+// A block readied ahead is the one the next array of its size takes, and
+// holds zeros; readying and releasing blocks leave live arrays as they were.
+TEST(ArcArray, ReadiedAndReleasedBlocksLeaveLiveArraysAlone) {
+  constexpr std::size_t kValues = (std::size_t{9} << 20) / sizeof(std::uint64_t);
+  ArcArray<std::uint64_t> live(kValues);
+  for (std::size_t i = 0; i < live.size(); ++i) live[i] = i * 3;
+  ArcArray<std::uint64_t>(kValues + 1000).swap(live);  // a kept block that prefault gives back
+  for (std::size_t i = 0; i < live.size(); ++i) live[i] = i * 3;
+  arc_blocks::prefault(kValues * sizeof(std::uint64_t));
+  ArcArray<std::uint64_t> readied(kValues);
+#if defined(__linux__)
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(readied.data()) % arc_blocks::kHugePage, 0u);
+#endif
+  for (std::size_t i = 0; i < readied.size(); ++i) ASSERT_EQ(readied[i], 0u) << i;
+  for (std::size_t i = 0; i < readied.size(); ++i) readied[i] = ~i;
+  ArcArray<std::uint64_t>().swap(readied);
+  arc_blocks::release();
+  ArcArray<std::uint64_t> fresh(kValues / 2);
+  for (std::size_t i = 0; i < fresh.size(); ++i) ASSERT_EQ(fresh[i], 0u) << i;
+  for (std::size_t i = 0; i < live.size(); ++i) ASSERT_EQ(live[i], i * 3) << i;
+  arc_blocks::prefault(100);  // below a huge page: nothing to ready
+}
+
 }  // namespace

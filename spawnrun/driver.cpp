@@ -14,6 +14,7 @@
 #include "dbf/typed_table.h"
 #include "params/parameter_set.h"
 #include "program/program.h"
+#include "spawnrun/arc_array.h"
 #include "spawnrun/habitat_columns.h"
 #include "spawnrun/habitat_table.h"
 #include "spawnrun/life_cycle_model.h"
@@ -79,6 +80,9 @@ void run(const CommandLine& command_line) {
 
   {
     const LifeCycleModel model(network, std::move(habitat), parameters);
+    // The cycles' working arrays are kept for arrays that are no longer
+    // made; the results' file pages can take them instead of fresh ones.
+    arc_blocks::release();
     append_in_blocks(population, model.size(), [&](std::size_t i) { return model.result(i); });
     for (const CycleRecord& cycle : model.cycles()) cycles.append(cycle);
   }
