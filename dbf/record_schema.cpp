@@ -186,11 +186,13 @@ inline void write_field(const BoundField& f, const char* base, char* bytes) {
 // record laid out in a buffer of its own (format_fixed_into).
 template <bool kBlankNaN>
 void write_laid_out(const BoundField& f, const char* base, char* record) {
-  if (f.kind == kNumberKind && f.type != 'F') {
+  if (f.kind == kNumberKind) {
     const double value = *reinterpret_cast<const double*>(base + f.member);
     char* const end = record + f.offset + f.width;
     if (kBlankNaN && std::isnan(value))
       std::memset(end - f.width, ' ', size_t(f.width));
+    else if (f.type == 'F')
+      write_field(f, base, record);
     else if (!format_fixed_into(value, f.width, f.decimals, end))
       format_number_general(value, f.type, f.width, f.decimals, end - f.width);
   } else {

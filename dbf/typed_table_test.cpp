@@ -434,7 +434,6 @@ TEST_F(TypedTableTest, RecordsAsTheirFieldsOneByOne) {
       InterleavedRecord r;
       double* numbers[] = {&r.A, &r.B, &r.C, &r.D, &r.E};
       for (double* x : numbers) *x = values[random() % std::size(values)];
-      if (std::isnan(r.C)) r.C = -1.25;  // (an F field is written in full, stars for NaN)
       r.NAME = std::string(random() % 7, 'n');
       std::string expected = " ";
       for (size_t f = 0; f < fields.size(); ++f) {
