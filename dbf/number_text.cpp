@@ -393,6 +393,20 @@ uint64_t load8(const char* p) {
   return v;
 }
 
+// The point taken out of 16 bytes of digit values (low the first 8, high
+// the last) at byte k, whose value is 0: the bytes before it move up one,
+// and the first becomes a leading 0.
+void take_out_point(int k, uint64_t& low, uint64_t& high) {
+  if (k >= 8) {
+    const uint64_t before = (uint64_t(1) << (8 * (k - 8))) - 1;
+    high = (high & ~before) | (high & before) << 8 | low >> 56;
+    low <<= 8;
+  } else {
+    const uint64_t before = (uint64_t(1) << (8 * k)) - 1;
+    low = (low & ~before) | (low & before) << 8;
+  }
+}
+
 // The number that 8 bytes of digit values (0 to 9) form, the first (lowest)
 // byte the most significant: pairs, then quadruples, then the whole.
 uint64_t eight_digit_number(uint64_t v) {
@@ -451,18 +465,9 @@ inline bool scan_fixed(const char* text, size_t size, NumberScan* scan) {
   uint64_t high = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(number, number)));
   int fraction_digits = 0;
   if (points != 0) {
-    // The point taken out at byte k (its value is 0): the bytes before it
-    // move up one, and the first becomes a leading 0.
     const int k = __builtin_ctz(points);
     fraction_digits = 15 - k;
-    if (k >= 8) {
-      const uint64_t before = (uint64_t(1) << (8 * (k - 8))) - 1;
-      high = (high & ~before) | (high & before) << 8 | low >> 56;
-      low <<= 8;
-    } else {
-      const uint64_t before = (uint64_t(1) << (8 * k)) - 1;
-      low = (low & ~before) | (low & before) << 8;
-    }
+    take_out_point(k, low, high);
   }
   const uint64_t mantissa = eight_digit_number(low) * 100000000 + eight_digit_number(high);
   if (mantissa > (uint64_t(1) << 53)) return false;
@@ -532,6 +537,21 @@ inline bool finish_field(uint64_t mantissa, int decimals, bool negative, double*
   return true;
 }
 
+// The number that the digit values of number (0 for every other byte) form
+// with the point squeezed out by one shuffle (squeeze), then pairs,
+// quadruples and octets of digits gathered by multiply-adds.
+__attribute__((target("ssse3"))) inline uint64_t gathered_ssse3(__m128i number,
+                                                                const unsigned char* squeeze) {
+  number = _mm_shuffle_epi8(number, _mm_loadu_si128(reinterpret_cast<const __m128i*>(squeeze)));
+  const __m128i pairs = _mm_maddubs_epi16(
+      number, _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
+  const __m128i quads = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
+  const __m128i octets =
+      _mm_madd_epi16(_mm_packs_epi32(quads, quads), _mm_setr_epi16(10000, 1, 10000, 1, 0, 0, 0, 0));
+  const uint64_t both = uint64_t(_mm_cvtsi128_si64(octets));
+  return (both & 0xFFFFFFFF) * 100000000 + (both >> 32);
+}
+
 // The digits gathered with SSSE3, where the processor has it: the point
 // squeezed out by one shuffle, then pairs, quadruples and octets of digits
 // by multiply-adds.
@@ -544,14 +564,7 @@ __attribute__((target("ssse3"))) bool read_field_ssse3(const char* last16,
   bool negative;
   if (!classify_field(last16, keep, fill, decimals > 0 ? 15 - decimals : -1, &number, &negative))
     return false;
-  number = _mm_shuffle_epi8(number, _mm_loadu_si128(reinterpret_cast<const __m128i*>(squeeze)));
-  const __m128i pairs = _mm_maddubs_epi16(
-      number, _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
-  const __m128i quads = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
-  const __m128i octets =
-      _mm_madd_epi16(_mm_packs_epi32(quads, quads), _mm_setr_epi16(10000, 1, 10000, 1, 0, 0, 0, 0));
-  const uint64_t both = uint64_t(_mm_cvtsi128_si64(octets));
-  return finish_field((both & 0xFFFFFFFF) * 100000000 + (both >> 32), decimals, negative, value);
+  return finish_field(gathered_ssse3(number, squeeze), decimals, negative, value);
 }
 
 // The mantissa of one field's text, gathered as read_field_ssse3 does, and
@@ -573,14 +586,7 @@ __attribute__((target("ssse3"))) inline bool field_quotient_ssse3(const FastNumb
   if (form.width == 0 || !classify_field(record + f.offset + form.width - 16, keep, fill,
                                          decimals > 0 ? 15 - decimals : -1, &number, &negative))
     return false;
-  number = _mm_shuffle_epi8(number, _mm_loadu_si128(reinterpret_cast<const __m128i*>(squeeze)));
-  const __m128i pairs = _mm_maddubs_epi16(
-      number, _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
-  const __m128i quads = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
-  const __m128i octets =
-      _mm_madd_epi16(_mm_packs_epi32(quads, quads), _mm_setr_epi16(10000, 1, 10000, 1, 0, 0, 0, 0));
-  const uint64_t both = uint64_t(_mm_cvtsi128_si64(octets));
-  const uint64_t mantissa = (both & 0xFFFFFFFF) * 100000000 + (both >> 32);
+  const uint64_t mantissa = gathered_ssse3(number, squeeze);
   if (mantissa > (uint64_t(1) << 53)) return false;
   operands[0] = double(int64_t(mantissa));
   operands[1] = kExactPowers[decimals];  // 1 for 0 decimals: an exact division
@@ -645,17 +651,7 @@ bool FieldTextReader::read(const char* text, double* value) const {
   uint64_t low = uint64_t(_mm_cvtsi128_si64(number));
   uint64_t high = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(number, number)));
   if (form_.decimals > 0) {
-    // The point taken out at byte k (its value is 0): the bytes before it
-    // move up one, and the first becomes a leading 0.
-    const int k = 15 - form_.decimals;
-    if (k >= 8) {
-      const uint64_t before = (uint64_t(1) << (8 * (k - 8))) - 1;
-      high = (high & ~before) | (high & before) << 8 | low >> 56;
-      low <<= 8;
-    } else {
-      const uint64_t before = (uint64_t(1) << (8 * k)) - 1;
-      low = (low & ~before) | (low & before) << 8;
-    }
+    take_out_point(15 - form_.decimals, low, high);
   }
   return finish_field(eight_digit_number(low) * 100000000 + eight_digit_number(high),
                       form_.decimals, negative, value);

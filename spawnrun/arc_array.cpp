@@ -130,35 +130,8 @@ void give(void* block, std::size_t bytes) {
 }  // namespace arc_blocks
 #else
 namespace arc_blocks {
-void prefault(std::size_t bytes) {
-  if (bytes < kHugePage) return;
-  const std::size_t size = mapped_size(bytes);
-  {
-    Kept& k = kept();
-    std::lock_guard<std::mutex> guard(k.lock);
-    if (k.blocks.lower_bound(size) != k.blocks.end()) return;
-    for (const auto& [kept_size, block] : k.blocks) munmap(block, kept_size);
-    k.blocks.clear();
-  }
-  char* const block = static_cast<char*>(map_fresh(bytes));
-  // The block is no one else's yet: a zero written to each small page
-  // faults it in (a whole huge page where the kernel gives one) and leaves
-  // the contents as they are.
-  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  auto touch = [page](char* begin, char* end) {
-    for (volatile char* p = begin; p < end; p += page) *p = 0;
-  };
-  char* const middle = block + size / 2 / kHugePage * kHugePage;
-  try {
-    std::thread second(touch, middle, block + size);
-    touch(block, middle);
-    second.join();
-  } catch (const std::system_error&) {
-    touch(block, block + size);
-  }
-  give(block, bytes);
-}
-
+// Without mappings of our own there is nothing to ready or give back.
+void prefault(std::size_t) {}
 void release() {}
 }  // namespace arc_blocks
 #endif
