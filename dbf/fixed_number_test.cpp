@@ -285,7 +285,8 @@ TEST(FixedNumberText, FieldTextReaderReadsAsTheGeneralReader) {
           const std::string bare = text.substr(begin);
           texts.push_back(bare + std::string(begin, ' '));  // left-aligned
           texts.push_back(std::string(begin, '0') + bare);  // leading zeros
-          texts.push_back(std::string(begin - 1, ' ') + "+" + bare.substr(bare[0] == '-'));
+          const std::string plus = "+" + bare.substr(bare[0] == '-');
+          texts.push_back(std::string(size_t(width) - plus.size(), ' ') + plus);
           texts.push_back(text.substr(0, begin - 1) + "-" + bare);  // two signs
         }
       }
@@ -296,6 +297,7 @@ TEST(FixedNumberText, FieldTextReaderReadsAsTheGeneralReader) {
       }
       const std::string* previous = &texts.back();
       for (const std::string& text : texts) {
+        ASSERT_EQ(size_t(width), text.size()) << '"' << text << '"';  // the readers read 16 bytes
         // The record of three fields read at once, the second holding
         // another text: each of the pairs read together gives what each
         // field's reader gives alone.
