@@ -9,6 +9,8 @@ usage: reference_check.py [options] REACHCAP SPAWNRUN TOPOLOGY GEOMORPHOLOGY HAB
   --generate BASINGEN ARCS SEED   make TOPOLOGY and GEOMORPHOLOGY with basingen first
   --set NAME=VALUE                override a population parameter (through a
                                   parameter table given first after -p)
+  --one-processor                 run spawnrun on one processor only, where the
+                                  cycles keep the network whole
 """
 import math
 import os
@@ -289,7 +291,7 @@ def write_parameters(path, values):
 
 def main():
     args = sys.argv[1:]
-    generate, overrides = None, {}
+    generate, overrides, one_processor = None, {}, False
     while args and args[0].startswith('--'):
         if args[0] == '--generate':
             generate, args = args[1:4], args[4:]
@@ -297,6 +299,8 @@ def main():
             name, value = args[1].split('=', 1)
             overrides[name] = float(value)
             args = args[2:]
+        elif args[0] == '--one-processor':
+            one_processor, args = True, args[1:]
         else:
             sys.exit(__doc__)
     reachcap, spawnrun, topo, geo, hab_params, pop_params = args[:6]
@@ -314,8 +318,10 @@ def main():
         pop = os.path.join(tmp, 'pop.dbf')
         cyc = os.path.join(tmp, 'cycles.dbf')
         subprocess.run([reachcap, '-i', geo, '-o', hab, '-p', hab_params], check=True)
+        first = min(os.sched_getaffinity(0))
         subprocess.run([spawnrun, '-t', topo, '-i', hab, '-o', pop, '-s', cyc, '-p'] + pop_tables,
-                       check=True)
+                       check=True,
+                       preexec_fn=(lambda: os.sched_setaffinity(0, {first})) if one_processor else None)
         hab_rows = habitat(read_dbf(geo)[1], parameters(hab_params))
         # spawnrun reads the habitat table as written: its values are the
         # printed ones.
