@@ -15,6 +15,7 @@
 
 #include "spawnrun/arc_array.h"
 #include "spawnrun/arc_id_index.h"
+#include "spawnrun/order_key.h"
 #include "spawnrun/stream_network.h"
 
 // The range of the values added, and whether each is a whole number: when
@@ -23,34 +24,35 @@
 class WholeRange {
  public:
   void add(double value) {
-    whole_ = whole_ && value >= -kLimit && value <= kLimit && value == std::floor(value);
-    lowest_ = std::min(lowest_, value);
-    highest_ = std::max(highest_, value);
+    // A NaN, which the span leaves out, is no whole number here.
+    inside_ = inside_ && value >= -kLimit && value <= kLimit;
+    values_.add(value);
   }
 
   // How many values lie from the lowest to the highest added (both
   // included), when every value added is a whole number and that many are
   // at most most; else 0 (and for no values).
   std::size_t span(std::size_t most) const {
-    if (!whole_ || highest_ < lowest_ || highest_ - lowest_ >= double(most)) return 0;
-    return std::size_t(highest_ - lowest_) + 1;
+    if (!inside_ || !values_.whole || values_.high < values_.low ||
+        values_.high - values_.low >= double(most))
+      return 0;
+    return std::size_t(values_.high - values_.low) + 1;
   }
 
   // Whether value is a whole number of the range: -0 is 0, NaN none.
   bool holds(double value) const {
-    return value >= lowest_ && value <= highest_ && value == std::floor(value);
+    return value >= values_.low && value <= values_.high && value == std::floor(value);
   }
 
   // REQUIRES: span(...) > 0 and holds(value). The place of value in the
   // range, from 0.
-  std::size_t index(double value) const { return std::size_t(value - lowest_); }
+  std::size_t index(double value) const { return std::size_t(value - values_.low); }
 
  private:
-  // Far inside the doubles that hold every whole number exactly; a NaN is
-  // no whole number.
+  // Far inside the doubles that hold every whole number exactly.
   static constexpr double kLimit = 1e15;
-  bool whole_ = true;
-  double lowest_ = kLimit, highest_ = -kLimit;
+  bool inside_ = true;
+  ValueSpan values_;
 };
 
 // The widest range that an array by value is kept for: two values per arc

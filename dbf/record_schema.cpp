@@ -98,18 +98,23 @@ RecordBinding RecordBinding::bind(const RecordSchema& schema, const DBFTable& ta
 
 namespace {
 
+// Sets the text member that f binds from the record bytes, trailing blanks
+// left out.
+void read_text(const BoundField& f, const char* bytes, char* base) {
+  const char* text = bytes + f.offset;
+  size_t n = size_t(f.width);
+  while (n > 0 && text[n - 1] == ' ') --n;
+  // assign() reuses the member's storage from record to record.
+  reinterpret_cast<std::string*>(base + f.member)->assign(text, n);
+}
+
 // Sets the member that f binds, a text or a number that the fast reading
 // does not take, from the record bytes.
 void read_other(const BoundField& f, const char* bytes, char* base) {
-  const char* text = bytes + f.offset;
-  if (f.kind == kNumberKind) {
-    *reinterpret_cast<double*>(base + f.member) = read_number(text, size_t(f.width));
-  } else {
-    size_t n = size_t(f.width);
-    while (n > 0 && text[n - 1] == ' ') --n;
-    // assign() reuses the member's storage from record to record.
-    reinterpret_cast<std::string*>(base + f.member)->assign(text, n);
-  }
+  if (f.kind == kNumberKind)
+    *reinterpret_cast<double*>(base + f.member) = read_number(bytes + f.offset, size_t(f.width));
+  else
+    read_text(f, bytes, base);
 }
 
 }  // namespace
@@ -124,28 +129,18 @@ void RecordBinding::read_record_after(int lead_in, const char* bytes, void* obje
     for (size_t first = 0; first < fast_.size(); first += 64) {
       const int count = int(std::min<size_t>(64, fast_.size() - first));
       for (uint64_t declined = read_number_fields(&fast_[first], count, bytes, base); declined != 0;
-           declined &= declined - 1) {
-        const BoundField& f = fields_[fast_index_[first + size_t(__builtin_ctzll(declined))]];
-        *reinterpret_cast<double*>(base + f.member) =
-            read_number(bytes + f.offset, size_t(f.width));
-      }
+           declined &= declined - 1)
+        read_other(fields_[fast_index_[first + size_t(__builtin_ctzll(declined))]], bytes, base);
     }
     for (const size_t i : others_) read_other(fields_[i], bytes, base);
     return;
   }
   for (size_t i = 0; i < fields_.size(); ++i) {
     const BoundField& f = fields_[i];
-    const char* text = bytes + f.offset;
-    if (f.kind == kNumberKind) {
-      double* const number = reinterpret_cast<double*>(base + f.member);
-      if (lead_ins_[i] > lead_in || !readers_[i].read(text, number))
-        *number = read_number(text, size_t(f.width));
-    } else {
-      size_t n = size_t(f.width);
-      while (n > 0 && text[n - 1] == ' ') --n;
-      // assign() reuses the member's storage from record to record.
-      reinterpret_cast<std::string*>(base + f.member)->assign(text, n);
-    }
+    if (f.kind == kNumberKind && lead_ins_[i] <= lead_in &&
+        readers_[i].read(bytes + f.offset, reinterpret_cast<double*>(base + f.member)))
+      continue;
+    read_other(f, bytes, base);
   }
 }
 
@@ -158,9 +153,7 @@ void RecordBinding::read_record(const char* bytes, void* object, NumberScan* sca
       *reinterpret_cast<double*>(base + f.member) = scans->value;
       ++scans;
     } else {
-      size_t n = size_t(f.width);
-      while (n > 0 && text[n - 1] == ' ') --n;
-      reinterpret_cast<std::string*>(base + f.member)->assign(text, n);
+      read_text(f, bytes, base);
     }
   }
 }
