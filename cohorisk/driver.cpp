@@ -3,12 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,6 +19,7 @@
 #include "program/number_argument.h"
 #include "program/program.h"
 #include "progress/progress_lines.h"
+#include "progress/terminal_progress.h"
 #include "spawnrun/habitat_table.h"
 #include "spawnrun/sp_relation.h"
 #include "spawnrun/topology_table.h"
@@ -134,55 +132,11 @@ struct HabitatTable {
   HabitatColumns habitat;
 };
 
-// Shows progress on a terminal: replicates done, rate and time left, on one
-// line rewritten in place, at most a few times a second.
-class Progress {
- public:
-  Progress() : start_(std::chrono::steady_clock::now()) {}
-  void operator()(uint64_t done, uint64_t total) {
-    const auto now = std::chrono::steady_clock::now();
-    if (shown_ && now - last_ < std::chrono::milliseconds(200) && done < total) return;
-    last_ = now;
-    const double seconds = std::chrono::duration<double>(now - start_).count();
-    const double rate = seconds > 0 ? double(done) / seconds : 0;
-    char line[160];
-    if (rate > 0) {
-      const long left = long(double(total - done) / rate + 0.5);
-      std::snprintf(line, sizeof line,
-                    "\rcohorisk: %llu of %llu replicates, %.1f/s, %ld:%02ld:%02ld left ",
-                    (unsigned long long)done, (unsigned long long)total, rate, left / 3600,
-                    left / 60 % 60, left % 60);
-    } else {
-      std::snprintf(line, sizeof line, "\rcohorisk: %llu of %llu replicates ",
-                    (unsigned long long)done, (unsigned long long)total);
-    }
-    std::cerr << line << std::flush;
-    shown_ = true;
-  }
-  // Clears the line, if one was shown.
-  void clear() {
-    if (shown_) std::cerr << "\r\033[K" << std::flush;
-  }
-
- private:
-  std::chrono::steady_clock::time_point start_, last_;
-  bool shown_ = false;
-};
-
-template <class Fill>
-std::unique_ptr<StagedTable> staged(const std::string& path,
-                                    const std::vector<DBFFieldDesc>& fields, Fill fill) {
-  auto result = std::make_unique<StagedTable>(path);
-  for (const DBFFieldDesc& field : fields) result->table().add_field(field);
-  fill(result->table());
-  return result;
-}
-
 int risk(const CommandLine& line) {
   check_sources(line);
   check_paths(line);
   RiskSettings settings = settings_of(line);
-  Progress progress;
+  TerminalProgress progress("cohorisk", "replicates");
   const bool terminal = isatty(STDERR_FILENO);
   if (terminal || progress_lines_asked()) {
     settings.progress = [&](uint64_t done, uint64_t total) {
@@ -247,12 +201,13 @@ int risk(const CommandLine& line) {
     rows.insert(rows.end(), own.begin(), own.end());
   }
   std::vector<std::unique_ptr<StagedTable>> results;
-  results.push_back(
-      staged(line.first("-o"), risk_fields(name_width), [&](DBFTable& t) { write_risk(t, rows); }));
+  results.push_back(staged_table(line.first("-o"), risk_fields(name_width),
+                                 [&](DBFTable& t) { write_risk(t, rows); }));
   if (line.has("-w"))
-    results.push_back(staged(line.first("-w"), draws_fields(name_width, drawn), [&](DBFTable& t) {
-      for (const ScenarioReplicates& r : replicates) write_draws(t, r, settings.cycles, drawn);
-    }));
+    results.push_back(
+        staged_table(line.first("-w"), draws_fields(name_width, drawn), [&](DBFTable& t) {
+          for (const ScenarioReplicates& r : replicates) write_draws(t, r, settings.cycles, drawn);
+        }));
   std::vector<StagedTable*> tables;
   for (const auto& result : results) tables.push_back(result.get());
   commit_all(tables);

@@ -3,10 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cinttypes>
 #include <cstddef>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -21,6 +18,7 @@
 #include "program/number_argument.h"
 #include "program/program.h"
 #include "progress/progress_lines.h"
+#include "progress/terminal_progress.h"
 #include "spawnrun/sp_relation.h"
 #include "sweep/basin.h"
 #include "sweep/designs.h"
@@ -53,48 +51,6 @@ constexpr uint64_t kMaxDraws = 100000000;
 DesignPart shard(const std::string& text, size_t designed) {
   const PartArgument part = part_argument(text, "-k");
   return design_part(designed, part.k, part.n);
-}
-
-// Shows progress on a terminal: scenarios done, rate and time left, on one
-// line rewritten in place.
-class Progress {
- public:
-  Progress() : start_(std::chrono::steady_clock::now()) {}
-  void operator()(size_t done, size_t total) {
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    const double rate = seconds > 0 ? double(done) / seconds : 0;
-    char line[160];
-    if (rate > 0) {
-      const long left = long(double(total - done) / rate + 0.5);
-      std::snprintf(line, sizeof line,
-                    "\rcohosweep: %zu of %zu scenarios, %.1f/s, %ld:%02ld:%02ld left ", done, total,
-                    rate, left / 3600, left / 60 % 60, left % 60);
-    } else {
-      std::snprintf(line, sizeof line, "\rcohosweep: %zu of %zu scenarios ", done, total);
-    }
-    std::cerr << line << std::flush;
-    shown_ = true;
-  }
-  // Clears the line, if one was shown.
-  void clear() {
-    if (shown_) std::cerr << "\r\033[K" << std::flush;
-  }
-
- private:
-  std::chrono::steady_clock::time_point start_;
-  bool shown_ = false;
-};
-
-// A result table written aside: created with fields and filled by
-// fill(table); it replaces path only when every result is complete.
-template <class Fill>
-std::unique_ptr<StagedTable> staged(const std::string& path,
-                                    const std::vector<DBFFieldDesc>& fields, Fill fill) {
-  auto result = std::make_unique<StagedTable>(path);
-  for (const DBFFieldDesc& field : fields) result->table().add_field(field);
-  fill(result->table());
-  return result;
 }
 
 // How many runs a warning names before "...".
@@ -209,17 +165,17 @@ void write_results(const CommandLine& line, const DesignRun& design, const Desig
                    const std::vector<SensitivityRecord>* sensitivity_rows) {
   const std::vector<Scenario>& scenarios = design.scenarios;
   std::vector<std::unique_ptr<StagedTable>> results;
-  results.push_back(staged(line.first("-o"),
-                           summary_fields(size_t(design.scenario_layout[0].width)),
-                           [&](DBFTable& table) { write_summary(table, rows); }));
+  results.push_back(staged_table(line.first("-o"),
+                                 summary_fields(size_t(design.scenario_layout[0].width)),
+                                 [&](DBFTable& table) { write_summary(table, rows); }));
   if (line.has("-w"))
-    results.push_back(staged(line.first("-w"), design.scenario_layout, [&](DBFTable& table) {
+    results.push_back(staged_table(line.first("-w"), design.scenario_layout, [&](DBFTable& table) {
       write_scenarios(table, scenarios, part.has_baseline() ? 1 : 0, scenarios.size());
     }));
   if (sensitivity_rows != nullptr)
     results.push_back(
-        staged(line.first("-a"), sensitivity_fields(*sensitivity_rows),
-               [&](DBFTable& table) { write_sensitivity(table, *sensitivity_rows); }));
+        staged_table(line.first("-a"), sensitivity_fields(*sensitivity_rows),
+                     [&](DBFTable& table) { write_sensitivity(table, *sensitivity_rows); }));
   std::vector<StagedTable*> tables;
   for (const auto& result : results) tables.push_back(result.get());
   commit_all(tables);
@@ -230,7 +186,7 @@ int sweep(const CommandLine& line) {
   const Basin basin(line.first("-t"), line.first("-g"), line.values("-c"), line.values("-p"));
   const DesignRun design = design_of(line, basin, options);
 
-  Progress progress;
+  TerminalProgress progress("cohosweep", "scenarios");
   ProgressReport report;
   const bool terminal = isatty(STDERR_FILENO);
   if (terminal || progress_lines_asked()) {

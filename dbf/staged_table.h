@@ -88,4 +88,16 @@ void commit_all(std::initializer_list<StagedTable*> tables);
 void commit_all(const std::vector<StagedTable*>& tables,
                 const std::vector<ResultFile*>& others = {});
 
+// A result table written aside: staged at path with fields and filled by
+// fill(table) (its records appended and flushed); commit it (commit_all)
+// once every result of the run is complete.
+template <class Fill>
+std::unique_ptr<StagedTable> staged_table(const std::string& path,
+                                          const std::vector<DBFFieldDesc>& fields, Fill&& fill) {
+  auto result = std::make_unique<StagedTable>(path);
+  for (const DBFFieldDesc& field : fields) result->table().add_field(field);
+  fill(result->table());
+  return result;
+}
+
 #endif  // DBF_STAGED_TABLE_H_

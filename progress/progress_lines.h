@@ -1,4 +1,4 @@
-// Part of progress/, the machine-readable progress of the tools.
+// Part of progress/, the progress of the tools: machine-readable lines and the terminal's line.
 // Progress for a program that drives a tool (a QGIS dialog, a workflow
 // runner): with --progress, given as a tool's first argument (program/
 // takes it off the command line), the tool prints lines
