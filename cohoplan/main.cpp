@@ -231,31 +231,47 @@ void write_habitat(StagedTable& table, const StreamNetwork& network, const Habit
   rows.flush();
 }
 
-int actions(const CommandLine& line) {
-  check_paths(line);
-  const Objective objective = objective_of_line(line);
-  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+// What cohoplan actions is asked for beyond its inputs: the threads, a plan
+// for a budget (-B with -P) and the budgets of a frontier (-F, 0 without).
+struct ActionOptions {
+  unsigned threads = 1;
+  bool planning = false;
+  double budget = 0;
+  int steps = 0;
+};
+
+ActionOptions action_options(const CommandLine& line) {
+  ActionOptions o;
+  o.threads = std::max(1u, std::thread::hardware_concurrency());
   if (line.has("-j")) {
     const double j = number_option(line, "-j", "1 to 1024 threads");
     if (j < 1 || j > 1024 || j != std::floor(j))
       throw usage_mismatch{"-j takes 1 to 1024 threads, not \"" + line.first("-j") + "\""};
-    threads = unsigned(j);
+    o.threads = unsigned(j);
   }
-  const bool planning = line.has("-B") || line.has("-P");
-  if (planning && !(line.has("-B") && line.has("-P")))
+  o.planning = line.has("-B") || line.has("-P");
+  if (o.planning && !(line.has("-B") && line.has("-P")))
     throw usage_mismatch{"-B <budget> and -P <plan dbf> go together"};
-  if ((line.has("-h") || line.has("-w")) && !planning)
+  if ((line.has("-h") || line.has("-w")) && !o.planning)
     throw usage_mismatch{"-h and -w write the plan's tables: give -B and -P"};
-  const double budget = planning ? number_option(line, "-B", "a budget, 0 or more") : 0;
-  int steps = 0;
+  if (o.planning) o.budget = number_option(line, "-B", "a budget, 0 or more");
   if (line.has("-F")) {
     const std::string text = line.values("-F")[0];
     const NumberScan scan = scan_number(text.data(), text.size());
     if (text.empty() || scan.end != text.size() || scan.value < 2 || scan.value > 1000 ||
         scan.value != std::floor(scan.value))
       throw usage_mismatch{"-F takes 2 to 1000 budgets, not \"" + text + "\""};
-    steps = int(scan.value);
+    o.steps = int(scan.value);
   }
+  return o;
+}
+
+int actions(const CommandLine& line) {
+  check_paths(line);
+  const Objective objective = objective_of_line(line);
+  const ActionOptions options = action_options(line);
+  const bool planning = options.planning;
+  const int steps = options.steps;
 
   const Inputs in(line);
   HabitatColumns restored;
@@ -280,7 +296,7 @@ int actions(const CommandLine& line) {
   if (line.has("-w")) barrier_table = std::make_unique<StagedTable>(line.first("-w"));
 
   ActionRuns runs(in.network, in.habitat, line.has("-r") ? &restored : nullptr, in.passage,
-                  in.parameters, objective, std::move(action_list), threads);
+                  in.parameters, objective, std::move(action_list), options.threads);
   const std::vector<Action>& all = runs.actions();
   std::vector<ActionSet> alone;
   for (std::size_t a = 0; a < all.size(); ++a) alone.push_back({a});
@@ -296,7 +312,7 @@ int actions(const CommandLine& line) {
   }
   std::vector<StagedTable*> tables{&out_table};
   if (planning) {
-    const Plan plan = best_plan(runs, budget);
+    const Plan plan = best_plan(runs, options.budget);
     TypedTable<PlanRecord> rows(plan_table->table());
     int rank = 0;
     for (const PlanStep& step : plan.steps) {
